@@ -1,0 +1,33 @@
+# The project's commands. `make test` and `make demo` install what is missing first.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all test demo bench fuzz clean deps-test deps-demo deps-bench
+
+all: test
+
+deps-test:
+	@scripts/install-deps test
+
+deps-demo:
+	@scripts/install-deps demo
+
+deps-bench:
+	@scripts/install-deps bench
+
+test: deps-test
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset debug -j $(JOBS)
+
+demo: deps-demo
+	cmake --preset release -DGLEANER_BUILD_TESTS=OFF
+	cmake --build --preset release -j $(JOBS) --target gleaner-demo
+	./build/release/demo/gleaner-demo
+
+bench: deps-bench
+	cmake --preset release -DGLEANER_BUILD_BENCH=ON
+	cmake --build --preset release -j $(JOBS)
+	./build/release/bench/gleaner-bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,378 @@
+// Gleaner: wildcard search that finds every distinct match in a byte string,
+// overlapping matches and matches that share a start included.
+//
+// PATTERN SYNTAX
+//
+//   c           any byte other than "*" and "?" stands for itself; there is no
+//               escape character ("[", "]", "!", "#", "$", "," are literal here)
+//   ?           exactly one byte of any value
+//   *           any number of bytes of any value, none included
+//   ?[body]     exactly one byte from the class that the body gives
+//   *[body]     any number of bytes from the class (or exactly n, see "$n,")
+//
+//   A class body is a comma-separated list of elements:
+//     c         one character, any character ("*[]]" is the set {]})
+//     #n        the byte whose value is the low 8 bits of the number n,
+//               decimal ("#65") or "$" hexadecimal ("#$41"); "#321" is "A"
+//     lo-hi     every byte from lo to hi, each end a character or a code;
+//               reversed ends are swapped ("z-a" is "a-z")
+//   Prefixes, in this order: "$n," (for "*[" only) takes exactly n bytes;
+//   "!," negates the set. A comma or hyphen as an element is written "#44" or
+//   "#45", or in the doubled forms "a,,,b" (a, comma, b) and "a,-,b".
+//   The body ends at the last "]" before the next "*[" or "?[".
+//
+//   Examples:
+//     "a?c"                     "abc", "a-c", ...
+//     "th*[a-z]e"               "the", "there", "thine", ...
+//     "*[$3,0-9]"               exactly three digits
+//     "<*[ ,#13,#10]meta*[!,>]>"  an HTML meta tag, also across line breaks
+//
+//   A literal "*" or "?" is written as a one-character class: "?[*]", "?[?]".
+//
+// MATCHES
+//
+//   A match is a 1-based position and a length of at least 1. Every distinct
+//   (position, length) is reported once, ordered by position, then by length.
+//   "**" over "ab" gives 1;1, 1;2, 2;1.
+//
+// CASE
+//
+//   When a search is not case-sensitive, the pattern text and the searched
+//   bytes are folded with foldCase (ISO 8859-1 capitals to small letters).
+//   Codes are digits and are not folded: "?[#65]" then never matches.
+//
+// ERRORS
+//
+//   Every error is an EGleaner (a gleaner::Exception, a std::exception) whose
+//   what() names the class and the operation:
+//     "TPatternPart.create: invalid pattern"           a malformed class
+//     "TPatternPart.create: invalid pattern or empty"  create outside the text
+//     "TGleaner.findNext: You first have to call the method findFirst"
+//     "TGleaner.findFirst: too many matches"           matchLimit passed, or
+//                                                      out of memory
+//
+// TWO WAYS TO SEARCH
+//
+//   Matcher: compiled once, immutable, safe to share between threads.
+//
+//     gleaner::Matcher meta("<*[ ,#13,#10]meta*[!,>]>");
+//     for (gleaner::TMatchPos m : meta.findAll(page)) use(m.position, m.length);
+//
+//   TGleaner: a stateful component with a cursor and events, for an owner
+//   (a window) that steps through the matches one by one.
+//
+//     gleaner::TGleaner finder(nullptr);
+//     finder.writeText(page);
+//     finder.writePattern("a*c");
+//     gleaner::TMatchPos pos;
+//     for (bool ok = finder.findFirst(pos); ok; ok = finder.findNext(pos)) use(pos);
+
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "gleaner/Convert.h"
+#include "gleaner/Dialogs.h"
+#include "gleaner/Exception.h"
+#include "gleaner/TCharSet.h"
+#include "gleaner/TComponent.h"
+
+namespace gleaner {
+
+namespace detail {
+class MatchProgram;
+}
+
+// The one error class of the component and of the pattern compiler.
+class EGleaner : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Raised when a match list entry is read outside the list:
+// "List index out of bounds (N)".
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// One match: 1-based position of its first byte, and its length.
+struct TMatchPos {
+  std::int32_t position = 1;
+  std::int32_t length = 0;
+  friend bool operator==(const TMatchPos&, const TMatchPos&) = default;
+};
+
+// ---------------------------------------------------------------------------
+// Compiled patterns
+// ---------------------------------------------------------------------------
+
+// One item of a compiled pattern: how many bytes it takes and which values
+// they may have. Owned by the TPattern that created it.
+class TPatternPart : public TComponent {
+ public:
+  explicit TPatternPart(TComponent* owner) : TComponent(owner) {}
+
+  // 0: any number of bytes, none included; n >= 1: exactly n bytes.
+  std::int32_t count = 1;
+  // The byte values the item accepts.
+  TCharSet chars;
+
+  // Compiles the element that begins at the 1-based `patternPos` of `text`
+  // and leaves `patternPos` on the first character behind it.
+  // Throws EGleaner "TPatternPart.create: invalid pattern or empty" when
+  // `patternPos` lies outside `text`, and "TPatternPart.create: invalid
+  // pattern" for a malformed class.
+  void create(std::string_view text, std::int32_t& patternPos);
+};
+
+// A pattern text compiled into items, in the order of their elements.
+class TPattern : public TComponent {
+ public:
+  explicit TPattern(TComponent* owner);
+  ~TPattern() override;
+
+  // The items, in compile order. Only complete items are ever in the list.
+  const std::vector<TPatternPart*>& parts() const noexcept { return parts_; }
+
+  // Frees every item, in index order from 0, and empties the list.
+  void clear() noexcept;
+
+  // Clears, then compiles the whole text, one item per element. Never folds.
+  // At a bad element it throws that element's EGleaner; the items of the
+  // elements before it stay in parts().
+  void parse(std::string_view text);
+
+  // Compiles the element at `patternPos` into a new item, advances
+  // `patternPos` past it and appends the item. A failed item is not appended.
+  void addPart(std::string_view text, std::int32_t& patternPos);
+
+  // The report: "Pattern definition", two CR, then one line per item, such as
+  // "1. part: count: 1; chars: [#97]", each ended by CR.
+  std::string definition() const;
+
+  // Shows definition() as a modal information message (see Dialogs.h).
+  void showDefinition() const;
+
+ private:
+  std::vector<TPatternPart*> parts_;
+};
+
+// ---------------------------------------------------------------------------
+// Matcher: compile once, search many texts, from many threads
+// ---------------------------------------------------------------------------
+
+class Matcher {
+ public:
+  // Compiles `pattern` (folded first when not case-sensitive).
+  // Throws EGleaner with the compiler's messages on a malformed pattern.
+  // An empty pattern compiles to no items and matches nothing.
+  explicit Matcher(std::string_view pattern, bool caseSensitive = false);
+
+  // Every distinct match of the pattern in `text`, by position, then length.
+  // Throws EGleaner "Matcher.findAll: text too long" for a text of more than
+  // 2147483647 bytes; std::bad_alloc when the list does not fit in memory.
+  std::vector<TMatchPos> findAll(std::string_view text) const;
+
+  // Hands each match to `visit` as soon as it is found, in the order of
+  // findAll. `visit` takes a TMatchPos and returns void, or bool: false stops
+  // the search. Exceptions thrown by `visit` pass through.
+  template <class Visit>
+  void forEach(std::string_view text, Visit&& visit) const {
+    using V = std::remove_reference_t<Visit>;
+    run(text, [](void* context, const TMatchPos& match) -> bool {
+      V& f = *static_cast<V*>(context);
+      if constexpr (std::is_void_v<std::invoke_result_t<V&, const TMatchPos&>>) {
+        f(match);
+        return true;
+      } else {
+        return static_cast<bool>(f(match));
+      }
+    }, const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
+  }
+
+  const std::string& pattern() const noexcept;
+  bool caseSensitive() const noexcept;
+  // Number of compiled items; 0 for an empty pattern.
+  std::int32_t itemCount() const noexcept;
+  // The report of TPattern::definition() for this pattern.
+  std::string definition() const;
+
+ private:
+  using VisitFunction = bool (*)(void* context, const TMatchPos& match);
+  void run(std::string_view text, VisitFunction visit, void* context) const;
+
+  struct State;
+  std::shared_ptr<const State> state_;
+};
+
+// One-off search: Matcher(pattern, caseSensitive).findAll(text).
+std::vector<TMatchPos> findAll(std::string_view text, std::string_view pattern,
+                               bool caseSensitive = false);
+
+// ---------------------------------------------------------------------------
+// TGleaner: the search component
+// ---------------------------------------------------------------------------
+
+using EFoundMatch = std::function<void(std::int32_t matchesFound)>;
+using EBeforeFindFirst = std::function<void()>;
+using EAfterFindFirst = std::function<void(std::int32_t matchCount)>;
+using EBeforeFindPrev = std::function<void(std::int32_t actMatch)>;
+using EAfterFindPrev = std::function<void(std::int32_t actMatch)>;
+using EBeforeFindNext = std::function<void(std::int32_t actMatch)>;
+using EAfterFindNext = std::function<void(std::int32_t actMatch)>;
+using EBeforeFindLast = std::function<void(std::int32_t actMatch)>;
+using EAfterFindLast = std::function<void(std::int32_t actMatch)>;
+using ETextChanged = std::function<void()>;
+using EPatternChanged = std::function<void()>;
+using ECaseSensitiveChanged = std::function<void()>;
+
+// Holds a text, a pattern and a case mode; findFirst compiles the pattern and
+// lists every match with a cursor on the first, findNext / findPrev /
+// findLast move the cursor. Each step is announced through an event, raised
+// through a virtual Do... operation that a derived class may override.
+//
+// The component is "prepared" while its compiled pattern holds items: from a
+// findFirst with a non-empty pattern until a change of text, pattern or
+// caseSensitive, or findClose. Navigation throws while it is not prepared.
+//
+// Handlers run synchronously inside the operation that raises their event; an
+// exception thrown by a handler ends that operation there. A handler may change
+// the component or call its operations, also from OnFoundMatch: a running
+// search goes on with the text, pattern and mode it started with.
+// One thread at a time.
+class TGleaner : public TComponent {
+ public:
+  explicit TGleaner(TComponent* owner);
+  ~TGleaner() override;
+
+  // --- properties -----------------------------------------------------------
+
+  // The searched text, stored exactly as written.
+  const std::string& text() const noexcept { return *FSearchText; }
+  // The pattern text, stored exactly as written.
+  const std::string& pattern() const noexcept { return FPatternText; }
+  // False (the default): pattern and text are folded with foldCase.
+  bool caseSensitive() const noexcept { return FMatchCase; }
+
+  // Each writer, when the value is new: discards the compiled pattern, stores
+  // the value, raises its change event. The match list and the cursor stay.
+  // When not case-sensitive, writeText compares foldCase(text()) with `value`
+  // as passed: writing the folded form of the current text is no change;
+  // writing the current text again is one when it holds capitals.
+  void writeText(std::string_view value);
+  void writePattern(std::string_view value);
+  void writeCaseSensitive(bool value);
+
+  // At most this many matches in one search (default and largest 2147483647).
+  // A search that would record one more throws EGleaner
+  // "TGleaner.findFirst: too many matches". Values below 0 count as 0.
+  std::int32_t matchLimit() const noexcept { return FMatchLimit; }
+  void writeMatchLimit(std::int32_t value) noexcept;
+
+  // --- state, read only -----------------------------------------------------
+
+  // The items compiled by the last findFirst; empty while not prepared.
+  const TPattern& compiledPattern() const noexcept { return *FCompiledPattern; }
+  // The match list of the last search, by position, then length.
+  const std::vector<TMatchPos>& matches() const noexcept { return FMatches; }
+  // The cursor: 0-based index of the current match.
+  std::int32_t matchIndex() const noexcept { return FMatchIndex; }
+  // The entry at `index` of the match list. Throws EListError
+  // "List index out of bounds (index)" outside the list.
+  TMatchPos match(std::int32_t index) const;
+  // An entry written as its key, "position;length", such as "12;5".
+  static std::string matchKey(const TMatchPos& match);
+
+  // --- operations -----------------------------------------------------------
+
+  // Shows the report of the compiled pattern (TPattern::definition) as an
+  // information message, or "Pattern is not defined yet." when none is
+  // compiled. Never throws on its own.
+  void showPattern();
+
+  // Compiles the pattern (folded when not case-sensitive), raises
+  // OnBeforeFindFirst, sets the cursor to 0 and `pos` to position 1, length 0,
+  // lists every match (OnFoundMatch with 1, 2, ... for each), writes the
+  // first into `pos`, raises OnAfterFindFirst with the count. Returns whether
+  // there is a match.
+  // Throws the compiler's EGleaner on a bad pattern, before any event and with
+  // the cursor, the match list and `pos` unchanged; the items before the bad
+  // element stay compiled. Throws EGleaner "TGleaner.findFirst: too many
+  // matches" when matchLimit is passed or memory runs out, and
+  // "TGleaner.findFirst: text too long" for a text over 2147483647 bytes;
+  // both leave the match list, the cursor and `pos` as they were.
+  bool findFirst(TMatchPos& pos);
+
+  // Move the cursor one back, one forward, or to the last match, write the new
+  // current match into `pos` and return true; when the cursor cannot move they
+  // leave `pos` alone and return false. Each raises its before-event with the
+  // 1-based number of the current match, and its after-event with the number
+  // after the move, also when the cursor did not move.
+  // Throw EGleaner "TGleaner.findPrev: You first have to call the method
+  // findFirst" (findNext, findLast alike) before any event while not prepared.
+  // findPrev throws EListError after findClose emptied the list under a
+  // cursor above 0, and a later findFirst stopped at a bad element.
+  bool findPrev(TMatchPos& pos);
+  bool findNext(TMatchPos& pos);
+  bool findLast(TMatchPos& pos);
+
+  // Discards the compiled pattern and empties the match list; the cursor stays
+  // and no event is raised.
+  void findClose() noexcept;
+
+  // --- events ---------------------------------------------------------------
+
+  EFoundMatch OnFoundMatch;
+  EBeforeFindFirst OnBeforeFindFirst;
+  EAfterFindFirst OnAfterFindFirst;
+  EBeforeFindPrev OnBeforeFindPrev;
+  EAfterFindPrev OnAfterFindPrev;
+  EBeforeFindNext OnBeforeFindNext;
+  EAfterFindNext OnAfterFindNext;
+  EBeforeFindLast OnBeforeFindLast;
+  EAfterFindLast OnAfterFindLast;
+  ETextChanged OnTextChanged;
+  EPatternChanged OnPatternChanged;
+  ECaseSensitiveChanged OnCaseSensitiveChanged;
+
+ protected:
+  // Each calls its event's handler, if one is set, with its argument.
+  virtual void DoFoundMatch(std::int32_t matchesFound);
+  virtual void DoBeforeFindFirst();
+  virtual void DoAfterFindFirst(std::int32_t matchCount);
+  virtual void DoBeforeFindPrev(std::int32_t actMatch);
+  virtual void DoAfterFindPrev(std::int32_t actMatch);
+  virtual void DoBeforeFindNext(std::int32_t actMatch);
+  virtual void DoAfterFindNext(std::int32_t actMatch);
+  virtual void DoBeforeFindLast(std::int32_t actMatch);
+  virtual void DoAfterFindLast(std::int32_t actMatch);
+  virtual void DoTextChanged();
+  virtual void DoPatternChanged();
+  virtual void DoCaseSensitiveChanged();
+
+ private:
+  class MatchCollector;
+  std::int32_t collectMatches(const detail::MatchProgram& program,
+                              const std::string& text);
+  void readEntry(TMatchPos& pos) const;
+  bool prepared() const noexcept { return !FCompiledPattern->parts().empty(); }
+
+  // Shared so that a search keeps reading the text it started with while a
+  // handler assigns a new one.
+  std::shared_ptr<const std::string> FSearchText;
+  std::string FPatternText;
+  TPattern* FCompiledPattern;
+  bool FMatchCase = false;
+  std::vector<TMatchPos> FMatches;
+  std::int32_t FMatchIndex = 0;
+  std::int32_t FMatchLimit = 2147483647;
+};
+
+}  // namespace gleaner

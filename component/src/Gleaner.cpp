@@ -1,0 +1,232 @@
+// TGleaner: properties, events, the match list with its cursor, findFirst.
+#include <limits>
+#include <new>
+
+#include "MatchEngine.h"
+#include "gleaner/UGleaner.h"
+
+namespace gleaner {
+
+namespace {
+
+const std::shared_ptr<const std::string>& emptyText() {
+  static const auto empty = std::make_shared<const std::string>();
+  return empty;
+}
+
+std::vector<detail::PatternItem> itemsOf(const TPattern& pattern) {
+  std::vector<detail::PatternItem> items;
+  items.reserve(pattern.parts().size());
+  for (const TPatternPart* part : pattern.parts()) items.push_back({part->count, part->chars});
+  return items;
+}
+
+class TooManyMatches {};
+
+// Calls a bound handler through a copy, so that a handler that replaces or
+// clears its own slot does not destroy itself while it runs.
+template <class Handler, class... Args>
+void raise(const Handler& slot, Args... args) {
+  if (!slot) return;
+  const Handler handler = slot;
+  handler(args...);
+}
+
+}  // namespace
+
+// Builds the working list of one search and raises OnFoundMatch per entry.
+class TGleaner::MatchCollector final : public detail::MatchReceiver {
+ public:
+  MatchCollector(TGleaner& owner, std::int32_t limit) : owner_(owner), limit_(limit) {}
+
+  bool onMatch(std::int32_t position, std::int32_t length) override {
+    if (static_cast<std::int64_t>(found.size()) >= limit_) throw TooManyMatches();
+    found.push_back({position, length});
+    owner_.DoFoundMatch(static_cast<std::int32_t>(found.size()));
+    return true;
+  }
+
+  std::vector<TMatchPos> found;
+
+ private:
+  TGleaner& owner_;
+  std::int64_t limit_;
+};
+
+TGleaner::TGleaner(TComponent* owner)
+    : TComponent(owner), FSearchText(emptyText()), FCompiledPattern(new TPattern(this)) {}
+
+TGleaner::~TGleaner() { delete FCompiledPattern; }
+
+void TGleaner::writeText(std::string_view value) {
+  const bool same = FMatchCase ? *FSearchText == value : foldCase(*FSearchText) == value;
+  if (same) return;
+  auto stored = std::make_shared<const std::string>(value);
+  FCompiledPattern->clear();
+  FSearchText = std::move(stored);
+  DoTextChanged();
+}
+
+void TGleaner::writePattern(std::string_view value) {
+  if (FPatternText == value) return;
+  std::string stored(value);
+  FCompiledPattern->clear();
+  FPatternText = std::move(stored);
+  DoPatternChanged();
+}
+
+void TGleaner::writeCaseSensitive(bool value) {
+  if (FMatchCase == value) return;
+  FCompiledPattern->clear();
+  FMatchCase = value;
+  DoCaseSensitiveChanged();
+}
+
+void TGleaner::writeMatchLimit(std::int32_t value) noexcept { FMatchLimit = value < 0 ? 0 : value; }
+
+TMatchPos TGleaner::match(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= FMatches.size())
+    throw EListError("List index out of bounds (" + intToStr(index) + ")");
+  return FMatches[static_cast<std::size_t>(index)];
+}
+
+std::string TGleaner::matchKey(const TMatchPos& match) {
+  return intToStr(match.position) + ";" + intToStr(match.length);
+}
+
+void TGleaner::readEntry(TMatchPos& pos) const { pos = match(FMatchIndex); }
+
+void TGleaner::showPattern() {
+  if (FCompiledPattern->parts().empty())
+    showInformation("Pattern is not defined yet.");
+  else
+    FCompiledPattern->showDefinition();
+}
+
+std::int32_t TGleaner::collectMatches(const detail::MatchProgram& program,
+                                      const std::string& text) {
+  MatchCollector collector(*this, FMatchLimit);
+  program.run(text, collector);
+  FMatches.swap(collector.found);
+  return static_cast<std::int32_t>(FMatches.size());
+}
+
+bool TGleaner::findFirst(TMatchPos& pos) {
+  // The search reads this text to its end, whatever a handler assigns.
+  const std::shared_ptr<const std::string> text = FSearchText;
+  if (text->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw EGleaner("TGleaner.findFirst: text too long");
+
+  FCompiledPattern->clear();
+  FCompiledPattern->parse(FMatchCase ? FPatternText : foldCase(FPatternText));
+  // A snapshot of the items and the mode: handlers may clear the pattern.
+  const detail::MatchProgram program(itemsOf(*FCompiledPattern), FMatchCase);
+
+  DoBeforeFindFirst();
+  const std::int32_t previousIndex = FMatchIndex;
+  const TMatchPos previousPos = pos;
+  FMatchIndex = 0;
+  pos.position = 1;
+  pos.length = 0;
+
+  bool found = false;
+  if (text->empty()) {
+    FMatches.clear();
+  } else {
+    try {
+      found = collectMatches(program, *text) > 0;
+    } catch (const TooManyMatches&) {
+      FMatchIndex = previousIndex;
+      pos = previousPos;
+      throw EGleaner("TGleaner.findFirst: too many matches");
+    } catch (const std::bad_alloc&) {
+      FMatchIndex = previousIndex;
+      pos = previousPos;
+      throw EGleaner("TGleaner.findFirst: too many matches");
+    }
+    if (found) readEntry(pos);
+  }
+  DoAfterFindFirst(static_cast<std::int32_t>(FMatches.size()));
+  return found;
+}
+
+bool TGleaner::findPrev(TMatchPos& pos) {
+  if (!prepared()) throw EGleaner("TGleaner.findPrev: You first have to call the method findFirst");
+  DoBeforeFindPrev(FMatchIndex + 1);
+  const bool moved = FMatchIndex > 0;
+  if (moved) {
+    --FMatchIndex;
+    readEntry(pos);
+  }
+  DoAfterFindPrev(FMatchIndex + 1);
+  return moved;
+}
+
+bool TGleaner::findNext(TMatchPos& pos) {
+  if (!prepared()) throw EGleaner("TGleaner.findNext: You first have to call the method findFirst");
+  DoBeforeFindNext(FMatchIndex + 1);
+  const bool moved = static_cast<std::int64_t>(FMatchIndex) < static_cast<std::int64_t>(FMatches.size()) - 1;
+  if (moved) {
+    ++FMatchIndex;
+    readEntry(pos);
+  }
+  DoAfterFindNext(FMatchIndex + 1);
+  return moved;
+}
+
+bool TGleaner::findLast(TMatchPos& pos) {
+  if (!prepared()) throw EGleaner("TGleaner.findLast: You first have to call the method findFirst");
+  DoBeforeFindLast(FMatchIndex + 1);
+  const std::int64_t last = static_cast<std::int64_t>(FMatches.size()) - 1;
+  const bool moved = FMatchIndex < last;
+  if (moved) {
+    FMatchIndex = static_cast<std::int32_t>(last);
+    readEntry(pos);
+  }
+  DoAfterFindLast(FMatchIndex + 1);
+  return moved;
+}
+
+void TGleaner::findClose() noexcept {
+  FCompiledPattern->clear();
+  FMatches.clear();
+}
+
+void TGleaner::DoFoundMatch(std::int32_t matchesFound) {
+  raise(OnFoundMatch, matchesFound);
+}
+void TGleaner::DoBeforeFindFirst() {
+  raise(OnBeforeFindFirst);
+}
+void TGleaner::DoAfterFindFirst(std::int32_t matchCount) {
+  raise(OnAfterFindFirst, matchCount);
+}
+void TGleaner::DoBeforeFindPrev(std::int32_t actMatch) {
+  raise(OnBeforeFindPrev, actMatch);
+}
+void TGleaner::DoAfterFindPrev(std::int32_t actMatch) {
+  raise(OnAfterFindPrev, actMatch);
+}
+void TGleaner::DoBeforeFindNext(std::int32_t actMatch) {
+  raise(OnBeforeFindNext, actMatch);
+}
+void TGleaner::DoAfterFindNext(std::int32_t actMatch) {
+  raise(OnAfterFindNext, actMatch);
+}
+void TGleaner::DoBeforeFindLast(std::int32_t actMatch) {
+  raise(OnBeforeFindLast, actMatch);
+}
+void TGleaner::DoAfterFindLast(std::int32_t actMatch) {
+  raise(OnAfterFindLast, actMatch);
+}
+void TGleaner::DoTextChanged() {
+  raise(OnTextChanged);
+}
+void TGleaner::DoPatternChanged() {
+  raise(OnPatternChanged);
+}
+void TGleaner::DoCaseSensitiveChanged() {
+  raise(OnCaseSensitiveChanged);
+}
+
+}  // namespace gleaner

@@ -1,0 +1,51 @@
+// TPattern owns the items of a compiled pattern text; TPatternPart is one item.
+#include <memory>
+
+#include "ElementCompiler.h"
+#include "PatternReport.h"
+#include "gleaner/UGleaner.h"
+
+namespace gleaner {
+
+void TPatternPart::create(std::string_view text, std::int32_t& patternPos) {
+  const detail::PatternItem item = detail::compileElement(text, patternPos);
+  count = item.count;
+  chars = item.chars;
+}
+
+TPattern::TPattern(TComponent* owner) : TComponent(owner) {}
+
+TPattern::~TPattern() { clear(); }
+
+void TPattern::clear() noexcept {
+  for (TPatternPart* part : parts_) delete part;
+  parts_.clear();
+}
+
+void TPattern::parse(std::string_view text) {
+  clear();
+  // Positions are 32-bit: a longer text cannot be walked element by element.
+  if (text.size() >= static_cast<std::size_t>(INT32_MAX))
+    throw EGleaner("TPatternPart.create: invalid pattern");
+  std::int32_t patternPos = 1;
+  while (static_cast<std::size_t>(patternPos) <= text.size()) addPart(text, patternPos);
+}
+
+void TPattern::addPart(std::string_view text, std::int32_t& patternPos) {
+  // Owned from birth: if create throws, deleting it here is all the cleanup.
+  auto part = std::make_unique<TPatternPart>(this);
+  part->create(text, patternPos);
+  parts_.push_back(part.get());
+  part.release();
+}
+
+std::string TPattern::definition() const {
+  std::vector<detail::PatternItem> items;
+  items.reserve(parts_.size());
+  for (const TPatternPart* part : parts_) items.push_back({part->count, part->chars});
+  return detail::patternDefinition(items);
+}
+
+void TPattern::showDefinition() const { showInformation(definition()); }
+
+}  // namespace gleaner

@@ -1,0 +1,18 @@
+// The compiled form of one pattern element, as the compiler produces it and
+// the match engine consumes it.
+#pragma once
+
+#include <cstdint>
+
+#include "gleaner/TCharSet.h"
+
+namespace gleaner::detail {
+
+struct PatternItem {
+  // 0: any number of bytes; n >= 1: exactly n bytes.
+  std::int32_t count = 1;
+  TCharSet chars;
+  friend bool operator==(const PatternItem&, const PatternItem&) = default;
+};
+
+}  // namespace gleaner::detail

@@ -1,0 +1,31 @@
+// Exact conversions between 32-bit integers and text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gleaner/Exception.h"
+
+namespace gleaner {
+
+// Raised by strToInt on text that is not a number in one of its forms.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Reads a 32-bit signed integer. Accepted forms, and nothing else:
+//   leading spaces (the blank only), then
+//   an optional "+" or "-" and 1+ decimal digits, -2147483648 ... 2147483647; or
+//   "$" and 1+ hexadecimal digits in either case, up to FFFFFFFF, read as
+//   two's complement ("$FFFFFFFF" is -1). No sign before or after the "$".
+// Leading zeros are free ("$0000000061" is 97): the limit is on the value.
+// Nothing may follow the digits, not even a blank.
+// Throws EConvertError: "'<text>' is not a valid integer value".
+std::int32_t strToInt(std::string_view text);
+
+// Writes `value` in decimal: a "-" for negative values, no leading zeros.
+std::string intToStr(std::int32_t value);
+
+}  // namespace gleaner
