@@ -1,1 +1,52 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gleaner/Dialogs.h"
+
+namespace gleaner {
+namespace {
+
+TEST(DialogsTest, InstalledHandlerReceivesTheMessageUnchanged) {
+  std::vector<std::string> shown;
+  const InformationHandler previous =
+      setInformationHandler([&](const std::string& m) { shown.push_back(m); });
+  showInformation("line one\rline two");
+  setInformationHandler(previous);
+  EXPECT_EQ(shown, (std::vector<std::string>{"line one\rline two"}));
+}
+
+TEST(DialogsTest, SetReturnsThePreviousHandler) {
+  std::string seen;
+  const InformationHandler original = setInformationHandler([&](const std::string&) { seen = "first"; });
+  const InformationHandler first = setInformationHandler([&](const std::string&) { seen = "second"; });
+  showInformation("x");
+  EXPECT_EQ(seen, "second");
+  first("x");
+  EXPECT_EQ(seen, "first");
+  setInformationHandler(original);
+}
+
+TEST(DialogsTest, DefaultWritesToStandardErrorWithLineBreaks) {
+  const InformationHandler previous = setInformationHandler(nullptr);
+  ::testing::internal::CaptureStderr();
+  showInformation("a\rb");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a\nb\n");
+  setInformationHandler(previous);
+}
+
+TEST(DialogsTest, HandlerMayReplaceItselfWhileItRuns) {
+  int calls = 0;
+  const InformationHandler previous = setInformationHandler([&](const std::string&) {
+    ++calls;
+    setInformationHandler([&](const std::string&) { calls += 10; });
+  });
+  showInformation("x");
+  showInformation("y");
+  EXPECT_EQ(calls, 11);
+  setInformationHandler(previous);
+}
+
+}  // namespace
+}  // namespace gleaner
