@@ -144,6 +144,9 @@ bool TGleaner::findFirst(TMatchPos& pos) {
       pos = previousPos;
       throw EGleaner("TGleaner.findFirst: too many matches");
     }
+    // A handler may have moved the cursor over the previous list meanwhile;
+    // the new list starts on its first entry.
+    FMatchIndex = 0;
     if (found) readEntry(pos);
   }
   DoAfterFindFirst(static_cast<std::int32_t>(FMatches.size()));

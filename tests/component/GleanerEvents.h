@@ -3,10 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "gleaner/UGleaner.h"
+
+namespace gleaner {
+
+inline void PrintTo(const TMatchPos& match, std::ostream* os) {
+  *os << "{" << match.position << ", " << match.length << "}";
+}
+
+}  // namespace gleaner
 
 namespace gleaner::testing {
 
