@@ -26,6 +26,13 @@ constexpr int kUsageError = 2;
 constexpr std::string_view kUsage =
     "usage: find-all [--case-sensitive] [--report] [--count] [--] PATTERN [FILE]\n";
 
+constexpr std::string_view kHelp =
+    "Prints every match of PATTERN in FILE (standard input when absent or \"-\"),\n"
+    "one \"position;length\" a line.\n"
+    "  --case-sensitive  match capitals exactly (the default folds ISO 8859-1 capitals)\n"
+    "  --report          print the pattern definition first\n"
+    "  --count           print the number of matches instead of the matches\n";
+
 struct Options {
   bool caseSensitive = false;
   bool report = false;
@@ -93,7 +100,7 @@ std::string withLineBreaks(std::string report) {
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::cout << kUsage;
+    std::cout << kUsage << kHelp;
     return 0;
   }
   const std::optional<Options> options = parseArguments(argc, argv);
