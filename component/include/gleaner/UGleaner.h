@@ -168,6 +168,10 @@ class TPattern : public TComponent {
 // Matcher: compile once, search many texts, from many threads
 // ---------------------------------------------------------------------------
 
+// A pattern compiled once with the compiler and engine of TGleaner: the same
+// matches in the same order, the same EGleaner messages, no events. Immutable
+// after construction; copies are cheap and share the compiled program, and any
+// number of threads may search one Matcher (or its copies) at the same time.
 class Matcher {
  public:
   // Compiles `pattern` (folded first when not case-sensitive).
