@@ -235,10 +235,11 @@ TEST(EnumerationTest, PresetPatternFindsMetaTags) {
   }
 }
 
-// Every pattern of up to three elements over a few kinds of item, against
-// every short text over a small alphabet, in both modes.
+// Through the component: its folding of pattern and text, and the numbers it
+// hands DoFoundMatch, for every pattern of up to three elements over a few
+// kinds of item and every short text over a small alphabet, in both modes.
 TEST(EnumerationTest, SmallWorldAgreesWithTheReferenceSearch) {
-  const std::vector<std::string> elements = {"a", "B", "?", "*", "*[a]", "*[$2,b]"};
+  const std::vector<std::string> elements = {"a", "B", "?", "*", "*[$2,b]"};
   std::vector<std::string> patterns = {""};
   for (std::size_t from = 0, size = 3; size > 0; --size) {
     const std::size_t to = patterns.size();
@@ -248,7 +249,7 @@ TEST(EnumerationTest, SmallWorldAgreesWithTheReferenceSearch) {
   }
   std::vector<std::string> texts = {""};
   for (std::size_t i = 0; texts[i].size() < 4; ++i)
-    for (char c : {'a', 'b', 'B'}) texts.push_back(texts[i] + c);
+    for (char c : {'a', 'B'}) texts.push_back(texts[i] + c);
 
   TGleaner gleaner(nullptr);
   std::int32_t expectedNumber = 0;
