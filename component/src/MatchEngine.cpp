@@ -1,88 +1,252 @@
-// For each start, the set of reachable offsets after each item, kept as
-// sorted disjoint intervals: a fixed item keeps the offsets whose next n
-// bytes pass, a variable item widens each offset by its run. The final
-// offsets are the match lengths at that start, already ascending and distinct.
+// For each start, the set of positions reachable after each item, kept as
+// ascending disjoint spans: a fixed item keeps the positions whose next n
+// bytes pass, a variable item widens each span to the end of its run. Every
+// byte is looked at once per span and item, so the work is polynomial; the
+// final spans are the match lengths, ascending and distinct by construction.
+// Starts are skipped by a vector scan over the bytes that a match must begin
+// with, and stop where the minimal length no longer fits.
 #include "MatchEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gleaner::detail {
 namespace {
 
-struct Interval {
-  std::int64_t lo;
-  std::int64_t hi;
-};
+bool isSubset(const TCharSet& a, const TCharSet& b) { return (a | b) == b; }
 
-void addInterval(std::vector<Interval>& set, std::int64_t lo, std::int64_t hi) {
-  if (!set.empty() && lo <= set.back().hi + 1) {
-    set.back().hi = std::max(set.back().hi, hi);
-    return;
+// {b : foldByte(b) in chars}: only the bytes that folding changes differ
+// from chars itself.
+TCharSet widened(const TCharSet& chars) {
+  TCharSet accepted;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (chars.contains(foldByte(byte))) accepted.add(byte);
   }
-  set.push_back({lo, hi});
+  return accepted;
 }
+
+// First index in [from, to) whose byte is in `stops`, or `to`.
+inline std::size_t findStop(const ScanSet& stops, const std::uint8_t* text, std::size_t from,
+                            std::size_t to) {
+  const std::size_t quickEnd = std::min(to, from + 8);
+  while (from < quickEnd) {
+    if (stops.member[text[from]]) return from;
+    ++from;
+  }
+  return from == to ? to : findFirstIn(stops, text, from, to);
+}
+
+// A step of a pattern position automaton, used to find the bytes that every
+// match must show at its first few offsets.
+struct Place {
+  std::size_t step;
+  std::int64_t taken;  // bytes of a fixed step consumed so far
+  friend bool operator<(const Place& a, const Place& b) {
+    return a.step != b.step ? a.step < b.step : a.taken < b.taken;
+  }
+  friend bool operator==(const Place&, const Place&) = default;
+};
 
 }  // namespace
 
 MatchProgram::MatchProgram(std::vector<PatternItem> items, bool caseSensitive)
     : items_(std::move(items)), caseSensitive_(caseSensitive) {
-  steps_.resize(items_.size());
-  for (std::size_t k = 0; k < items_.size(); ++k) {
-    steps_[k].count = items_[k].count;
-    for (int b = 0; b < 256; ++b) {
-      const auto tested = caseSensitive_ ? static_cast<std::uint8_t>(b)
-                                         : foldByte(static_cast<std::uint8_t>(b));
-      steps_[k].accepts[b] = items_[k].chars.contains(tested);
+  struct Pending {
+    std::int64_t count;
+    TCharSet accepted;
+  };
+  std::vector<Pending> merged;
+  merged.reserve(items_.size());
+  TCharSet lastChars, lastAccepted;  // widening is costlier than comparing
+  for (const PatternItem& item : items_) {
+    if (!(item.chars == lastChars)) {
+      lastChars = item.chars;
+      lastAccepted = caseSensitive_ ? item.chars : widened(item.chars);
     }
+    const TCharSet& accepted = lastAccepted;
+    // A count below 1 takes any number of bytes, as a variable item does.
+    const std::int64_t count = item.count > 0 ? item.count : 0;
+    if (count == 0 && accepted.empty()) continue;  // takes nothing, always passes
+    if (!merged.empty() && (merged.back().count == 0) == (count == 0)) {
+      Pending& last = merged.back();
+      if (count > 0 && last.accepted == accepted) {
+        last.count += count;  // n then m bytes of one set: n + m bytes of it
+        continue;
+      }
+      // Two neighbouring variable items reach what the wider one reaches alone.
+      if (count == 0 && isSubset(accepted, last.accepted)) continue;
+      if (count == 0 && isSubset(last.accepted, accepted)) {
+        last.accepted = accepted;
+        continue;
+      }
+    }
+    merged.push_back({count, accepted});
   }
-  minAfter_.assign(items_.size(), 0);
-  for (std::size_t k = items_.size(); k-- > 1;)
-    minAfter_[k - 1] = minAfter_[k] + std::max<std::int32_t>(items_[k].count, 0);
-  if (!items_.empty()) minLength_ = minAfter_[0] + std::max<std::int32_t>(items_[0].count, 0);
+
+  TableIndex index;
+  steps_.resize(merged.size());
+  accepted_.resize(merged.size());
+  std::int64_t after = 0;
+  for (std::size_t k = merged.size(); k-- > 0;) {
+    Step& step = steps_[k];
+    step.count = merged[k].count;
+    step.minAfter = after;
+    after += step.count;
+    accepted_[k] = merged[k].accepted;
+    step.takesAll = merged[k].accepted == TCharSet::full();
+    step.stops = intern(merged[k].accepted.complement(), index);
+    if (step.count > 0 && merged[k].accepted.empty()) neverMatches_ = true;
+  }
+  minLength_ = after;
+  buildFilter(index);
 }
 
-void MatchProgram::run(std::string_view text, MatchReceiver& receiver) const {
-  if (steps_.empty()) return;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::int64_t length = static_cast<std::int64_t>(text.size());
+std::uint32_t MatchProgram::intern(const TCharSet& set, TableIndex& index) {
+  const auto [at, added] = index.try_emplace(set.bytes(), static_cast<std::uint32_t>(tables_.size()));
+  if (added) tables_.emplace_back(set);
+  return at->second;
+}
 
-  std::vector<Interval> reach;
-  std::vector<Interval> next;
-  for (std::int64_t start = 0; start + minLength_ <= length; ++start) {
-    const Step& first = steps_[0];
-    if (first.count > 0 && !first.accepts[bytes[start]]) continue;
-
-    reach.assign(1, {0, 0});
-    for (std::size_t k = 0; k < steps_.size() && !reach.empty(); ++k) {
-      const Step& step = steps_[k];
-      // The last text index (exclusive) that item k may use.
-      const std::int64_t limit = length - minAfter_[k];
-      next.clear();
-      for (const Interval& span : reach) {
-        for (std::int64_t taken = span.lo; taken <= span.hi; ++taken) {
-          const std::int64_t p = start + taken;
-          if (step.count > 0) {
-            if (p + step.count > limit) break;
-            std::int64_t i = p;
-            while (i < p + step.count && step.accepts[bytes[i]]) ++i;
-            if (i == p + step.count) addInterval(next, taken + step.count, taken + step.count);
-          } else {
-            if (p > limit) break;
-            std::int64_t i = p;
-            while (i < limit && step.accepts[bytes[i]]) ++i;
-            addInterval(next, taken, i - start);
-            // The offsets up to the run's end reach nothing beyond it.
-            taken = std::max(taken, i - start);
-          }
-        }
+void MatchProgram::buildFilter(TableIndex& index) {
+  if (neverMatches_ || steps_.empty() || minLength_ == 0) return;
+  // Which bytes can stand at offset t of a match, for the first few offsets
+  // that every match has: follow the places of the pattern byte by byte.
+  const std::int64_t depth = std::min<std::int64_t>(minLength_, 8);
+  const std::size_t end = steps_.size();
+  std::vector<Place> places{{0, 0}};
+  std::vector<std::pair<TCharSet, std::size_t>> tests;
+  for (std::int64_t t = 0; t < depth; ++t) {
+    // Close over variable steps, which may take nothing.
+    std::vector<Place> closed;
+    for (Place place : places) {
+      closed.push_back(place);
+      while (place.step < end && steps_[place.step].count == 0) {
+        place = {place.step + 1, 0};
+        closed.push_back(place);
       }
-      reach.swap(next);
     }
-    for (const Interval& span : reach)
-      for (std::int64_t taken = std::max<std::int64_t>(span.lo, 1); taken <= span.hi; ++taken)
-        if (!receiver.onMatch(static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(taken)))
-          return;
+    std::sort(closed.begin(), closed.end());
+    closed.erase(std::unique(closed.begin(), closed.end()), closed.end());
+    TCharSet here;
+    places.clear();
+    for (const Place& place : closed) {
+      if (place.step == end) continue;
+      here |= accepted_[place.step];
+      const Step& step = steps_[place.step];
+      if (step.count == 0)
+        places.push_back(place);
+      else if (place.taken + 1 < step.count)
+        places.push_back({place.step, place.taken + 1});
+      else
+        places.push_back({place.step + 1, 0});
+    }
+    if (!(here == TCharSet::full())) tests.emplace_back(here, static_cast<std::size_t>(t));
   }
+  // The rarest sets first: they decide most starts alone.
+  std::stable_sort(tests.begin(), tests.end(), [](const auto& a, const auto& b) {
+    return a.first.size() < b.first.size();
+  });
+  if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
+  std::vector<std::uint32_t> tableOf;
+  for (const auto& test : tests) tableOf.push_back(intern(test.first, index));
+  // Interning may grow the tables: take the addresses only now.
+  for (std::size_t i = 0; i < tests.size(); ++i) filter_.add(tests[i].second, &tables_[tableOf[i]]);
+}
+
+// The working state of one run: two span lists reused for every start.
+class MatchProgram::Run {
+ public:
+  Run(const MatchProgram& program, std::string_view text, MatchReceiver& receiver)
+      : program_(program),
+        text_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        length_(static_cast<std::int64_t>(text.size())),
+        receiver_(receiver) {}
+
+  void all() {
+    const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.minLength_, 1);
+    if (lastStart < 0) return;
+    const auto end = static_cast<std::size_t>(lastStart + 1);
+    for (std::size_t start = program_.filter_.next(text_, 0, end); start < end;
+         start = program_.filter_.next(text_, start + 1, end))
+      if (!at(static_cast<std::int64_t>(start))) return;
+  }
+
+ private:
+  static void add(std::vector<Span>& spans, std::int64_t lo, std::int64_t hi) {
+    if (!spans.empty() && lo <= spans.back().hi + 1) {
+      spans.back().hi = std::max(spans.back().hi, hi);
+      return;
+    }
+    spans.push_back({lo, hi});
+  }
+
+  // Positions p in the spans from which `count` bytes pass, moved on by count.
+  void fixed(const Step& step, const ScanSet& stops) {
+    const std::int64_t count = step.count;
+    const std::int64_t lastFrom = length_ - step.minAfter - count;
+    for (const Span& span : reach_) {
+      const std::int64_t to = std::min(span.hi, lastFrom);
+      if (span.lo > to) break;  // later spans lie further right still
+      for (std::int64_t p = span.lo; p <= to;) {
+        const auto stop = static_cast<std::int64_t>(
+            findStop(stops, text_, static_cast<std::size_t>(p), static_cast<std::size_t>(to + count)));
+        if (stop - count >= p) add(next_, p + count, std::min(stop - count, to) + count);
+        p = stop + 1;
+      }
+    }
+  }
+
+  // Each span widened to the end of the run of passing bytes after it.
+  void variable(const Step& step, const ScanSet& stops) {
+    const std::int64_t limit = length_ - step.minAfter;
+    for (const Span& span : reach_) {
+      const std::int64_t to = std::min(span.hi, limit);
+      if (span.lo > to) break;
+      if (!next_.empty() && next_.back().hi >= to) continue;  // inside the run found last
+      const std::int64_t end =
+          step.takesAll ? limit
+                        : static_cast<std::int64_t>(findStop(stops, text_, static_cast<std::size_t>(to),
+                                                             static_cast<std::size_t>(limit)));
+      add(next_, span.lo, end);
+    }
+  }
+
+  bool at(std::int64_t start) {
+    reach_.clear();
+    reach_.push_back({start, start});
+    const ScanSet* tables = program_.tables_.data();
+    for (const Step& step : program_.steps_) {
+      next_.clear();
+      if (step.count > 0)
+        fixed(step, tables[step.stops]);
+      else
+        variable(step, tables[step.stops]);
+      reach_.swap(next_);
+      if (reach_.empty()) return true;
+    }
+    const auto position = static_cast<std::int32_t>(start + 1);
+    for (const Span& span : reach_) {
+      const std::int64_t lo = std::max(span.lo, start + 1);
+      if (lo > span.hi) continue;
+      if (!receiver_.onMatches(position, static_cast<std::int32_t>(lo - start),
+                               static_cast<std::int32_t>(span.hi - start)))
+        return false;
+    }
+    return true;
+  }
+
+  const MatchProgram& program_;
+  const std::uint8_t* text_;
+  std::int64_t length_;
+  MatchReceiver& receiver_;
+  std::vector<Span> reach_;
+  std::vector<Span> next_;
+};
+
+void MatchProgram::run(std::string_view text, MatchReceiver& receiver) const {
+  if (neverMatches_ || steps_.empty()) return;
+  Run(*this, text, receiver).all();
 }
 
 }  // namespace gleaner::detail

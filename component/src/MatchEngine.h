@@ -2,19 +2,32 @@
 // text, ordered by position, then length.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "PatternItem.h"
+#include "ScanSet.h"
 
 namespace gleaner::detail {
 
-// Receives the matches of one run, one call each, in ascending order.
+// Receives the matches of one run in ascending order of position, then length.
 class MatchReceiver {
  public:
   // Returns false to stop the run. May throw; the exception ends the run.
   virtual bool onMatch(std::int32_t position, std::int32_t length) = 0;
+
+  // The matches at `position` with every length from `firstLength` to
+  // `lastLength`, in that order. The engine reports through this one; the
+  // default hands each match to onMatch, a receiver may take them at once.
+  virtual bool onMatches(std::int32_t position, std::int32_t firstLength, std::int32_t lastLength) {
+    for (std::int32_t length = firstLength;; ++length) {
+      if (!onMatch(position, length)) return false;
+      if (length == lastLength) return true;
+    }
+  }
 
  protected:
   ~MatchReceiver() = default;
@@ -25,6 +38,11 @@ class MatchReceiver {
 class MatchProgram {
  public:
   MatchProgram(std::vector<PatternItem> items, bool caseSensitive);
+  MatchProgram(MatchProgram&&) noexcept = default;
+  MatchProgram& operator=(MatchProgram&&) noexcept = default;
+  // The start filter points into the tables: a copy would share them.
+  MatchProgram(const MatchProgram&) = delete;
+  MatchProgram& operator=(const MatchProgram&) = delete;
 
   // Reports every distinct match in `text` to `receiver`: positions ascending,
   // and lengths ascending within a position; nothing with no items. The text
@@ -35,19 +53,32 @@ class MatchProgram {
   bool caseSensitive() const noexcept { return caseSensitive_; }
 
  private:
+  // One item as the engine runs it; neighbours that cannot differ in their
+  // results are merged first.
   struct Step {
-    std::int32_t count;
-    // Byte b passes when accepts[b]: the item's set, widened by folding when
-    // the search is not case-sensitive ({b : foldCase(b) in chars}).
-    bool accepts[256];
+    std::int64_t count;      // 0: variable; otherwise the exact number of bytes
+    std::int64_t minAfter;   // bytes the later steps need at least
+    std::uint32_t stops;     // index into tables_: the bytes that fail this step
+    bool takesAll;           // no byte fails it
   };
+  struct Span {
+    std::int64_t lo;
+    std::int64_t hi;
+  };
+  class Run;
+
+  using TableIndex = std::map<std::array<std::uint8_t, 32>, std::uint32_t>;
+  std::uint32_t intern(const TCharSet& set, TableIndex& index);
+  void buildFilter(TableIndex& index);
 
   std::vector<PatternItem> items_;
   bool caseSensitive_;
   std::vector<Step> steps_;
-  // minAfter_[k]: bytes the items after item k need at least.
-  std::vector<std::int64_t> minAfter_;
+  std::vector<ScanSet> tables_;
+  std::vector<TCharSet> accepted_;  // per step: {b : tested byte of b is in chars}
   std::int64_t minLength_ = 0;
+  bool neverMatches_ = false;
+  StartFilter filter_;
 };
 
 }  // namespace gleaner::detail

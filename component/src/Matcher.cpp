@@ -35,6 +35,10 @@ class ListCollector final : public detail::MatchReceiver {
     matches.push_back({position, length});
     return true;
   }
+  bool onMatches(std::int32_t position, std::int32_t first, std::int32_t last) override {
+    for (std::int32_t length = first; length <= last; ++length) matches.push_back({position, length});
+    return true;
+  }
   std::vector<TMatchPos> matches;
 };
 

@@ -1,0 +1,155 @@
+// Scans over byte sets: 32 bytes at a time with AVX2 where the processor has
+// it (chosen once at run time), a table or memchr loop everywhere else.
+#include "ScanSet.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GLEANER_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace gleaner::detail {
+
+ScanSet::ScanSet(const TCharSet& set) noexcept {
+  std::memset(low, 0, sizeof low);
+  std::memset(high, 0, sizeof high);
+  for (int b = 0; b < 256; ++b) {
+    const bool in = set.contains(static_cast<std::uint8_t>(b));
+    member[b] = in ? 1 : 0;
+    if (!in) continue;
+    ++size;
+    single = b;
+    const auto bit = static_cast<std::uint8_t>(1u << ((b >> 4) & 7));
+    std::uint8_t* half = b < 128 ? low : high;
+    half[b & 15] = static_cast<std::uint8_t>(half[b & 15] | bit);
+  }
+  if (size != 1) single = -1;
+}
+
+namespace {
+
+std::size_t findFirstInScalar(const ScanSet& set, const std::uint8_t* text, std::size_t from,
+                              std::size_t to) noexcept {
+  if (set.single >= 0) {
+    const void* hit = std::memchr(text + from, set.single, to - from);
+    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - text) : to;
+  }
+  while (from < to && !set.member[text[from]]) ++from;
+  return from;
+}
+
+#ifdef GLEANER_SCAN_AVX2
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+// The nibble tables of one set, loaded into both lanes.
+struct VectorSet {
+  __m256i low, high;
+  int single;
+};
+
+__attribute__((target("avx2"))) VectorSet load(const ScanSet& set) noexcept {
+  return {_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.low))),
+          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.high))),
+          set.single};
+}
+
+// Bit i of the result: byte i of the 32 at `p` is in the set.
+__attribute__((target("avx2"))) inline std::uint32_t members(const VectorSet& set,
+                                                             const std::uint8_t* p) noexcept {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if (set.single >= 0)
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(set.single)))));
+  // A shuffle yields 0 where the index byte has its top bit set, so each
+  // table answers for its own half of the byte values.
+  const __m256i lowHalf = _mm256_shuffle_epi8(set.low, v);
+  const __m256i highHalf = _mm256_shuffle_epi8(set.high, _mm256_xor_si256(v, _mm256_set1_epi8(-128)));
+  const __m256i rows = _mm256_or_si256(lowHalf, highHalf);
+  const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                         1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i column =
+      _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x07));
+  const __m256i bit = _mm256_shuffle_epi8(bitOf, column);
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit)));
+}
+
+__attribute__((target("avx2"))) std::size_t findFirstInAvx2(const ScanSet& set,
+                                                            const std::uint8_t* text,
+                                                            std::size_t from,
+                                                            std::size_t to) noexcept {
+  const VectorSet vector = load(set);
+  for (; from + 32 <= to; from += 32)
+    if (const std::uint32_t hits = members(vector, text + from))
+      return from + static_cast<std::size_t>(__builtin_ctz(hits));
+  while (from < to && !set.member[text[from]]) ++from;
+  return from;
+}
+
+__attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* offsets,
+                                                          const ScanSet* const* sets, int count,
+                                                          const std::uint8_t* text,
+                                                          std::size_t from,
+                                                          std::size_t to) noexcept {
+  VectorSet vector[StartFilter::kMaxTests];
+  for (int t = 0; t < count; ++t) vector[t] = load(*sets[t]);
+  for (; from + 32 <= to; from += 32) {
+    std::uint32_t hits = members(vector[0], text + from + offsets[0]);
+    for (int t = 1; t < count && hits; ++t) hits &= members(vector[t], text + from + offsets[t]);
+    if (hits) return from + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  return from;
+}
+
+#endif
+
+}  // namespace
+
+std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_t from,
+                        std::size_t to) noexcept {
+  if (from >= to) return to;
+  // Short stretches are the common case between stops; a table loop wins there.
+  const std::size_t shortEnd = to - from < 16 ? to : from + 16;
+  while (from < shortEnd && !set.member[text[from]]) ++from;
+  if (from < shortEnd || from == to) return from;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) return findFirstInAvx2(set, text, from, to);
+#endif
+  return findFirstInScalar(set, text, from, to);
+}
+
+void StartFilter::add(std::size_t offset, const ScanSet* set) noexcept {
+  if (count_ == kMaxTests) return;
+  offsets_[count_] = offset;
+  sets_[count_] = set;
+  ++count_;
+}
+
+bool StartFilter::passes(const std::uint8_t* text, std::size_t start) const noexcept {
+  for (int t = 0; t < count_; ++t)
+    if (!sets_[t]->member[text[start + offsets_[t]]]) return false;
+  return true;
+}
+
+std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,
+                              std::size_t to) const noexcept {
+  if (count_ == 0) return from < to ? from : to;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) from = nextStartAvx2(offsets_, sets_, count_, text, from, to);
+#endif
+  while (from < to) {
+    if (sets_[0]->single >= 0) {
+      const std::uint8_t* base = text + offsets_[0];
+      const void* hit = std::memchr(base + from, sets_[0]->single, to - from);
+      if (!hit) return to;
+      from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
+    }
+    if (passes(text, from)) return from;
+    ++from;
+  }
+  return to;
+}
+
+}  // namespace gleaner::detail

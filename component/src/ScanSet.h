@@ -1,0 +1,53 @@
+// Byte sets prepared for scanning: a membership table plus the nibble tables
+// that let a vector unit test 32 bytes at once, and the scans built on them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gleaner/TCharSet.h"
+
+namespace gleaner::detail {
+
+struct ScanSet {
+  explicit ScanSet(const TCharSet& set) noexcept;
+
+  bool contains(std::uint8_t b) const noexcept { return member[b] != 0; }
+
+  std::uint8_t member[256];
+  // Bit k of low[j]: byte 16k + j is in the set (k < 8); high[j] likewise
+  // for byte 128 + 16k + j. Indexed by a byte's low nibble.
+  alignas(16) std::uint8_t low[16];
+  alignas(16) std::uint8_t high[16];
+  int size = 0;
+  int single = -1;  // the one member when size == 1
+};
+
+// First index in [from, to) whose byte is in `set`, or `to` when none is.
+std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_t from,
+                        std::size_t to) noexcept;
+
+// Finds the starts whose bytes at a few fixed offsets lie in given sets: a
+// necessary condition for a match there, tested for 32 starts at once.
+class StartFilter {
+ public:
+  static constexpr int kMaxTests = 3;
+
+  // Adds the condition "byte at start + offset is in set"; the set must
+  // outlive the filter. Ignored once kMaxTests are held.
+  void add(std::size_t offset, const ScanSet* set) noexcept;
+  bool empty() const noexcept { return count_ == 0; }
+
+  // First start in [from, to) that passes every test, or `to`. Every byte
+  // at start + offset for start < to must lie inside the text.
+  std::size_t next(const std::uint8_t* text, std::size_t from, std::size_t to) const noexcept;
+
+ private:
+  bool passes(const std::uint8_t* text, std::size_t start) const noexcept;
+
+  std::size_t offsets_[kMaxTests] = {};
+  const ScanSet* sets_[kMaxTests] = {};
+  int count_ = 0;
+};
+
+}  // namespace gleaner::detail
