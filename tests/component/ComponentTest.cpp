@@ -165,6 +165,17 @@ TEST_F(ComponentTest, WriteTextComparesTheFoldedCurrentTextWithTheValueAsPassed)
   }
 }
 
+// The value may view the very string it replaces.
+TEST_F(ComponentTest, WritersAcceptTheirOwnCurrentValue) {
+  search("AbC", "A?");
+  gleaner.writePattern(gleaner.pattern());
+  EXPECT_TRUE(log.empty());
+  gleaner.writeText(gleaner.text());
+  EXPECT_EQ(log, EventLog{"OnTextChanged"});
+  EXPECT_EQ(gleaner.text(), "AbC");
+  EXPECT_EQ(gleaner.pattern(), "A?");
+}
+
 TEST_F(ComponentTest, WritePatternComparesExactlyInBothModes) {
   const WriteCase cases[] = {
       {false, "a*", "a*", false}, {false, "a*", "A*", true}, {false, "A*", "a*", true},
