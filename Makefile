@@ -24,6 +24,11 @@ demo: deps-demo
 	cmake --build --preset release -j $(JOBS) --target gleaner-demo
 	./build/release/demo/gleaner-demo
 
+# FUZZ_SECONDS per target (default 60), FUZZ_JOBS parallel workers (default 1).
+fuzz:
+	@scripts/install-deps fuzz
+	fuzz/run
+
 bench: deps-bench
 	cmake --preset release -DGLEANER_BUILD_BENCH=ON
 	cmake --build --preset release -j $(JOBS)

@@ -1,0 +1,98 @@
+// The production engine against the literal depth-first reference, on inputs
+// small enough for the reference. Input: one flag byte (bit 0: case-sensitive),
+// the pattern up to the first NUL byte, then the text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ElementCompiler.h"
+#include "FuzzCheck.h"
+#include "ReferenceEngine.h"
+#include "gleaner/UGleaner.h"
+
+namespace {
+
+using namespace gleaner;
+using fuzz::check;
+
+// The reference tries every combination of lengths of the variable items:
+// about C(L + v, v + 1) paths for v of them over L bytes. Keeps it below this.
+constexpr double kReferenceBudget = 200000;
+constexpr std::size_t kMaxTextForReference = 96;
+// Longer texts still go through the checks that need no reference.
+constexpr std::size_t kMaxText = 512;
+
+double referencePaths(std::size_t length, int variables) {
+  double paths = 1;
+  for (int i = 1; i <= variables + 1; ++i)
+    paths = paths * static_cast<double>(length + static_cast<std::size_t>(i)) / i;
+  return paths;
+}
+
+bool sortedAndDistinct(const std::vector<TMatchPos>& matches) {
+  for (std::size_t i = 1; i < matches.size(); ++i) {
+    const TMatchPos& a = matches[i - 1];
+    const TMatchPos& b = matches[i];
+    if (a.position > b.position || (a.position == b.position && a.length >= b.length)) return false;
+  }
+  return true;
+}
+
+void checkMode(std::string_view pattern, std::string_view text, bool caseSensitive) {
+  std::vector<detail::PatternItem> items;
+  try {
+    items = detail::compilePattern(caseSensitive ? std::string(pattern) : foldCase(pattern));
+  } catch (const EGleaner&) {
+    return;  // the compile target covers bad patterns
+  }
+  const Matcher matcher(pattern, caseSensitive);
+  const std::vector<TMatchPos> found = matcher.findAll(text);
+  check(sortedAndDistinct(found), "matches sorted by position, then length, each once");
+  for (const TMatchPos& m : found)
+    check(m.position >= 1 && m.length >= 1 &&
+              static_cast<std::size_t>(m.position) - 1 + static_cast<std::size_t>(m.length) <=
+                  text.size(),
+          "every match lies inside the text");
+
+  // Folding both sides and searching case-sensitively is the same search.
+  if (!caseSensitive)
+    check(Matcher(foldCase(pattern), true).findAll(foldCase(text)) == found,
+          "case-insensitive search equals a case-sensitive one over folded inputs");
+
+  // A visitor that stops early sees a prefix of the list.
+  const std::size_t stopAfter = found.size() / 2 + 1;
+  std::vector<TMatchPos> prefix;
+  matcher.forEach(text, [&](const TMatchPos& m) {
+    prefix.push_back(m);
+    return prefix.size() < stopAfter;
+  });
+  check(prefix.size() == std::min(stopAfter, found.size()) &&
+            std::equal(prefix.begin(), prefix.end(), found.begin()),
+        "forEach stops where the visitor says");
+
+  const int variables = static_cast<int>(
+      std::count_if(items.begin(), items.end(), [](const auto& item) { return item.count == 0; }));
+  std::size_t length = std::min(text.size(), kMaxTextForReference);
+  while (length > 0 && referencePaths(length, variables) > kReferenceBudget) --length;
+  const std::string_view small = text.substr(0, length);
+  const std::vector<TMatchPos> smallFound =
+      small.size() == text.size() ? found : matcher.findAll(small);
+  check(smallFound == testing::referenceMatches(items, small, caseSensitive),
+        "the engine lists what the reference lists, in its order");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool caseSensitive = (data[0] & 1) != 0;
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::size_t nul = rest.find('\0');
+  const std::string_view pattern = rest.substr(0, nul);
+  const std::string_view text =
+      nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1, kMaxText);
+  checkMode(pattern, text, caseSensitive);
+  return 0;
+}
