@@ -42,15 +42,21 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
   bool onMatch(std::int32_t position, std::int32_t length) override {
     if (static_cast<std::int64_t>(found.size()) >= limit_) throw TooManyMatches();
     found.push_back({position, length});
+    inHandler_ = true;
     owner_.DoFoundMatch(static_cast<std::int32_t>(found.size()));
+    inHandler_ = false;
     return true;
   }
+
+  // True when an exception left the OnFoundMatch notification.
+  bool inHandler() const noexcept { return inHandler_; }
 
   std::vector<TMatchPos> found;
 
  private:
   TGleaner& owner_;
   std::int64_t limit_;
+  bool inHandler_ = false;
 };
 
 TGleaner::TGleaner(TComponent* owner)
@@ -103,24 +109,17 @@ void TGleaner::showPattern() {
     FCompiledPattern->showDefinition();
 }
 
-std::int32_t TGleaner::collectMatches(const detail::MatchProgram& program,
+std::int32_t TGleaner::collectMatches(MatchCollector& collector,
+                                      const detail::MatchProgram& program,
                                       const std::string& text) {
-  MatchCollector collector(*this, FMatchLimit);
   program.run(text, collector);
   FMatches.swap(collector.found);
   return static_cast<std::int32_t>(FMatches.size());
 }
 
 bool TGleaner::findFirst(TMatchPos& pos) {
-  // The search reads this text to its end, whatever a handler assigns.
-  const std::shared_ptr<const std::string> text = FSearchText;
-  if (text->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw EGleaner("TGleaner.findFirst: text too long");
-
   FCompiledPattern->clear();
   FCompiledPattern->parse(FMatchCase ? FPatternText : foldCase(FPatternText));
-  // A snapshot of the items and the mode: handlers may clear the pattern.
-  const detail::MatchProgram program(itemsOf(*FCompiledPattern), FMatchCase);
 
   DoBeforeFindFirst();
   const std::int32_t previousIndex = FMatchIndex;
@@ -128,21 +127,31 @@ bool TGleaner::findFirst(TMatchPos& pos) {
   FMatchIndex = 0;
   pos.position = 1;
   pos.length = 0;
+  const auto refuse = [&](const char* message) {
+    FMatchIndex = previousIndex;
+    pos = previousPos;
+    throw EGleaner(message);
+  };
 
+  // The search works on copies of the text, the items and the mode as they
+  // are now, so that OnFoundMatch handlers may change the component freely.
+  const std::shared_ptr<const std::string> text = FSearchText;
   bool found = false;
   if (text->empty()) {
     FMatches.clear();
   } else {
+    if (text->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      refuse("TGleaner.findFirst: text too long");
+    MatchCollector collector(*this, FMatchLimit);
     try {
-      found = collectMatches(program, *text) > 0;
+      const detail::MatchProgram program(itemsOf(*FCompiledPattern), FMatchCase);
+      found = collectMatches(collector, program, *text) > 0;
     } catch (const TooManyMatches&) {
-      FMatchIndex = previousIndex;
-      pos = previousPos;
-      throw EGleaner("TGleaner.findFirst: too many matches");
+      refuse("TGleaner.findFirst: too many matches");
     } catch (const std::bad_alloc&) {
-      FMatchIndex = previousIndex;
-      pos = previousPos;
-      throw EGleaner("TGleaner.findFirst: too many matches");
+      // Memory ran out for the search itself; a handler's own failure passes on.
+      if (collector.inHandler()) throw;
+      refuse("TGleaner.findFirst: too many matches");
     }
     // A handler may have moved the cursor over the previous list meanwhile;
     // the new list starts on its first entry.

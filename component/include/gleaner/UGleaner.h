@@ -363,7 +363,7 @@ class TGleaner : public TComponent {
 
  private:
   class MatchCollector;
-  std::int32_t collectMatches(const detail::MatchProgram& program,
+  std::int32_t collectMatches(MatchCollector& collector, const detail::MatchProgram& program,
                               const std::string& text);
   void readEntry(TMatchPos& pos) const;
   bool prepared() const noexcept { return !FCompiledPattern->parts().empty(); }
