@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -491,6 +492,37 @@ TEST_F(ComponentTest, AHandlerThatThrowsEndsFindFirstThere) {
     EXPECT_EQ(pos, c.posAfter);
     EXPECT_TRUE(prepared());
   }
+}
+
+// OnBeforeFindFirst runs before the search, which then works on what the
+// component holds: any change discards the compiled pattern, so nothing is
+// found and the component is left unprepared.
+TEST_F(ComponentTest, ChangesFromOnBeforeFindFirstApplyToTheSearch) {
+  const std::function<void()> changes[] = {
+      [&] { gleaner.writeText("bbb"); },
+      [&] { gleaner.writePattern("a"); },
+      [&] { gleaner.writeCaseSensitive(!gleaner.caseSensitive()); },
+  };
+  for (const auto& change : changes) {
+    gleaner.OnBeforeFindFirst = nullptr;
+    search("abab", "b");
+    gleaner.OnBeforeFindFirst = change;
+    EXPECT_FALSE(gleaner.findFirst(pos));
+    EXPECT_TRUE(gleaner.matches().empty());
+    EXPECT_EQ(pos, (TMatchPos{1, 0}));
+    EXPECT_FALSE(prepared());
+  }
+}
+
+// Only the search's own lack of memory becomes "too many matches"; a
+// handler's std::bad_alloc is a handler error like any other.
+TEST_F(ComponentTest, AHandlersBadAllocPassesUnchanged) {
+  search("aaaa", "a");
+  gleaner.OnFoundMatch = [](std::int32_t n) {
+    if (n == 2) throw std::bad_alloc();
+  };
+  EXPECT_THROW(gleaner.findFirst(pos), std::bad_alloc);
+  EXPECT_EQ(keysOf(gleaner.matches()), (Keys{"1;1", "2;1", "3;1", "4;1"}));
 }
 
 TEST_F(ComponentTest, TooManyMatchesKeepsThePreviousListCursorAndPos) {
