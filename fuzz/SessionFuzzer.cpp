@@ -51,6 +51,16 @@ struct Arm {
   Op op;
 };
 
+// The first armed handler for this event, disarmed; null when there is none.
+const Arm* trigger(std::vector<Arm>& arms, Event event, std::int32_t argument) {
+  for (Arm& arm : arms)
+    if (arm.armed && arm.event == event && (event != FoundMatch || argument == arm.onArgument)) {
+      arm.armed = false;
+      return &arm;
+    }
+  return nullptr;
+}
+
 // Thrown by a handler on purpose; not a std::exception, so nothing may catch it.
 struct HandlerError {};
 // The reference would take too long on this input.
@@ -87,7 +97,7 @@ class Model {
   std::vector<TMatchPos> matches;
   std::int32_t cursor = 0;
   std::int32_t limit = std::numeric_limits<std::int32_t>::max();
-  Arm arm;
+  std::vector<Arm> arms;
   Log log;
   TMatchPos nestedPos;
 
@@ -134,14 +144,9 @@ class Model {
   }
 
  private:
-  struct TooMany {};
-
   void emit(Event event, std::int32_t argument) {
     log.emplace_back(event, argument);
-    if (arm.armed && arm.event == event && (event != FoundMatch || argument == arm.onArgument)) {
-      arm.armed = false;
-      apply(arm.op, nestedPos);
-    }
+    if (const Arm* arm = trigger(arms, event, argument)) apply(arm->op, nestedPos);
   }
 
   TMatchPos entry(std::int32_t index) const {
@@ -151,9 +156,7 @@ class Model {
   }
 
   bool findFirst(TMatchPos& pos) {
-    const std::string searched = text;
-    const bool mode = caseSensitive;
-    const std::string compiled = mode ? pattern : foldCase(pattern);
+    const std::string compiled = caseSensitive ? pattern : foldCase(pattern);
     items.clear();
     std::optional<std::string> error;
     for (std::int32_t p = 1; static_cast<std::size_t>(p) <= compiled.size();) {
@@ -165,11 +168,14 @@ class Model {
       }
     }
     if (error) throw EGleaner(*error);
-    if (referencePaths(searched.size(), items) > kReferenceBudget) throw OverBudget();
-    // Handlers may discard the compiled items; the search goes on with these.
-    const std::vector<detail::PatternItem> program = items;
 
     emit(BeforeFindFirst, 0);
+    // The search takes what the component holds once OnBeforeFindFirst is
+    // done; OnFoundMatch handlers may then change the component freely.
+    const std::string searched = text;
+    const bool mode = caseSensitive;
+    const std::vector<detail::PatternItem> program = items;
+    if (referencePaths(searched.size(), program) > kReferenceBudget) throw OverBudget();
     const std::int32_t previousCursor = cursor;
     const TMatchPos previousPos = pos;
     cursor = 0;
@@ -179,19 +185,13 @@ class Model {
       matches.clear();
     } else {
       const std::vector<TMatchPos> list = testing::referenceMatches(program, searched, mode);
-      try {
-        for (std::size_t k = 1; k <= list.size(); ++k) {
-          if (static_cast<std::int64_t>(k) > limit) throw TooMany();
-          emit(FoundMatch, static_cast<std::int32_t>(k));
+      for (std::size_t k = 1; k <= list.size(); ++k) {
+        if (static_cast<std::int64_t>(k) > limit) {
+          cursor = previousCursor;
+          pos = previousPos;
+          throw EGleaner("TGleaner.findFirst: too many matches");
         }
-      } catch (const TooMany&) {
-        cursor = previousCursor;
-        pos = previousPos;
-        throw EGleaner("TGleaner.findFirst: too many matches");
-      } catch (const std::bad_alloc&) {
-        cursor = previousCursor;
-        pos = previousPos;
-        throw EGleaner("TGleaner.findFirst: too many matches");
+        emit(FoundMatch, static_cast<std::int32_t>(k));  // a handler's bad_alloc passes on
       }
       matches = list;
       // Whatever a handler did to the cursor, the new list starts on its first entry.
@@ -230,7 +230,7 @@ class Model {
 class Driven {
  public:
   TGleaner gleaner{nullptr};
-  Arm arm;
+  std::vector<Arm> arms;
   Log log;
   TMatchPos nestedPos;
 
@@ -271,10 +271,7 @@ class Driven {
  private:
   void on(Event event, std::int32_t argument) {
     log.emplace_back(event, argument);
-    if (arm.armed && arm.event == event && (event != FoundMatch || argument == arm.onArgument)) {
-      arm.armed = false;
-      apply(arm.op, nestedPos);
-    }
+    if (const Arm* arm = trigger(arms, event, argument)) apply(arm->op, nestedPos);
   }
 };
 
@@ -411,7 +408,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       arm.event = static_cast<Event>(in.byte() % kEventCount);
       arm.onArgument = in.byte() % 8 + 1;
       arm.op = readOp(in, static_cast<Kind>(in.byte() % static_cast<int>(Kind::kNestedCount)));
-      model.arm = real.arm = arm;
+      if (model.arms.size() >= 4) continue;
+      model.arms.push_back(arm);
+      real.arms.push_back(arm);
       fuzz::context() += std::string("  on ") + kEventNames[arm.event] +
                          (arm.event == FoundMatch ? " " + std::to_string(arm.onArgument) : "") +
                          ": " + describe(arm.op) + "\n";

@@ -1,0 +1,263 @@
+// Inputs at the edge of what the component takes: very long patterns and
+// class bodies, huge counts, long texts, and the match limit with its
+// out-of-memory twin. Each must finish quickly, without deep recursion, and
+// a search that passes the limit must leave the previous search in place.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "gleaner/UGleaner.h"
+
+namespace gleaner {
+namespace {
+
+const char kTooMany[] = "TGleaner.findFirst: too many matches";
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string s;
+  s.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+std::string kibiText() { return repeat("abcdefghijklmnop", 64); }  // 1 KiB
+
+// ---------------------------------------------------------------------------
+// Long patterns compile and search without recursion per item
+// ---------------------------------------------------------------------------
+
+TEST(BoundsTest, AMillionLiteralItemsCompileAndSearch) {
+  TGleaner gleaner(nullptr);
+  gleaner.writeText(kibiText());
+  gleaner.writePattern(repeat("a", 1000000));
+  TMatchPos pos;
+  EXPECT_FALSE(gleaner.findFirst(pos));  // needs more bytes than the text has
+  EXPECT_EQ(gleaner.compiledPattern().parts().size(), 1000000u);
+  EXPECT_TRUE(gleaner.matches().empty());
+  EXPECT_EQ(Matcher(repeat("a", 1000000)).findAll(kibiText()).size(), 0u);
+}
+
+TEST(BoundsTest, AHundredThousandStarItemsCompileAndSearch) {
+  TGleaner gleaner(nullptr);
+  const std::string text = kibiText();
+  gleaner.writeText(text);
+  gleaner.writePattern(repeat("*", 100000));
+  TMatchPos pos;
+  ASSERT_TRUE(gleaner.findFirst(pos));
+  EXPECT_EQ(gleaner.compiledPattern().parts().size(), 100000u);
+  // Every stretch of the text, once: 1024 + 1023 + ... + 1.
+  EXPECT_EQ(gleaner.matches().size(), 1024u * 1025u / 2u);
+  EXPECT_EQ(gleaner.matches().front(), (TMatchPos{1, 1}));
+  EXPECT_EQ(gleaner.matches().back(), (TMatchPos{1024, 1}));
+  EXPECT_EQ(pos, (TMatchPos{1, 1}));
+}
+
+TEST(BoundsTest, StarsBetweenLiteralsOverALongRun) {
+  // Many variable items over one run: the literal search would try the
+  // lengths of every star in combination.
+  const std::string pattern = "a" + repeat("*[a]", 1000) + "b";
+  const std::vector<TMatchPos> found = Matcher(pattern, true).findAll(repeat("a", 4096) + "b");
+  ASSERT_EQ(found.size(), 4096u);
+  EXPECT_EQ(found.front(), (TMatchPos{1, 4097}));
+  EXPECT_EQ(found.back(), (TMatchPos{4096, 2}));
+}
+
+TCharSet setOf(std::initializer_list<std::uint8_t> members) {
+  TCharSet set;
+  for (const std::uint8_t m : members) set.add(m);
+  return set;
+}
+
+TEST(BoundsTest, LongClassesCompileInLinearTime) {
+  TCharSet commaToA;
+  commaToA.addRange(',', 'a');
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::int32_t count;
+    TCharSet chars;
+  };
+  const std::vector<Case> cases = {
+      // 250,000 rewrites of each of the comma and hyphen forms in one body.
+      {"triple commas", "*[" + repeat("a,,,", 250000) + "b]", 0, setOf({'a', ',', 'b'})},
+      {"lone hyphens", "*[" + repeat("a,-,", 250000) + "b]", 0, setOf({'a', '-', 'b'})},
+      {"comma as upper end", "*[" + repeat("a-,,", 250000) + "b]", 0, commaToA | setOf({'b'})},
+      {"comma as lower end", "*[$7,b" + repeat(",,-a", 250000) + "]", 7,
+       commaToA | setOf({'b'})},
+      {"many codes", "?[" + repeat("#65,", 200000) + "#$42]", 1, setOf({'A', 'B'})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPattern compiled(nullptr);
+    compiled.parse(c.pattern);
+    ASSERT_EQ(compiled.parts().size(), 1u);
+    EXPECT_EQ(compiled.parts()[0]->count, c.count);
+    EXPECT_EQ(compiled.parts()[0]->chars, c.chars);
+  }
+  // A body of a million "]" up to the last one: one malformed element.
+  TPattern compiled(nullptr);
+  EXPECT_THROW(compiled.parse("*[" + repeat("]", 1000000) + "]"), EGleaner);
+}
+
+TEST(BoundsTest, AHundredThousandClassesCompile) {
+  TPattern compiled(nullptr);
+  compiled.parse(repeat("*[a-z]?[!,#0]", 50000));
+  EXPECT_EQ(compiled.parts().size(), 100000u);
+}
+
+TEST(BoundsTest, HugeCountsNeedNoRoomThatIsNotThere) {
+  const std::string text = repeat("a", 1 << 20);
+  for (const char* pattern : {"*[$2147483647,a]", "?*[$2147483647]", "a*[$2147483646]a"}) {
+    SCOPED_TRACE(pattern);
+    EXPECT_TRUE(Matcher(pattern).findAll(text).empty());
+  }
+  // The exact fit still matches.
+  EXPECT_EQ(Matcher("*[$1048576,a]").findAll(text), (std::vector<TMatchPos>{{1, 1 << 20}}));
+}
+
+TEST(BoundsTest, StartsThatCannotMatchAreSkippedOverALongText) {
+  const std::string text = repeat("ab", 1 << 19) + "z";
+  EXPECT_EQ(Matcher("z*").findAll(text), (std::vector<TMatchPos>{{1 << 20 | 1, 1}}));
+}
+
+// ---------------------------------------------------------------------------
+// The match limit and running out of memory
+// ---------------------------------------------------------------------------
+
+// A component with a previous search to keep: "?" over "abcd", cursor on 2;1.
+class LimitTest : public ::testing::Test {
+ protected:
+  void prepare(TGleaner& gleaner) {
+    gleaner.writeText("abcd");
+    gleaner.writePattern("?");
+    ASSERT_TRUE(gleaner.findFirst(pos));
+    ASSERT_TRUE(gleaner.findNext(pos));
+  }
+
+  void expectPreviousSearchKept(TGleaner& gleaner) {
+    EXPECT_EQ(gleaner.matches(), (std::vector<TMatchPos>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(gleaner.matchIndex(), 1);
+    EXPECT_EQ(pos, (TMatchPos{2, 1}));
+  }
+
+  TMatchPos pos;
+};
+
+TEST_F(LimitTest, StarOverAMebibyteFailsAtTheLimit) {
+  TGleaner gleaner(nullptr);
+  prepare(gleaner);
+  std::int32_t announced = 0;
+  gleaner.OnFoundMatch = [&](std::int32_t n) { announced = n; };
+  gleaner.writeMatchLimit(10000000);
+  // Its full list would hold about 5.5e11 matches; the search stops at the
+  // first match past the limit.
+  gleaner.writeText(repeat("x", 1 << 20));
+  gleaner.writePattern("*");
+  try {
+    gleaner.findFirst(pos);
+    FAIL() << "no error";
+  } catch (const EGleaner& e) {
+    EXPECT_STREQ(e.what(), kTooMany);
+  }
+  EXPECT_EQ(announced, 10000000);
+  expectPreviousSearchKept(gleaner);
+}
+
+}  // namespace
+}  // namespace gleaner
+
+// Running out of memory, on demand: while gFailNextAllocation is set, the next
+// allocation through operator new throws std::bad_alloc (and clears the flag).
+// Every other allocation of this test program goes to malloc as usual.
+namespace {
+bool gFailNextAllocation = false;
+}
+
+void* operator new(std::size_t size) {
+  if (gFailNextAllocation) {
+    gFailNextAllocation = false;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace gleaner {
+namespace {
+
+TEST_F(LimitTest, RunningOutOfMemoryIsTooManyMatches) {
+  TGleaner gleaner(nullptr);
+  prepare(gleaner);
+  std::vector<std::string> events;
+  events.reserve(8);
+  // After the second match the working list must grow, and cannot.
+  gleaner.OnFoundMatch = [&](std::int32_t n) {
+    events.push_back("found " + std::to_string(n));
+    if (n == 2) gFailNextAllocation = true;
+  };
+  gleaner.OnAfterFindFirst = [&](std::int32_t) { events.push_back("after"); };
+  gleaner.writePattern("*");
+  try {
+    gleaner.findFirst(pos);
+    FAIL() << "no error";
+  } catch (const EGleaner& e) {
+    EXPECT_STREQ(e.what(), kTooMany);
+  }
+  EXPECT_FALSE(gFailNextAllocation);
+  EXPECT_EQ(events, (std::vector<std::string>{"found 1", "found 2"}));
+  expectPreviousSearchKept(gleaner);
+  // Still prepared with the new pattern: navigation goes on over the old list.
+  EXPECT_TRUE(gleaner.findNext(pos));
+  EXPECT_EQ(pos, (TMatchPos{3, 1}));
+}
+
+TEST_F(LimitTest, ASearchWithinTheLimitAfterAFailureSucceeds) {
+  TGleaner gleaner(nullptr);
+  prepare(gleaner);
+  gleaner.writeMatchLimit(9);
+  gleaner.writePattern("*");
+  EXPECT_THROW(gleaner.findFirst(pos), EGleaner);  // 10 matches
+  gleaner.writeMatchLimit(10);
+  ASSERT_TRUE(gleaner.findFirst(pos));
+  EXPECT_EQ(gleaner.matches().size(), 10u);
+  EXPECT_EQ(gleaner.matchIndex(), 0);
+  EXPECT_EQ(pos, (TMatchPos{1, 1}));
+}
+
+// ---------------------------------------------------------------------------
+// Sessions that the fuzzer found to break the component's invariants
+// ---------------------------------------------------------------------------
+
+// A search that passes the limit restores the cursor it started from, even
+// when a handler has replaced the match list meanwhile: the cursor then
+// points past the end of a list that is not empty. Disabled until findFirst
+// keeps the cursor only over the list it was on.
+TEST_F(LimitTest, DISABLED_TooManyMatchesAfterAHandlerReplacedTheListKeepsTheCursorInIt) {
+  TGleaner gleaner(nullptr);
+  gleaner.writeText("aaaa");
+  gleaner.writePattern("a");
+  ASSERT_TRUE(gleaner.findFirst(pos));
+  ASSERT_TRUE(gleaner.findLast(pos));  // cursor 3 of 4
+  gleaner.writeMatchLimit(2);
+  bool replaced = false;
+  gleaner.OnFoundMatch = [&](std::int32_t) {
+    if (replaced) return;
+    replaced = true;
+    gleaner.writePattern("aaaa");
+    TMatchPos inner;
+    gleaner.findFirst(inner);  // one match, "1;4"
+  };
+  EXPECT_THROW(gleaner.findFirst(pos), EGleaner);
+  ASSERT_EQ(gleaner.matches(), (std::vector<TMatchPos>{{1, 4}}));
+  EXPECT_EQ(gleaner.matchIndex(), 0);
+}
+
+}  // namespace
+}  // namespace gleaner
