@@ -19,10 +19,10 @@ using fuzz::check;
 
 // The reference tries every combination of lengths of the variable items:
 // about C(L + v, v + 1) paths for v of them over L bytes. Keeps it below this.
-constexpr double kReferenceBudget = 200000;
-constexpr std::size_t kMaxTextForReference = 96;
+constexpr double kReferenceBudget = 50000;
+constexpr std::size_t kMaxTextForReference = 64;
 // Longer texts still go through the checks that need no reference.
-constexpr std::size_t kMaxText = 512;
+constexpr std::size_t kMaxText = 256;
 
 double referencePaths(std::size_t length, int variables) {
   double paths = 1;

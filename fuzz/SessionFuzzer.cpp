@@ -175,6 +175,7 @@ class Model {
     const std::string searched = text;
     const bool mode = caseSensitive;
     const std::vector<detail::PatternItem> program = items;
+    const std::int64_t searchLimit = limit;  // a new limit applies to the next search
     if (referencePaths(searched.size(), program) > kReferenceBudget) throw OverBudget();
     const std::int32_t previousCursor = cursor;
     const TMatchPos previousPos = pos;
@@ -186,7 +187,7 @@ class Model {
     } else {
       const std::vector<TMatchPos> list = testing::referenceMatches(program, searched, mode);
       for (std::size_t k = 1; k <= list.size(); ++k) {
-        if (static_cast<std::int64_t>(k) > limit) {
+        if (static_cast<std::int64_t>(k) > searchLimit) {
           cursor = previousCursor;
           pos = previousPos;
           throw EGleaner("TGleaner.findFirst: too many matches");
@@ -325,7 +326,18 @@ const char* const kEventNames[] = {"OnFoundMatch", "OnBeforeFindFirst", "OnAfter
 
 std::string describe(const Op& op) {
   std::string s = kKindNames[static_cast<int>(op.kind)];
-  if (op.kind == Kind::WriteText || op.kind == Kind::WritePattern) s += "(\"" + op.value + "\")";
+  if (op.kind == Kind::WriteText || op.kind == Kind::WritePattern) {
+    s += "(\"";
+    for (const char c : op.value) {
+      const auto b = static_cast<unsigned char>(c);
+      static const char hex[] = "0123456789abcdef";
+      if (b >= 32 && b < 127 && c != '\\' && c != '"')
+        s += c;
+      else
+        s += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+    }
+    s += "\")";
+  }
   if (op.kind == Kind::WriteCase) s += op.flag ? "(true)" : "(false)";
   if (op.kind == Kind::WriteLimit) s += "(" + std::to_string(op.number) + ")";
   return s;
