@@ -26,8 +26,9 @@ TCharSet widened(const TCharSet& chars) {
   return accepted;
 }
 
-// First index in [from, to) whose byte is in `stops`, or `to`.
-inline std::size_t findStop(const ScanSet& stops, const std::uint8_t* text, std::size_t from,
+// First index in [from, to) whose byte is in `set`, or `to`: a few bytes
+// directly, the rest by the vector scan.
+inline std::size_t find(const ScanSet& stops, const std::uint8_t* text, std::size_t from,
                             std::size_t to) {
   const std::size_t quickEnd = std::min(to, from + 8);
   while (from < quickEnd) {
@@ -96,6 +97,7 @@ MatchProgram::MatchProgram(std::vector<PatternItem> items, bool caseSensitive)
     accepted_[k] = merged[k].accepted;
     step.takesAll = merged[k].accepted == TCharSet::full();
     step.stops = intern(merged[k].accepted.complement(), index);
+    step.passes = intern(merged[k].accepted, index);
     if (step.count > 0 && merged[k].accepted.empty()) neverMatches_ = true;
   }
   minLength_ = after;
@@ -181,16 +183,21 @@ class MatchProgram::Run {
     spans.push_back({lo, hi});
   }
 
-  // Positions p in the spans from which `count` bytes pass, moved on by count.
-  void fixed(const Step& step, const ScanSet& stops) {
+  // Positions p in the spans from which `count` bytes pass, moved on by
+  // count. Alternates between looking for a passing byte and for the stop
+  // that ends its run, so that rare and common sets are both passed quickly.
+  void fixed(const Step& step, const ScanSet& passes, const ScanSet& stops) {
     const std::int64_t count = step.count;
     const std::int64_t lastFrom = length_ - step.minAfter - count;
     for (const Span& span : reach_) {
       const std::int64_t to = std::min(span.hi, lastFrom);
       if (span.lo > to) break;  // later spans lie further right still
       for (std::int64_t p = span.lo; p <= to;) {
+        p = static_cast<std::int64_t>(
+            find(passes, text_, static_cast<std::size_t>(p), static_cast<std::size_t>(to + 1)));
+        if (p > to) break;
         const auto stop = static_cast<std::int64_t>(
-            findStop(stops, text_, static_cast<std::size_t>(p), static_cast<std::size_t>(to + count)));
+            find(stops, text_, static_cast<std::size_t>(p + 1), static_cast<std::size_t>(to + count)));
         if (stop - count >= p) add(next_, p + count, std::min(stop - count, to) + count);
         p = stop + 1;
       }
@@ -206,7 +213,7 @@ class MatchProgram::Run {
       if (!next_.empty() && next_.back().hi >= to) continue;  // inside the run found last
       const std::int64_t end =
           step.takesAll ? limit
-                        : static_cast<std::int64_t>(findStop(stops, text_, static_cast<std::size_t>(to),
+                        : static_cast<std::int64_t>(find(stops, text_, static_cast<std::size_t>(to),
                                                              static_cast<std::size_t>(limit)));
       add(next_, span.lo, end);
     }
@@ -217,9 +224,19 @@ class MatchProgram::Run {
     reach_.push_back({start, start});
     const ScanSet* tables = program_.tables_.data();
     for (const Step& step : program_.steps_) {
+      if (step.count > 0 && reach_.size() == 1 && reach_[0].lo == reach_[0].hi) {
+        // One position and a fixed step, as in a literal: test its bytes.
+        const std::int64_t p = reach_[0].lo;
+        if (p + step.count > length_ - step.minAfter) return true;
+        const ScanSet& passes = tables[step.passes];
+        for (std::int64_t i = p; i < p + step.count; ++i)
+          if (!passes.member[text_[i]]) return true;
+        reach_[0] = {p + step.count, p + step.count};
+        continue;
+      }
       next_.clear();
       if (step.count > 0)
-        fixed(step, tables[step.stops]);
+        fixed(step, tables[step.passes], tables[step.stops]);
       else
         variable(step, tables[step.stops]);
       reach_.swap(next_);

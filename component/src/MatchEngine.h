@@ -59,6 +59,7 @@ class MatchProgram {
     std::int64_t count;      // 0: variable; otherwise the exact number of bytes
     std::int64_t minAfter;   // bytes the later steps need at least
     std::uint32_t stops;     // index into tables_: the bytes that fail this step
+    std::uint32_t passes;    // index into tables_: the bytes that pass it
     bool takesAll;           // no byte fails it
   };
   struct Span {

@@ -47,12 +47,17 @@ const bool hasAvx2 = __builtin_cpu_supports("avx2");
 struct VectorSet {
   __m256i low, high;
   int single;
+  bool lowOnly;  // no member above 127: one table answers for all
 };
 
 __attribute__((target("avx2"))) VectorSet load(const ScanSet& set) noexcept {
   return {_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.low))),
           _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.high))),
-          set.single};
+          set.single, set.size > 0 && set.high[0] == 0 && [&set] {
+            for (std::uint8_t row : set.high)
+              if (row) return false;
+            return true;
+          }()};
 }
 
 // Bit i of the result: byte i of the 32 at `p` is in the set.
@@ -65,8 +70,10 @@ __attribute__((target("avx2"))) inline std::uint32_t members(const VectorSet& se
   // A shuffle yields 0 where the index byte has its top bit set, so each
   // table answers for its own half of the byte values.
   const __m256i lowHalf = _mm256_shuffle_epi8(set.low, v);
-  const __m256i highHalf = _mm256_shuffle_epi8(set.high, _mm256_xor_si256(v, _mm256_set1_epi8(-128)));
-  const __m256i rows = _mm256_or_si256(lowHalf, highHalf);
+  const __m256i rows =
+      set.lowOnly ? lowHalf
+                  : _mm256_or_si256(lowHalf, _mm256_shuffle_epi8(
+                                                 set.high, _mm256_xor_si256(v, _mm256_set1_epi8(-128))));
   const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
                                          1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const __m256i column =
@@ -84,20 +91,27 @@ __attribute__((target("avx2"))) std::size_t findFirstInAvx2(const ScanSet& set,
   for (; from + 32 <= to; from += 32)
     if (const std::uint32_t hits = members(vector, text + from))
       return from + static_cast<std::size_t>(__builtin_ctz(hits));
-  while (from < to && !set.member[text[from]]) ++from;
-  return from;
+  if (from == to) return to;
+  // The rest: the 32 bytes that end at `to`, without those before `from`.
+  // The caller's stretch is at least 32 bytes long, so they lie in the text.
+  const std::uint32_t hits = members(vector, text + to - 32) >> (32 - (to - from));
+  return hits ? from + static_cast<std::size_t>(__builtin_ctz(hits)) : to;
 }
 
+// One pass per block over a fixed number of tests, so that the compiler
+// keeps every table in a register.
+template <int Count>
 __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* offsets,
-                                                          const ScanSet* const* sets, int count,
+                                                          const ScanSet* const* sets,
                                                           const std::uint8_t* text,
                                                           std::size_t from,
                                                           std::size_t to) noexcept {
-  VectorSet vector[StartFilter::kMaxTests];
-  for (int t = 0; t < count; ++t) vector[t] = load(*sets[t]);
+  VectorSet vector[Count];
+  for (int t = 0; t < Count; ++t) vector[t] = load(*sets[t]);
   for (; from + 32 <= to; from += 32) {
     std::uint32_t hits = members(vector[0], text + from + offsets[0]);
-    for (int t = 1; t < count && hits; ++t) hits &= members(vector[t], text + from + offsets[t]);
+    if (!hits) continue;
+    for (int t = 1; t < Count; ++t) hits &= members(vector[t], text + from + offsets[t]);
     if (hits) return from + static_cast<std::size_t>(__builtin_ctz(hits));
   }
   return from;
@@ -110,12 +124,8 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
 std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_t from,
                         std::size_t to) noexcept {
   if (from >= to) return to;
-  // Short stretches are the common case between stops; a table loop wins there.
-  const std::size_t shortEnd = to - from < 16 ? to : from + 16;
-  while (from < shortEnd && !set.member[text[from]]) ++from;
-  if (from < shortEnd || from == to) return from;
 #ifdef GLEANER_SCAN_AVX2
-  if (hasAvx2) return findFirstInAvx2(set, text, from, to);
+  if (hasAvx2 && to - from >= 32) return findFirstInAvx2(set, text, from, to);
 #endif
   return findFirstInScalar(set, text, from, to);
 }
@@ -137,17 +147,23 @@ std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,
                               std::size_t to) const noexcept {
   if (count_ == 0) return from < to ? from : to;
 #ifdef GLEANER_SCAN_AVX2
-  if (hasAvx2) from = nextStartAvx2(offsets_, sets_, count_, text, from, to);
+  if (hasAvx2) {
+    switch (count_) {
+      case 1: from = nextStartAvx2<1>(offsets_, sets_, text, from, to); break;
+      case 2: from = nextStartAvx2<2>(offsets_, sets_, text, from, to); break;
+      default: from = nextStartAvx2<3>(offsets_, sets_, text, from, to); break;
+    }
+  }
 #endif
   while (from < to) {
-    if (sets_[0]->single >= 0) {
+    if (passes(text, from)) return from;
+    ++from;
+    if (sets_[0]->single >= 0 && from < to) {
       const std::uint8_t* base = text + offsets_[0];
       const void* hit = std::memchr(base + from, sets_[0]->single, to - from);
       if (!hit) return to;
       from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
     }
-    if (passes(text, from)) return from;
-    ++from;
   }
   return to;
 }
