@@ -1,0 +1,94 @@
+// Generators for the benchmark texts, driven by a fixed-seed LCG.
+#include "BenchInputs.h"
+
+#include <cstdint>
+#include <iterator>
+
+namespace gleaner::bench {
+namespace {
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::size_t below(std::size_t n) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>((state_ >> 33) % n);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+const char* const kWords[] = {
+    "the",   "there",  "other", "that",   "this",    "they",  "then",  "with",   "and",
+    "a",     "about",  "cache", "active", "search",  "match", "every", "pattern", "text",
+    "page",  "thread", "where", "whether", "mouth",  "theme", "those", "bathe",  "clothe",
+    "of",    "in",     "to",    "is",     "was",     "for",   "on",    "are",    "as",
+    "his",   "at",     "be",    "from",   "or",      "one",   "had",   "by",     "word",
+    "but",   "not",    "what",  "all",    "were",    "we",    "when",  "your",   "can",
+    "said",  "use",    "each",  "which",  "she",     "do",    "how",   "their",  "if",
+    "will",  "up",     "out",   "many",   "some",    "so",    "these", "would",  "make"};
+
+std::string words(Random& random, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ' ';
+    out += kWords[random.below(std::size(kWords))];
+  }
+  return out;
+}
+
+// One section of the page; about one in three holds a meta tag.
+std::string section(Random& random) {
+  static const char* const kMeta[] = {
+      "<meta name=\"description\" content=\"",
+      "<META NAME=\"keywords\" CONTENT=\"",
+      "<meta\r\n  property=\"og:title\" content=\"",
+      "<\r\nmeta http-equiv=\"refresh\" content=\"",
+      "< Meta charset=\"",
+  };
+  std::string out;
+  switch (random.below(6)) {
+    case 0:
+      out += "<div class=\"note\">\r\n";
+      break;
+    case 1:
+      out += std::string(kMeta[random.below(std::size(kMeta))]) + words(random, 3) + "\">\r\n";
+      break;
+    case 2:
+      out += "<a href=\"/" + words(random, 1) + ".html\">" + words(random, 2) + "</a>\r\n";
+      break;
+    default:
+      break;
+  }
+  out += "<p>" + words(random, 8 + random.below(16)) + "</p>\r\n";
+  if (random.below(4) == 0) out += "<img src=\"pic.png\" alt=\"" + words(random, 2) + "\">\r\n";
+  if (random.below(8) == 0) out += "<meta name=\"x\" content=\"y\">\r\n";
+  return out;
+}
+
+}  // namespace
+
+std::string htmlPage(std::size_t size) {
+  Random random(1);
+  std::string page =
+      "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Sample</title>\r\n"
+      "<meta charset=\"windows-1252\">\r\n</head>\r\n<body>\r\n";
+  const std::string tail = "</body>\r\n</html>\r\n";
+  while (page.size() + tail.size() < size) page += section(random);
+  page.resize(size - tail.size());
+  return page + tail;
+}
+
+std::string lowercaseWords(std::size_t size) {
+  Random random(2);
+  std::string out;
+  while (out.size() < size) {
+    out += kWords[random.below(std::size(kWords))];
+    out += ' ';
+  }
+  out.resize(size);
+  return out;
+}
+
+}  // namespace gleaner::bench

@@ -1,0 +1,16 @@
+// Deterministic benchmark texts: the same bytes on every machine and run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace gleaner::bench {
+
+// An HTML page of `size` bytes with CR LF line breaks, meta tags written in
+// both cases among the other tags, some of them spanning a line break.
+std::string htmlPage(std::size_t size);
+
+// `size` bytes of lowercase words separated by single blanks.
+std::string lowercaseWords(std::size_t size);
+
+}  // namespace gleaner::bench

@@ -1,0 +1,260 @@
+// Gleaner's engine and its peers side by side on the same workloads. Each
+// peer that does the same job is checked against Gleaner's list before it
+// is timed. Run with --benchmark_filter=REGEX to pick workloads or engines.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchInputs.h"
+#include "ElementCompiler.h"
+#include "Peers.h"
+#include "ReferenceEngine.h"
+#include "RegexTranslation.h"
+#include "gleaner/UGleaner.h"
+
+namespace gleaner::bench {
+namespace {
+
+const char* const kMetaPattern = "<*[ ,#13,#10]meta*[!,>]>";
+
+struct Workload {
+  std::string name;
+  std::string pattern;
+  bool caseSensitive;
+  std::function<std::string()> makeText;
+  bool reference;  // the depth-first reference finishes within seconds
+};
+
+// Texts and result lists are made once, on first use, so that a filtered
+// run pays only for what it runs.
+struct Prepared {
+  std::string text;
+  std::vector<TMatchPos> gleaner;
+  std::string regex;
+  bool mayBeEmpty = false;
+  int firstByte = -1;
+};
+
+std::vector<detail::PatternItem> compiledItems(const Workload& w) {
+  return detail::compilePattern(w.caseSensitive ? w.pattern : foldCase(w.pattern));
+}
+
+Prepared& prepare(const Workload& w) {
+  static std::map<std::string, std::unique_ptr<Prepared>> cache;
+  auto& slot = cache[w.name];
+  if (!slot) {
+    slot = std::make_unique<Prepared>();
+    slot->text = w.makeText();
+    slot->gleaner = Matcher(w.pattern, w.caseSensitive).findAll(slot->text);
+    const auto items = widenedItems(w.pattern, w.caseSensitive);
+    slot->regex = toRegex(items);
+    slot->firstByte = firstLiteralByte(compiledItems(w));
+    slot->mayBeEmpty = true;
+    for (const auto& item : items)
+      if (item.count > 0) slot->mayBeEmpty = false;
+  }
+  return *slot;
+}
+
+void report(benchmark::State& state, const Prepared& p, std::size_t found, const char* what = "matches") {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.text.size()));
+  state.counters[what] = static_cast<double>(found);
+  if (found)
+    state.counters["per_match"] = benchmark::Counter(
+        static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Skips the benchmark when a same-job engine's list differs from Gleaner's.
+bool sameList(benchmark::State& state, const Prepared& p, const std::vector<TMatchPos>& list,
+              const char* engine) {
+  if (list == p.gleaner) return true;
+  state.SkipWithError((std::string(engine) + " gives a different list (" + std::to_string(list.size()) +
+                       " against " + std::to_string(p.gleaner.size()) + ")")
+                          .c_str());
+  return false;
+}
+
+// Resident memory in bytes, from /proc; 0 where that is not available.
+std::size_t statusField(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
+  return 0;
+}
+
+// The peak resident growth while `run` runs (Linux: resets the peak first).
+std::size_t peakGrowth(const std::function<void()>& run) {
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  const std::size_t before = statusField("VmRSS:");
+  run();
+  const std::size_t peak = statusField("VmHWM:");
+  return peak > before ? peak - before : 0;
+}
+
+void gleanerEngine(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  const Matcher matcher(w.pattern, w.caseSensitive);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto list = matcher.findAll(p.text);
+    found = list.size();
+    benchmark::DoNotOptimize(list.data());
+  }
+  report(state, p, found);
+  const std::size_t peak = peakGrowth([&] { benchmark::DoNotOptimize(matcher.findAll(p.text).data()); });
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
+}
+
+void componentFindFirst(benchmark::State& state, const Workload& w, bool withHandler) {
+  Prepared& p = prepare(w);
+  TGleaner finder(nullptr);
+  finder.writeCaseSensitive(w.caseSensitive);
+  finder.writeText(p.text);
+  finder.writePattern(w.pattern);
+  std::int64_t told = 0;
+  if (withHandler) finder.OnFoundMatch = [&told](std::int32_t) { ++told; };
+  std::size_t found = 0;
+  for (auto _ : state) {
+    TMatchPos pos;
+    finder.findFirst(pos);
+    found = finder.matches().size();
+    benchmark::DoNotOptimize(pos);
+  }
+  report(state, p, found);
+}
+
+void dfaAnchored(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  Pcre2Dfa dfa(p.regex);
+  if (!sameList(state, p, dfa.anchoredAtEachStart(p.text), "pcre2-dfa-anchored")) return;
+  std::size_t found = 0;
+  for (auto _ : state) found = dfa.anchoredAtEachStart(p.text).size();
+  report(state, p, found);
+}
+
+void dfaUnanchored(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  Pcre2Dfa dfa(p.regex);
+  if (!sameList(state, p, dfa.unanchoredRestarting(p.text), "pcre2-dfa-unanchored")) return;
+  std::size_t found = 0;
+  for (auto _ : state) found = dfa.unanchoredRestarting(p.text).size();
+  report(state, p, found);
+}
+
+void hyperscan(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  HyperscanBlock scanner(p.regex, p.mayBeEmpty);
+  std::size_t ends = 0;
+  for (auto _ : state) ends = scanner.scan(p.text);
+  report(state, p, ends, "ends");
+}
+
+void jitLeftmost(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  Pcre2JitLeftmost jit(p.regex);
+  std::size_t found = 0;
+  for (auto _ : state) found = jit.findAll(p.text).size();
+  report(state, p, found, "leftmost");
+}
+
+void memchrFloor(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    const char* at = p.text.data();
+    const char* const end = at + p.text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, p.firstByte, static_cast<std::size_t>(end - at))))) {
+      ++hits;
+      ++at;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  report(state, p, hits, "bytes_found");
+}
+
+void vectorFill(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  for (auto _ : state) {
+    std::vector<TMatchPos> list;
+    list.reserve(p.gleaner.size());
+    for (const TMatchPos& m : p.gleaner) list.push_back(m);
+    benchmark::DoNotOptimize(list.data());
+    benchmark::ClobberMemory();
+  }
+  report(state, p, p.gleaner.size());
+}
+
+void reference(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  const auto items = compiledItems(w);
+  if (!sameList(state, p, testing::referenceMatches(items, p.text, w.caseSensitive), "reference")) return;
+  std::size_t found = 0;
+  for (auto _ : state) found = testing::referenceMatches(items, p.text, w.caseSensitive).size();
+  report(state, p, found);
+}
+
+std::vector<Workload> workloads() {
+  std::vector<Workload> all;
+  for (auto [name, size] : {std::pair{"64KiB", 64u << 10}, {"1MiB", 1u << 20}, {"16MiB", 16u << 20}})
+    all.push_back({std::string("html-meta/") + name, kMetaPattern, false,
+                   [size = size] { return htmlPage(size); }, size <= (1u << 20)});
+  for (const char* pattern : {"a?c", "th*[a-z]e"})
+    all.push_back({std::string("words-1MiB/") + pattern, pattern, false,
+                   [] { return lowercaseWords(1u << 20); }, true});
+  for (const char* pattern : {"*a*", "*a*a*", "*a*a*a*"})
+    for (std::size_t size : {300u, 1000u, 3000u}) {
+      // The reference's work grows like size^(variable items + 1): only "*a*"
+      // up to 1000 bytes finishes within seconds.
+      const bool quick = std::strlen(pattern) == 3 && size <= 1000;
+      all.push_back({std::string("run-a") + std::to_string(size) + "/" + pattern, pattern, false,
+                     [size] { return std::string(size, 'a'); }, quick});
+    }
+  for (std::size_t size : {1024u, 4096u})
+    all.push_back({"star/" + std::to_string(size / 1024) + "KiB", "*", false,
+                   [size] { return lowercaseWords(size); }, true});
+  return all;
+}
+
+void registerAll() {
+  static const std::vector<Workload> all = workloads();
+  for (const Workload& w : all) {
+    auto add = [&](const char* engine, auto function) {
+      benchmark::RegisterBenchmark((w.name + "/" + engine).c_str(), [&w, function](benchmark::State& s) {
+        function(s, w);
+      })->Unit(benchmark::kMicrosecond);
+    };
+    add("gleaner", gleanerEngine);
+    add("component-findFirst", [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, false); });
+    add("component-findFirst-handler",
+        [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, true); });
+    add("pcre2-dfa-anchored", dfaAnchored);
+    add("pcre2-dfa-unanchored", dfaUnanchored);
+    add("hyperscan", hyperscan);
+    add("pcre2-jit-leftmost", jitLeftmost);
+    if (firstLiteralByte(compiledItems(w)) >= 0 && w.pattern[0] != '*')
+      add("memchr-floor", memchrFloor);
+    add("vector-fill-floor", vectorFill);
+    if (w.reference) add("reference", reference);
+  }
+}
+
+}  // namespace
+}  // namespace gleaner::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  gleaner::bench::registerAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,160 @@
+// PCRE2 (DFA and JIT) and Hyperscan through their public C interfaces.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "Peers.h"
+
+#include <hs/hs.h>
+#include <pcre2.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace gleaner::bench {
+namespace {
+
+pcre2_code* compile(const std::string& regex, std::uint32_t options) {
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.data()), regex.size(), options,
+                                   &error, &offset, nullptr);
+  if (!code) throw std::runtime_error("pcre2_compile failed on " + regex);
+  return code;
+}
+
+auto subject(std::string_view text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
+
+}  // namespace
+
+struct Pcre2Dfa::Handles {
+  pcre2_code* code = nullptr;
+  pcre2_match_data* data = nullptr;
+  std::uint32_t pairs = 0;
+  std::vector<int> workspace = std::vector<int>(4096);
+  std::vector<std::int32_t> lengths;
+};
+
+Pcre2Dfa::Pcre2Dfa(const std::string& regex) : handles_(std::make_unique<Handles>()) {
+  handles_->code = compile(regex, PCRE2_NO_AUTO_POSSESS);
+  handles_->pairs = 1024;
+  handles_->data = pcre2_match_data_create(handles_->pairs, nullptr);
+}
+
+Pcre2Dfa::~Pcre2Dfa() {
+  pcre2_match_data_free(handles_->data);
+  pcre2_code_free(handles_->code);
+}
+
+bool Pcre2Dfa::matchFrom(std::string_view text, std::size_t start, unsigned options,
+                         std::vector<TMatchPos>& out, std::size_t& found) {
+  Handles& h = *handles_;
+  for (;;) {
+    const int rc = pcre2_dfa_match(h.code, subject(text), text.size(), start, options, h.data,
+                                   nullptr, h.workspace.data(), h.workspace.size());
+    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc == 0) {  // more lengths than room: give it room for every one
+      const auto room = static_cast<std::uint32_t>(std::min<std::size_t>(text.size() + 2, 65535));
+      if (room <= h.pairs) throw std::runtime_error("pcre2_dfa_match: too many lengths at one start");
+      pcre2_match_data_free(h.data);
+      h.pairs = room;
+      h.data = pcre2_match_data_create(h.pairs, nullptr);
+      continue;
+    }
+    if (rc == PCRE2_ERROR_DFA_WSSIZE) {
+      h.workspace.resize(h.workspace.size() * 4);
+      continue;
+    }
+    if (rc < 0) throw std::runtime_error("pcre2_dfa_match failed: " + std::to_string(rc));
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(h.data);
+    found = ovector[0];
+    // Longest first: the list wants them ascending, without the empty one.
+    for (int i = rc; i-- > 0;) {
+      const auto length = static_cast<std::int32_t>(ovector[2 * i + 1] - ovector[2 * i]);
+      if (length > 0) out.push_back({static_cast<std::int32_t>(found + 1), length});
+    }
+    return true;
+  }
+}
+
+std::vector<TMatchPos> Pcre2Dfa::anchoredAtEachStart(std::string_view text) {
+  std::vector<TMatchPos> out;
+  std::size_t found = 0;
+  for (std::size_t start = 0; start < text.size(); ++start)
+    matchFrom(text, start, PCRE2_ANCHORED | PCRE2_NOTEMPTY_ATSTART, out, found);
+  return out;
+}
+
+std::vector<TMatchPos> Pcre2Dfa::unanchoredRestarting(std::string_view text) {
+  std::vector<TMatchPos> out;
+  std::size_t found = 0;
+  for (std::size_t start = 0; start < text.size(); start = found + 1)
+    if (!matchFrom(text, start, PCRE2_NOTEMPTY, out, found)) break;
+  return out;
+}
+
+struct Pcre2JitLeftmost::Handles {
+  pcre2_code* code = nullptr;
+  pcre2_match_data* data = nullptr;
+};
+
+Pcre2JitLeftmost::Pcre2JitLeftmost(const std::string& regex) : handles_(std::make_unique<Handles>()) {
+  handles_->code = compile(regex, 0);
+  if (pcre2_jit_compile(handles_->code, PCRE2_JIT_COMPLETE) != 0)
+    throw std::runtime_error("pcre2_jit_compile failed on " + regex);
+  handles_->data = pcre2_match_data_create_from_pattern(handles_->code, nullptr);
+}
+
+Pcre2JitLeftmost::~Pcre2JitLeftmost() {
+  pcre2_match_data_free(handles_->data);
+  pcre2_code_free(handles_->code);
+}
+
+std::vector<TMatchPos> Pcre2JitLeftmost::findAll(std::string_view text) {
+  std::vector<TMatchPos> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const int rc = pcre2_jit_match(handles_->code, subject(text), text.size(), start, PCRE2_NOTEMPTY,
+                                   handles_->data, nullptr);
+    if (rc < 0) break;
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(handles_->data);
+    out.push_back({static_cast<std::int32_t>(ovector[0] + 1),
+                   static_cast<std::int32_t>(ovector[1] - ovector[0])});
+    start = ovector[1];
+  }
+  return out;
+}
+
+struct HyperscanBlock::Handles {
+  hs_database_t* database = nullptr;
+  hs_scratch_t* scratch = nullptr;
+};
+
+HyperscanBlock::HyperscanBlock(const std::string& regex, bool mayBeEmpty)
+    : handles_(std::make_unique<Handles>()) {
+  hs_compile_error_t* error = nullptr;
+  const unsigned flags = mayBeEmpty ? HS_FLAG_ALLOWEMPTY : 0;
+  if (hs_compile(regex.c_str(), flags, HS_MODE_BLOCK, nullptr, &handles_->database, &error) !=
+      HS_SUCCESS) {
+    const std::string message = error ? error->message : "unknown error";
+    hs_free_compile_error(error);
+    throw std::runtime_error("hs_compile failed on " + regex + ": " + message);
+  }
+  if (hs_alloc_scratch(handles_->database, &handles_->scratch) != HS_SUCCESS)
+    throw std::runtime_error("hs_alloc_scratch failed");
+}
+
+HyperscanBlock::~HyperscanBlock() {
+  hs_free_scratch(handles_->scratch);
+  hs_free_database(handles_->database);
+}
+
+std::size_t HyperscanBlock::scan(std::string_view text) {
+  std::size_t ends = 0;
+  auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) {
+    ++*static_cast<std::size_t*>(context);
+    return 0;
+  };
+  hs_scan(handles_->database, text.data(), static_cast<unsigned>(text.size()), 0, handles_->scratch,
+          onMatch, &ends);
+  return ends;
+}
+
+}  // namespace gleaner::bench
