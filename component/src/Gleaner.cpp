@@ -114,6 +114,7 @@ std::int32_t TGleaner::collectMatches(MatchCollector& collector,
                                       const std::string& text) {
   program.run(text, collector);
   FMatches.swap(collector.found);
+  ++FListVersion;
   return static_cast<std::int32_t>(FMatches.size());
 }
 
@@ -123,12 +124,15 @@ bool TGleaner::findFirst(TMatchPos& pos) {
 
   DoBeforeFindFirst();
   const std::int32_t previousIndex = FMatchIndex;
+  const std::uint64_t previousList = FListVersion;
   const TMatchPos previousPos = pos;
   FMatchIndex = 0;
   pos.position = 1;
   pos.length = 0;
   const auto refuse = [&](const char* message) {
-    FMatchIndex = previousIndex;
+    // The previous cursor belongs to the previous list: when a handler has
+    // replaced the list meanwhile, the cursor it left there stays.
+    if (FListVersion == previousList) FMatchIndex = previousIndex;
     pos = previousPos;
     throw EGleaner(message);
   };
@@ -139,6 +143,7 @@ bool TGleaner::findFirst(TMatchPos& pos) {
   bool found = false;
   if (text->empty()) {
     FMatches.clear();
+    ++FListVersion;
   } else {
     if (text->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       refuse("TGleaner.findFirst: text too long");
@@ -202,6 +207,7 @@ bool TGleaner::findLast(TMatchPos& pos) {
 void TGleaner::findClose() noexcept {
   FCompiledPattern->clear();
   FMatches.clear();
+  ++FListVersion;
 }
 
 void TGleaner::DoFoundMatch(std::int32_t matchesFound) {

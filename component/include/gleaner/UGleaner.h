@@ -377,6 +377,9 @@ class TGleaner : public TComponent {
   std::vector<TMatchPos> FMatches;
   std::int32_t FMatchIndex = 0;
   std::int32_t FMatchLimit = 2147483647;
+  // Counts the replacements of FMatches, so that a failed search can tell
+  // whether a handler replaced the list under it.
+  std::uint64_t FListVersion = 0;
 };
 
 }  // namespace gleaner
