@@ -13,6 +13,7 @@
 
 #include "BenchInputs.h"
 #include "ElementCompiler.h"
+#include "MatchEngine.h"
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
@@ -111,6 +112,29 @@ void gleanerEngine(benchmark::State& state, const Workload& w) {
   const std::size_t peak = peakGrowth([&] { benchmark::DoNotOptimize(matcher.findAll(p.text).data()); });
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
   if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
+}
+
+// The engine alone: counts the matches instead of storing them, which
+// separates its own work from the cost of the list's memory.
+void gleanerCountOnly(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  const detail::MatchProgram program(compiledItems(w), w.caseSensitive);
+  struct Counter final : detail::MatchReceiver {
+    std::size_t found = 0;
+    bool onMatch(std::int32_t, std::int32_t) override { return ++found, true; }
+    bool onMatches(std::int32_t, std::int32_t first, std::int32_t last) override {
+      found += static_cast<std::size_t>(last - first) + 1;
+      return true;
+    }
+  };
+  std::size_t found = 0;
+  for (auto _ : state) {
+    Counter counter;
+    program.run(p.text, counter);
+    found = counter.found;
+    benchmark::DoNotOptimize(found);
+  }
+  report(state, p, found);
 }
 
 void componentFindFirst(benchmark::State& state, const Workload& w, bool withHandler) {
@@ -233,6 +257,7 @@ void registerAll() {
       })->Unit(benchmark::kMicrosecond);
     };
     add("gleaner", gleanerEngine);
+    add("gleaner-count-only", gleanerCountOnly);
     add("component-findFirst", [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, false); });
     add("component-findFirst-handler",
         [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, true); });
