@@ -97,6 +97,7 @@ class Model {
   std::vector<TMatchPos> matches;
   std::int32_t cursor = 0;
   std::int32_t limit = std::numeric_limits<std::int32_t>::max();
+  std::uint64_t listVersion = 0;  // changes whenever the match list is replaced
   std::vector<Arm> arms;
   Log log;
   TMatchPos nestedPos;
@@ -131,6 +132,7 @@ class Model {
       case Kind::FindClose:
         items.clear();
         matches.clear();
+        ++listVersion;
         return false;
       case Kind::ShowPattern:
         gInformation = items.empty() ? "Pattern is not defined yet."
@@ -178,23 +180,27 @@ class Model {
     const std::int64_t searchLimit = limit;  // a new limit applies to the next search
     if (referencePaths(searched.size(), program) > kReferenceBudget) throw OverBudget();
     const std::int32_t previousCursor = cursor;
+    const std::uint64_t previousList = listVersion;
     const TMatchPos previousPos = pos;
     cursor = 0;
     pos = TMatchPos{1, 0};
     bool found = false;
     if (searched.empty()) {
       matches.clear();
+      ++listVersion;
     } else {
       const std::vector<TMatchPos> list = testing::referenceMatches(program, searched, mode);
       for (std::size_t k = 1; k <= list.size(); ++k) {
         if (static_cast<std::int64_t>(k) > searchLimit) {
-          cursor = previousCursor;
+          // The previous cursor is kept only over the list it was on.
+          if (listVersion == previousList) cursor = previousCursor;
           pos = previousPos;
           throw EGleaner("TGleaner.findFirst: too many matches");
         }
         emit(FoundMatch, static_cast<std::int32_t>(k));  // a handler's bad_alloc passes on
       }
       matches = list;
+      ++listVersion;
       // Whatever a handler did to the cursor, the new list starts on its first entry.
       cursor = 0;
       found = !matches.empty();

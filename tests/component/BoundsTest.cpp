@@ -176,8 +176,12 @@ TEST_F(LimitTest, StarOverAMebibyteFailsAtTheLimit) {
 // Every other allocation of this test program goes to malloc as usual.
 namespace {
 bool gFailNextAllocation = false;
-}
+// Out of line, so that the compiler does not pair free with operator new.
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+}  // namespace
 
+// Every unaligned form is replaced, so that each allocation is freed by the
+// same allocator that made it (the sanitizers check that).
 void* operator new(std::size_t size) {
   if (gFailNextAllocation) {
     gFailNextAllocation = false;
@@ -186,8 +190,23 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace gleaner {
 namespace {
@@ -235,11 +254,10 @@ TEST_F(LimitTest, ASearchWithinTheLimitAfterAFailureSucceeds) {
 // Sessions that the fuzzer found to break the component's invariants
 // ---------------------------------------------------------------------------
 
-// A search that passes the limit restores the cursor it started from, even
-// when a handler has replaced the match list meanwhile: the cursor then
-// points past the end of a list that is not empty. Disabled until findFirst
-// keeps the cursor only over the list it was on.
-TEST_F(LimitTest, DISABLED_TooManyMatchesAfterAHandlerReplacedTheListKeepsTheCursorInIt) {
+// A search that passes the limit restored the cursor it started from even
+// when a handler had replaced the match list meanwhile, which left the cursor
+// past the end of a list that was not empty.
+TEST_F(LimitTest, TooManyMatchesAfterAHandlerReplacedTheListKeepsTheCursorInIt) {
   TGleaner gleaner(nullptr);
   gleaner.writeText("aaaa");
   gleaner.writePattern("a");
