@@ -94,7 +94,7 @@ class Model {
   std::string text, pattern;
   bool caseSensitive = false;
   std::vector<detail::PatternItem> items;
-  std::vector<TMatchPos> matches;
+  TMatchList matches;
   std::int32_t cursor = 0;
   std::int32_t limit = std::numeric_limits<std::int32_t>::max();
   std::uint64_t listVersion = 0;  // changes whenever the match list is replaced
@@ -199,7 +199,7 @@ class Model {
         }
         emit(FoundMatch, static_cast<std::int32_t>(k));  // a handler's bad_alloc passes on
       }
-      matches = list;
+      matches.assign(list.begin(), list.end());
       ++listVersion;
       // Whatever a handler did to the cursor, the new list starts on its first entry.
       cursor = 0;

@@ -40,18 +40,24 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
   MatchCollector(TGleaner& owner, std::int32_t limit) : owner_(owner), limit_(limit) {}
 
   bool onMatch(std::int32_t position, std::int32_t length) override {
-    if (static_cast<std::int64_t>(found.size()) >= limit_) throw TooManyMatches();
-    found.push_back({position, length});
-    inHandler_ = true;
-    owner_.DoFoundMatch(static_cast<std::int32_t>(found.size()));
-    inHandler_ = false;
-    return true;
+    return onMatches(position, length, length);
+  }
+
+  bool onMatches(std::int32_t position, std::int32_t firstLength, std::int32_t lastLength) override {
+    for (std::int32_t length = firstLength;; ++length) {
+      if (static_cast<std::int64_t>(found.size()) >= limit_) throw TooManyMatches();
+      found.push_back({position, length});
+      inHandler_ = true;
+      owner_.DoFoundMatch(static_cast<std::int32_t>(found.size()));
+      inHandler_ = false;
+      if (length == lastLength) return true;
+    }
   }
 
   // True when an exception left the OnFoundMatch notification.
   bool inHandler() const noexcept { return inHandler_; }
 
-  std::vector<TMatchPos> found;
+  TMatchList found;
 
  private:
   TGleaner& owner_;
@@ -118,6 +124,15 @@ std::int32_t TGleaner::collectMatches(MatchCollector& collector,
   return static_cast<std::int32_t>(FMatches.size());
 }
 
+std::shared_ptr<const detail::MatchProgram> TGleaner::programFor(const TPattern& pattern) {
+  // Searching the same items again is common (an owner calling findFirst on
+  // every click); preparing them is the cost of a small search.
+  std::vector<detail::PatternItem> items = itemsOf(pattern);
+  if (!FProgram || FProgram->caseSensitive() != FMatchCase || FProgram->items() != items)
+    FProgram = std::make_shared<const detail::MatchProgram>(std::move(items), FMatchCase);
+  return FProgram;
+}
+
 bool TGleaner::findFirst(TMatchPos& pos) {
   FCompiledPattern->clear();
   FCompiledPattern->parse(FMatchCase ? FPatternText : foldCase(FPatternText));
@@ -149,8 +164,9 @@ bool TGleaner::findFirst(TMatchPos& pos) {
       refuse("TGleaner.findFirst: text too long");
     MatchCollector collector(*this, FMatchLimit);
     try {
-      const detail::MatchProgram program(itemsOf(*FCompiledPattern), FMatchCase);
-      found = collectMatches(collector, program, *text) > 0;
+      // Held here: a nested findFirst may replace the cached program.
+      const std::shared_ptr<const detail::MatchProgram> program = programFor(*FCompiledPattern);
+      found = collectMatches(collector, *program, *text) > 0;
     } catch (const TooManyMatches&) {
       refuse("TGleaner.findFirst: too many matches");
     } catch (const std::bad_alloc&) {

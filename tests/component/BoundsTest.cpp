@@ -140,7 +140,7 @@ class LimitTest : public ::testing::Test {
   }
 
   void expectPreviousSearchKept(TGleaner& gleaner) {
-    EXPECT_EQ(gleaner.matches(), (std::vector<TMatchPos>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(gleaner.matches(), (TMatchList{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
     EXPECT_EQ(gleaner.matchIndex(), 1);
     EXPECT_EQ(pos, (TMatchPos{2, 1}));
   }
@@ -214,14 +214,16 @@ namespace {
 TEST_F(LimitTest, RunningOutOfMemoryIsTooManyMatches) {
   TGleaner gleaner(nullptr);
   prepare(gleaner);
-  std::vector<std::string> events;
-  events.reserve(8);
-  // After the second match the working list must grow, and cannot.
+  // From the second match on, the next allocation fails: the first one the
+  // working list makes to grow. The handlers themselves allocate nothing.
+  std::int32_t announced = 0;
+  bool afterRan = false;
   gleaner.OnFoundMatch = [&](std::int32_t n) {
-    events.push_back("found " + std::to_string(n));
-    if (n == 2) gFailNextAllocation = true;
+    announced = n;
+    if (n >= 2) gFailNextAllocation = true;
   };
-  gleaner.OnAfterFindFirst = [&](std::int32_t) { events.push_back("after"); };
+  gleaner.OnAfterFindFirst = [&](std::int32_t) { afterRan = true; };
+  gleaner.writeText(std::string(100, 'x'));  // 5050 matches: the list must grow
   gleaner.writePattern("*");
   try {
     gleaner.findFirst(pos);
@@ -230,7 +232,8 @@ TEST_F(LimitTest, RunningOutOfMemoryIsTooManyMatches) {
     EXPECT_STREQ(e.what(), kTooMany);
   }
   EXPECT_FALSE(gFailNextAllocation);
-  EXPECT_EQ(events, (std::vector<std::string>{"found 1", "found 2"}));
+  EXPECT_GE(announced, 2);
+  EXPECT_FALSE(afterRan);
   expectPreviousSearchKept(gleaner);
   // Still prepared with the new pattern: navigation goes on over the old list.
   EXPECT_TRUE(gleaner.findNext(pos));
@@ -273,7 +276,7 @@ TEST_F(LimitTest, TooManyMatchesAfterAHandlerReplacedTheListKeepsTheCursorInIt) 
     gleaner.findFirst(inner);  // one match, "1;4"
   };
   EXPECT_THROW(gleaner.findFirst(pos), EGleaner);
-  ASSERT_EQ(gleaner.matches(), (std::vector<TMatchPos>{{1, 4}}));
+  ASSERT_EQ(gleaner.matches(), (TMatchList{{1, 4}}));
   EXPECT_EQ(gleaner.matchIndex(), 0);
 }
 

@@ -27,7 +27,8 @@ inline std::string entry(const char* name, std::int32_t argument) {
   return std::string(name) + " " + std::to_string(argument);
 }
 
-inline Keys keysOf(const std::vector<TMatchPos>& matches) {
+template <class MatchRange>
+Keys keysOf(const MatchRange& matches) {
   Keys keys;
   for (const TMatchPos& m : matches) keys.push_back(TGleaner::matchKey(m));
   return keys;

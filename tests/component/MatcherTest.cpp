@@ -8,18 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "GleanerEvents.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
 namespace {
 
-using Keys = std::vector<std::string>;
+using testing::Keys;
 
-Keys keysOf(const std::vector<TMatchPos>& matches) {
-  Keys keys;
-  for (const TMatchPos& match : matches) keys.push_back(TGleaner::matchKey(match));
-  return keys;
-}
+using testing::keysOf;
 
 // The match list that TGleaner's findFirst leaves, as keys.
 Keys componentKeys(const std::string& text, const std::string& pattern, bool caseSensitive) {

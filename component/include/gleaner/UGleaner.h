@@ -70,6 +70,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -224,6 +225,10 @@ std::vector<TMatchPos> findAll(std::string_view text, std::string_view pattern,
 // TGleaner: the search component
 // ---------------------------------------------------------------------------
 
+// The component's match list: random access, and it grows in blocks without
+// moving what it holds, so a list of n matches needs about 8n bytes.
+using TMatchList = std::deque<TMatchPos>;
+
 using EFoundMatch = std::function<void(std::int32_t matchesFound)>;
 using EBeforeFindFirst = std::function<void()>;
 using EAfterFindFirst = std::function<void(std::int32_t matchCount)>;
@@ -285,7 +290,7 @@ class TGleaner : public TComponent {
   // The items compiled by the last findFirst; empty while not prepared.
   const TPattern& compiledPattern() const noexcept { return *FCompiledPattern; }
   // The match list of the last search, by position, then length.
-  const std::vector<TMatchPos>& matches() const noexcept { return FMatches; }
+  const TMatchList& matches() const noexcept { return FMatches; }
   // The cursor: 0-based index of the current match.
   std::int32_t matchIndex() const noexcept { return FMatchIndex; }
   // The entry at `index` of the match list. Throws EListError
@@ -365,6 +370,7 @@ class TGleaner : public TComponent {
   class MatchCollector;
   std::int32_t collectMatches(MatchCollector& collector, const detail::MatchProgram& program,
                               const std::string& text);
+  std::shared_ptr<const detail::MatchProgram> programFor(const TPattern& pattern);
   void readEntry(TMatchPos& pos) const;
   bool prepared() const noexcept { return !FCompiledPattern->parts().empty(); }
 
@@ -374,12 +380,14 @@ class TGleaner : public TComponent {
   std::string FPatternText;
   TPattern* FCompiledPattern;
   bool FMatchCase = false;
-  std::vector<TMatchPos> FMatches;
+  TMatchList FMatches;
   std::int32_t FMatchIndex = 0;
   std::int32_t FMatchLimit = 2147483647;
   // Counts the replacements of FMatches, so that a failed search can tell
   // whether a handler replaced the list under it.
   std::uint64_t FListVersion = 0;
+  // The items of the last search, prepared for the engine.
+  std::shared_ptr<const detail::MatchProgram> FProgram;
 };
 
 }  // namespace gleaner
