@@ -153,6 +153,18 @@ void componentFindFirst(benchmark::State& state, const Workload& w, bool withHan
     benchmark::DoNotOptimize(pos);
   }
   report(state, p, found);
+  // One search by a new component, whose list then holds every match.
+  const std::size_t peak = peakGrowth([&] {
+    TGleaner fresh(nullptr);
+    fresh.writeCaseSensitive(w.caseSensitive);
+    fresh.writeText(p.text);
+    fresh.writePattern(w.pattern);
+    TMatchPos pos;
+    fresh.findFirst(pos);
+    benchmark::DoNotOptimize(pos);
+  });
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
 }
 
 void dfaAnchored(benchmark::State& state, const Workload& w) {

@@ -199,7 +199,7 @@ class Model {
         }
         emit(FoundMatch, static_cast<std::int32_t>(k));  // a handler's bad_alloc passes on
       }
-      matches.assign(list.begin(), list.end());
+      matches = TMatchList(list.begin(), list.end());
       ++listVersion;
       // Whatever a handler did to the cursor, the new list starts on its first entry.
       cursor = 0;

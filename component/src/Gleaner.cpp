@@ -1,6 +1,7 @@
 // TGleaner: properties, events, the match list with its cursor, findFirst.
 #include <limits>
 #include <new>
+#include <typeinfo>
 
 #include "MatchEngine.h"
 #include "gleaner/UGleaner.h"
@@ -37,7 +38,8 @@ void raise(const Handler& slot, Args... args) {
 // Builds the working list of one search and raises OnFoundMatch per entry.
 class TGleaner::MatchCollector final : public detail::MatchReceiver {
  public:
-  MatchCollector(TGleaner& owner, std::int32_t limit) : owner_(owner), limit_(limit) {}
+  MatchCollector(TGleaner& owner, std::int32_t limit)
+      : owner_(owner), limit_(limit), exactType_(typeid(owner) == typeid(TGleaner)) {}
 
   bool onMatch(std::int32_t position, std::int32_t length) override {
     return onMatches(position, length, length);
@@ -45,11 +47,18 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
 
   bool onMatches(std::int32_t position, std::int32_t firstLength, std::int32_t lastLength) override {
     for (std::int32_t length = firstLength;; ++length) {
-      if (static_cast<std::int64_t>(found.size()) >= limit_) throw TooManyMatches();
+      if (count_ >= limit_) throw TooManyMatches();
       found.push_back({position, length});
-      inHandler_ = true;
-      owner_.DoFoundMatch(static_cast<std::int32_t>(found.size()));
-      inHandler_ = false;
+      ++count_;
+      // Not overridden, the notification is only the handler, when one is bound.
+      if (!exactType_ || owner_.OnFoundMatch) {
+        inHandler_ = true;
+        if (exactType_)
+          owner_.TGleaner::DoFoundMatch(static_cast<std::int32_t>(count_));
+        else
+          owner_.DoFoundMatch(static_cast<std::int32_t>(count_));
+        inHandler_ = false;
+      }
       if (length == lastLength) return true;
     }
   }
@@ -62,6 +71,9 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
  private:
   TGleaner& owner_;
   std::int64_t limit_;
+  std::int64_t count_ = 0;  // found.size(), kept at hand
+  // A TGleaner itself, not a derived class that may override DoFoundMatch.
+  bool exactType_;
   bool inHandler_ = false;
 };
 

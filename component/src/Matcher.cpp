@@ -36,10 +36,14 @@ class ListCollector final : public detail::MatchReceiver {
     return true;
   }
   bool onMatches(std::int32_t position, std::int32_t first, std::int32_t last) override {
-    for (std::int32_t length = first; length <= last; ++length) matches.push_back({position, length});
-    return true;
+    for (std::int32_t length = first;; ++length) {
+      matches.push_back({position, length});
+      if (length == last) return true;
+    }
   }
-  std::vector<TMatchPos> matches;
+  // Blocks while searching: growing never copies, and the result is copied
+  // once into a vector of the exact size.
+  TMatchList matches;
 };
 
 void checkLength(std::string_view text) {
@@ -60,7 +64,7 @@ std::vector<TMatchPos> Matcher::findAll(std::string_view text) const {
   checkLength(text);
   ListCollector collector;
   state_->program.run(text, collector);
-  return std::move(collector.matches);
+  return std::vector<TMatchPos>(collector.matches.begin(), collector.matches.end());
 }
 
 void Matcher::run(std::string_view text, VisitFunction visit, void* context) const {

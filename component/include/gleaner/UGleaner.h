@@ -70,7 +70,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +82,7 @@
 #include "gleaner/Exception.h"
 #include "gleaner/TCharSet.h"
 #include "gleaner/TComponent.h"
+#include "gleaner/TMatchList.h"
 
 namespace gleaner {
 
@@ -103,12 +103,6 @@ class EListError : public Exception {
   using Exception::Exception;
 };
 
-// One match: 1-based position of its first byte, and its length.
-struct TMatchPos {
-  std::int32_t position = 1;
-  std::int32_t length = 0;
-  friend bool operator==(const TMatchPos&, const TMatchPos&) = default;
-};
 
 // ---------------------------------------------------------------------------
 // Compiled patterns
@@ -224,10 +218,6 @@ std::vector<TMatchPos> findAll(std::string_view text, std::string_view pattern,
 // ---------------------------------------------------------------------------
 // TGleaner: the search component
 // ---------------------------------------------------------------------------
-
-// The component's match list: random access, and it grows in blocks without
-// moving what it holds, so a list of n matches needs about 8n bytes.
-using TMatchList = std::deque<TMatchPos>;
 
 using EFoundMatch = std::function<void(std::int32_t matchesFound)>;
 using EBeforeFindFirst = std::function<void()>;
