@@ -139,6 +139,15 @@ class LimitTest : public ::testing::Test {
     ASSERT_TRUE(gleaner.findNext(pos));
   }
 
+  void expectTooManyMatches(TGleaner& gleaner) {
+    try {
+      gleaner.findFirst(pos);
+      ADD_FAILURE() << "no error";
+    } catch (const EGleaner& e) {
+      EXPECT_STREQ(e.what(), kTooMany);
+    }
+  }
+
   void expectPreviousSearchKept(TGleaner& gleaner) {
     EXPECT_EQ(gleaner.matches(), (TMatchList{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
     EXPECT_EQ(gleaner.matchIndex(), 1);
@@ -158,12 +167,7 @@ TEST_F(LimitTest, StarOverAMebibyteFailsAtTheLimit) {
   // first match past the limit.
   gleaner.writeText(repeat("x", 1 << 20));
   gleaner.writePattern("*");
-  try {
-    gleaner.findFirst(pos);
-    FAIL() << "no error";
-  } catch (const EGleaner& e) {
-    EXPECT_STREQ(e.what(), kTooMany);
-  }
+  expectTooManyMatches(gleaner);
   EXPECT_EQ(announced, 10000000);
   expectPreviousSearchKept(gleaner);
 }
@@ -225,12 +229,7 @@ TEST_F(LimitTest, RunningOutOfMemoryIsTooManyMatches) {
   gleaner.OnAfterFindFirst = [&](std::int32_t) { afterRan = true; };
   gleaner.writeText(std::string(100, 'x'));  // 5050 matches: the list must grow
   gleaner.writePattern("*");
-  try {
-    gleaner.findFirst(pos);
-    FAIL() << "no error";
-  } catch (const EGleaner& e) {
-    EXPECT_STREQ(e.what(), kTooMany);
-  }
+  expectTooManyMatches(gleaner);
   EXPECT_FALSE(gFailNextAllocation);
   EXPECT_GE(announced, 2);
   EXPECT_FALSE(afterRan);

@@ -9,24 +9,15 @@ namespace {
 
 using testing::compileDump;
 using testing::compileError;
+using testing::CompileItemsTest;
+using testing::kAll;
+using ClassCase = testing::CompileCase;
 using Lines = std::vector<std::string>;
 
-const std::string kAll = "[#0..#255]";
 const std::string kInvalid = "TPatternPart.create: invalid pattern";
 
-struct ClassCase {
-  std::string pattern;
-  Lines items;
-};
-
-class ClassItemsTest : public ::testing::TestWithParam<ClassCase> {};
-
-TEST_P(ClassItemsTest, CompilesTo) {
-  EXPECT_EQ(compileDump(GetParam().pattern), GetParam().items) << GetParam().pattern;
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    WorkedExamples, ClassItemsTest,
+    WorkedExamples, CompileItemsTest,
     ::testing::Values(
         ClassCase{"<*[ ,#13,#10]meta*[!,>]>",
                   {"1:[#60]", "0:[#10,#13,#32]", "1:[#109]", "1:[#101]", "1:[#116]", "1:[#97]",

@@ -6,25 +6,24 @@
 namespace gleaner {
 namespace {
 
+using testing::CompileCase;
+using testing::CompileItemsTest;
 using testing::compileDump;
-using testing::compileError;
+using testing::kAll;
 using Lines = std::vector<std::string>;
 
-const std::string kAll = "[#0..#255]";
+}  // namespace
 
-struct CompileCase {
-  std::string pattern;
-  Lines items;
-};
-
-class CompileElementsTest : public ::testing::TestWithParam<CompileCase> {};
-
-TEST_P(CompileElementsTest, GivesOneItemPerElement) {
+namespace testing {
+TEST_P(CompileItemsTest, CompilesTo) {
   EXPECT_EQ(compileDump(GetParam().pattern), GetParam().items) << GetParam().pattern;
 }
+}  // namespace testing
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(
-    Elements, CompileElementsTest,
+    Elements, CompileItemsTest,
     ::testing::Values(
         CompileCase{"", {}},
         CompileCase{"abc", {"1:[#97]", "1:[#98]", "1:[#99]"}},

@@ -2,6 +2,8 @@
 // compiler tests compare item lines instead of bits.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -33,5 +35,17 @@ inline std::string compileError(const std::string& text, bool caseSensitive = tr
   }
   return "";
 }
+
+// The set text of all 256 byte values.
+inline const std::string kAll = "[#0..#255]";
+
+// A pattern and the item lines it compiles to, case-sensitive. The test that
+// checks a row is CompileItemsTest.CompilesTo; each suite instantiates its rows.
+struct CompileCase {
+  std::string pattern;
+  std::vector<std::string> items;
+};
+
+class CompileItemsTest : public ::testing::TestWithParam<CompileCase> {};
 
 }  // namespace gleaner::testing
