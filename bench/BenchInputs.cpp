@@ -4,20 +4,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "SeededRandom.h"
+
 namespace gleaner::bench {
 namespace {
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::size_t below(std::size_t n) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::size_t>((state_ >> 33) % n);
-  }
-
- private:
-  std::uint64_t state_;
-};
+using Random = testing::SeededRandom;
 
 const char* const kWords[] = {
     "the",   "there",  "other", "that",   "this",    "they",  "then",  "with",   "and",

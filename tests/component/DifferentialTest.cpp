@@ -8,6 +8,7 @@
 
 #include "MatchEngine.h"
 #include "ReferenceEngine.h"
+#include "SeededRandom.h"
 
 namespace gleaner {
 namespace {
@@ -73,18 +74,7 @@ bool agrees(const MatchProgram& program, const std::string& text) {
   return true;
 }
 
-// A small deterministic generator: the same cases on every platform.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint32_t below(std::uint32_t n) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>((state_ >> 33) % n);
-  }
-
- private:
-  std::uint64_t state_;
-};
+using Random = testing::SeededRandom;
 
 // Bytes that exercise folding: plain and capital letters, Latin-1 capitals
 // and small letters, and the bytes folding leaves alone.
