@@ -27,7 +27,7 @@ class TooManyMatches {};
 // Calls a bound handler through a copy, so that a handler that replaces or
 // clears its own slot does not destroy itself while it runs.
 template <class Handler, class... Args>
-void raise(const Handler& slot, Args... args) {
+void callHandler(const Handler& slot, Args... args) {
   if (!slot) return;
   const Handler handler = slot;
   handler(args...);
@@ -239,40 +239,40 @@ void TGleaner::findClose() noexcept {
 }
 
 void TGleaner::DoFoundMatch(std::int32_t matchesFound) {
-  raise(OnFoundMatch, matchesFound);
+  callHandler(OnFoundMatch, matchesFound);
 }
 void TGleaner::DoBeforeFindFirst() {
-  raise(OnBeforeFindFirst);
+  callHandler(OnBeforeFindFirst);
 }
 void TGleaner::DoAfterFindFirst(std::int32_t matchCount) {
-  raise(OnAfterFindFirst, matchCount);
+  callHandler(OnAfterFindFirst, matchCount);
 }
 void TGleaner::DoBeforeFindPrev(std::int32_t actMatch) {
-  raise(OnBeforeFindPrev, actMatch);
+  callHandler(OnBeforeFindPrev, actMatch);
 }
 void TGleaner::DoAfterFindPrev(std::int32_t actMatch) {
-  raise(OnAfterFindPrev, actMatch);
+  callHandler(OnAfterFindPrev, actMatch);
 }
 void TGleaner::DoBeforeFindNext(std::int32_t actMatch) {
-  raise(OnBeforeFindNext, actMatch);
+  callHandler(OnBeforeFindNext, actMatch);
 }
 void TGleaner::DoAfterFindNext(std::int32_t actMatch) {
-  raise(OnAfterFindNext, actMatch);
+  callHandler(OnAfterFindNext, actMatch);
 }
 void TGleaner::DoBeforeFindLast(std::int32_t actMatch) {
-  raise(OnBeforeFindLast, actMatch);
+  callHandler(OnBeforeFindLast, actMatch);
 }
 void TGleaner::DoAfterFindLast(std::int32_t actMatch) {
-  raise(OnAfterFindLast, actMatch);
+  callHandler(OnAfterFindLast, actMatch);
 }
 void TGleaner::DoTextChanged() {
-  raise(OnTextChanged);
+  callHandler(OnTextChanged);
 }
 void TGleaner::DoPatternChanged() {
-  raise(OnPatternChanged);
+  callHandler(OnPatternChanged);
 }
 void TGleaner::DoCaseSensitiveChanged() {
-  raise(OnCaseSensitiveChanged);
+  callHandler(OnCaseSensitiveChanged);
 }
 
 }  // namespace gleaner
