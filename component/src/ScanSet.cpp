@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// GLEANER_SCALAR_SCAN builds the portable scans alone, so that tests can run
+// them on a machine that has AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(GLEANER_SCALAR_SCAN)
 #define GLEANER_SCAN_AVX2 1
 #include <immintrin.h>
 #endif
