@@ -14,36 +14,14 @@ set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-set(config_args)
-if(NOT "${CONFIG}" STREQUAL "")
-  set(config_args --config "${CONFIG}")
-endif()
-
-# Runs a command and stops the test with its output when it fails.
-function(run_checked)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/ConsumerBuild.cmake")
 
 # --- install, then build the example against the installed package ----------
 
 run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --component gleaner ${config_args})
 
 set(example_build "${WORK_DIR}/find-all")
-set(generator_args -G "${GENERATOR}")
-if(NOT "${MAKE_PROGRAM}" STREQUAL "")
-  list(APPEND generator_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
-endif()
-run_checked("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/find-all" -B "${example_build}"
-  ${generator_args}
-  "-DCMAKE_PREFIX_PATH=${prefix}"
-  "-DCMAKE_BUILD_TYPE=${CONFIG}"
-  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-  "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
+configure_consumer("${SOURCE_DIR}/examples/find-all" "${example_build}" "-DCMAKE_PREFIX_PATH=${prefix}")
 
 # The package must come from the fresh prefix, not from the build tree or the system.
 file(STRINGS "${example_build}/CMakeCache.txt" gleaner_dir REGEX "^Gleaner_DIR:")
