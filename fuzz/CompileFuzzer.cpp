@@ -68,11 +68,7 @@ Outcome compileByElements(std::string_view text) {
   return out;
 }
 
-std::vector<detail::PatternItem> itemsOf(const TPattern& pattern) {
-  std::vector<detail::PatternItem> items;
-  for (const TPatternPart* part : pattern.parts()) items.push_back({part->count, part->chars});
-  return items;
-}
+using detail::itemsOf;
 
 void checkMode(std::string_view pattern, bool caseSensitive) {
   const std::string text = caseSensitive ? std::string(pattern) : foldCase(pattern);

@@ -15,13 +15,6 @@ const std::shared_ptr<const std::string>& emptyText() {
   return empty;
 }
 
-std::vector<detail::PatternItem> itemsOf(const TPattern& pattern) {
-  std::vector<detail::PatternItem> items;
-  items.reserve(pattern.parts().size());
-  for (const TPatternPart* part : pattern.parts()) items.push_back({part->count, part->chars});
-  return items;
-}
-
 class TooManyMatches {};
 
 // Calls a bound handler through a copy, so that a handler that replaces or
@@ -139,7 +132,7 @@ std::int32_t TGleaner::collectMatches(MatchCollector& collector,
 std::shared_ptr<const detail::MatchProgram> TGleaner::programFor(const TPattern& pattern) {
   // Searching the same items again is common (an owner calling findFirst on
   // every click); preparing them is the cost of a small search.
-  std::vector<detail::PatternItem> items = itemsOf(pattern);
+  std::vector<detail::PatternItem> items = detail::itemsOf(pattern);
   if (!FProgram || FProgram->caseSensitive() != FMatchCase || FProgram->items() != items)
     FProgram = std::make_shared<const detail::MatchProgram>(std::move(items), FMatchCase);
   return FProgram;

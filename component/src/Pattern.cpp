@@ -39,11 +39,13 @@ void TPattern::addPart(std::string_view text, std::int32_t& patternPos) {
   part.release();
 }
 
-std::string TPattern::definition() const {
-  std::vector<detail::PatternItem> items;
-  items.reserve(parts_.size());
-  for (const TPatternPart* part : parts_) items.push_back({part->count, part->chars});
-  return detail::patternDefinition(items);
+std::string TPattern::definition() const { return detail::patternDefinition(detail::itemsOf(*this)); }
+
+std::vector<detail::PatternItem> detail::itemsOf(const TPattern& pattern) {
+  std::vector<PatternItem> items;
+  items.reserve(pattern.parts().size());
+  for (const TPatternPart* part : pattern.parts()) items.push_back({part->count, part->chars});
+  return items;
 }
 
 void TPattern::showDefinition() const { showInformation(definition()); }

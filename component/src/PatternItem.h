@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gleaner/TCharSet.h"
+
+namespace gleaner {
+class TPattern;
+}
 
 namespace gleaner::detail {
 
@@ -14,5 +19,8 @@ struct PatternItem {
   TCharSet chars;
   friend bool operator==(const PatternItem&, const PatternItem&) = default;
 };
+
+// The items of a compiled pattern, copied out of its parts.
+std::vector<PatternItem> itemsOf(const TPattern& pattern);
 
 }  // namespace gleaner::detail

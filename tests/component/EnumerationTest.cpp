@@ -51,11 +51,7 @@ Outcome search(const std::string& text, const std::string& pattern, bool caseSen
   return out;
 }
 
-std::vector<detail::PatternItem> itemsOf(const TPattern& pattern) {
-  std::vector<detail::PatternItem> items;
-  for (const TPatternPart* part : pattern.parts()) items.push_back({part->count, part->chars});
-  return items;
-}
+using detail::itemsOf;
 
 // The items that findFirst compiles from `pattern`.
 std::vector<detail::PatternItem> compiledItems(const std::string& pattern, bool caseSensitive) {
