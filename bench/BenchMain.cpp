@@ -167,21 +167,15 @@ void componentFindFirst(benchmark::State& state, const Workload& w, bool withHan
   if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
 }
 
-void dfaAnchored(benchmark::State& state, const Workload& w) {
-  Prepared& p = prepare(w);
-  Pcre2Dfa dfa(p.regex);
-  if (!sameList(state, p, dfa.anchoredAtEachStart(p.text), "pcre2-dfa-anchored")) return;
-  std::size_t found = 0;
-  for (auto _ : state) found = dfa.anchoredAtEachStart(p.text).size();
-  report(state, p, found);
-}
+// One of the two ways of running PCRE2's DFA matcher over every start.
+using DfaForm = std::vector<TMatchPos> (Pcre2Dfa::*)(std::string_view);
 
-void dfaUnanchored(benchmark::State& state, const Workload& w) {
+void dfa(benchmark::State& state, const Workload& w, DfaForm form, const char* name) {
   Prepared& p = prepare(w);
   Pcre2Dfa dfa(p.regex);
-  if (!sameList(state, p, dfa.unanchoredRestarting(p.text), "pcre2-dfa-unanchored")) return;
+  if (!sameList(state, p, (dfa.*form)(p.text), name)) return;
   std::size_t found = 0;
-  for (auto _ : state) found = dfa.unanchoredRestarting(p.text).size();
+  for (auto _ : state) found = (dfa.*form)(p.text).size();
   report(state, p, found);
 }
 
@@ -273,8 +267,12 @@ void registerAll() {
     add("component-findFirst", [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, false); });
     add("component-findFirst-handler",
         [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, true); });
-    add("pcre2-dfa-anchored", dfaAnchored);
-    add("pcre2-dfa-unanchored", dfaUnanchored);
+    add("pcre2-dfa-anchored", [](benchmark::State& s, const Workload& x) {
+      dfa(s, x, &Pcre2Dfa::anchoredAtEachStart, "pcre2-dfa-anchored");
+    });
+    add("pcre2-dfa-unanchored", [](benchmark::State& s, const Workload& x) {
+      dfa(s, x, &Pcre2Dfa::unanchoredRestarting, "pcre2-dfa-unanchored");
+    });
     add("hyperscan", hyperscan);
     add("pcre2-jit-leftmost", jitLeftmost);
     if (firstLiteralByte(compiledItems(w)) >= 0 && w.pattern[0] != '*')
