@@ -13,7 +13,7 @@
 
 #include "BenchInputs.h"
 #include "ElementCompiler.h"
-#include "MatchEngine.h"
+#include "Engine.h"
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
@@ -116,21 +116,21 @@ void gleanerEngine(benchmark::State& state, const Workload& w) {
 
 // The engine alone: counts the matches instead of storing them, which
 // separates its own work from the cost of the list's memory.
-void gleanerCountOnly(benchmark::State& state, const Workload& w) {
+void gleanerCountOnly(benchmark::State& state, const Workload& w, detail::EngineKind kind) {
   Prepared& p = prepare(w);
-  const detail::MatchProgram program(compiledItems(w), w.caseSensitive);
+  const auto engine = detail::makeEngine(
+      detail::planPattern(w.pattern, w.caseSensitive ? CaseMode::exact : CaseMode::latin1), kind);
   struct Counter final : detail::MatchReceiver {
     std::size_t found = 0;
-    bool onMatch(std::int32_t, std::int32_t) override { return ++found, true; }
-    bool onMatches(std::int32_t, std::int32_t first, std::int32_t last) override {
-      found += static_cast<std::size_t>(last - first) + 1;
+    bool onMatches(std::size_t, std::size_t first, std::size_t last) override {
+      found += last - first + 1;
       return true;
     }
   };
   std::size_t found = 0;
   for (auto _ : state) {
     Counter counter;
-    program.run(p.text, counter);
+    engine->run(p.text, counter);
     found = counter.found;
     benchmark::DoNotOptimize(found);
   }
@@ -263,7 +263,10 @@ void registerAll() {
       })->Unit(benchmark::kMicrosecond);
     };
     add("gleaner", gleanerEngine);
-    add("gleaner-count-only", gleanerCountOnly);
+    add("linear-count-only",
+        [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::linear); });
+    add("span-count-only",
+        [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::span); });
     add("component-findFirst", [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, false); });
     add("component-findFirst-handler",
         [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, true); });

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ElementCompiler.h"
+#include "Engine.h"
 #include "FuzzCheck.h"
 #include "ReferenceEngine.h"
 #include "gleaner/UGleaner.h"
@@ -40,13 +40,29 @@ bool sortedAndDistinct(const std::vector<TMatchPos>& matches) {
   return true;
 }
 
+// Every match an engine reports, as 1-based positions.
+std::vector<TMatchPos> search(const detail::Engine& engine, std::string_view text) {
+  struct List final : detail::MatchReceiver {
+    bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+      check(first >= 1 && first <= last, "a batch of lengths is ascending and not empty");
+      for (std::size_t length = first; length <= last; ++length)
+        matches.push_back({static_cast<std::int32_t>(offset + 1), static_cast<std::int32_t>(length)});
+      return true;
+    }
+    std::vector<TMatchPos> matches;
+  } list;
+  engine.run(text, list);
+  return list.matches;
+}
+
 void checkMode(std::string_view pattern, std::string_view text, bool caseSensitive) {
-  std::vector<detail::PatternItem> items;
+  std::shared_ptr<const detail::SearchPlan> plan;
   try {
-    items = detail::compilePattern(caseSensitive ? std::string(pattern) : foldCase(pattern));
+    plan = detail::planPattern(pattern, caseSensitive ? CaseMode::exact : CaseMode::latin1);
   } catch (const EGleaner&) {
     return;  // the compile target covers bad patterns
   }
+  const std::vector<detail::PatternItem>& items = plan->items;
   const Matcher matcher(pattern, caseSensitive);
   const std::vector<TMatchPos> found = matcher.findAll(text);
   check(sortedAndDistinct(found), "matches sorted by position, then length, each once");
@@ -79,8 +95,11 @@ void checkMode(std::string_view pattern, std::string_view text, bool caseSensiti
   const std::string_view small = text.substr(0, length);
   const std::vector<TMatchPos> smallFound =
       small.size() == text.size() ? found : matcher.findAll(small);
-  check(smallFound == testing::referenceMatches(items, small, caseSensitive),
-        "the engine lists what the reference lists, in its order");
+  const std::vector<TMatchPos> expected = testing::referenceMatches(items, small, caseSensitive);
+  check(smallFound == expected, "the engine lists what the reference lists, in its order");
+  // Every other engine lists the same over the whole text.
+  for (detail::EngineKind kind : {detail::EngineKind::linear, detail::EngineKind::span})
+    check(search(*detail::makeEngine(plan, kind), text) == found, "every engine lists the same");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "MatchEngine.h"
+#include "Engine.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -34,12 +34,10 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
   MatchCollector(TGleaner& owner, std::int32_t limit)
       : owner_(owner), limit_(limit), exactType_(typeid(owner) == typeid(TGleaner)) {}
 
-  bool onMatch(std::int32_t position, std::int32_t length) override {
-    return onMatches(position, length, length);
-  }
-
-  bool onMatches(std::int32_t position, std::int32_t firstLength, std::int32_t lastLength) override {
-    for (std::int32_t length = firstLength;; ++length) {
+  // The text is shorter than 2^31 bytes, so offsets and lengths fit.
+  bool onMatches(std::size_t offset, std::size_t firstLength, std::size_t lastLength) override {
+    const auto position = static_cast<std::int32_t>(offset + 1);
+    for (auto length = static_cast<std::int32_t>(firstLength);; ++length) {
       if (count_ >= limit_) throw TooManyMatches();
       found.push_back({position, length});
       ++count_;
@@ -52,7 +50,7 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
           owner_.DoFoundMatch(static_cast<std::int32_t>(count_));
         inHandler_ = false;
       }
-      if (length == lastLength) return true;
+      if (static_cast<std::size_t>(length) == lastLength) return true;
     }
   }
 
@@ -120,22 +118,22 @@ void TGleaner::showPattern() {
     FCompiledPattern->showDefinition();
 }
 
-std::int32_t TGleaner::collectMatches(MatchCollector& collector,
-                                      const detail::MatchProgram& program,
+std::int32_t TGleaner::collectMatches(MatchCollector& collector, const detail::Engine& engine,
                                       const std::string& text) {
-  program.run(text, collector);
+  engine.run(text, collector);
   FMatches.swap(collector.found);
   ++FListVersion;
   return static_cast<std::int32_t>(FMatches.size());
 }
 
-std::shared_ptr<const detail::MatchProgram> TGleaner::programFor(const TPattern& pattern) {
+std::shared_ptr<const detail::Engine> TGleaner::engineFor(const TPattern& pattern) {
   // Searching the same items again is common (an owner calling findFirst on
   // every click); preparing them is the cost of a small search.
   std::vector<detail::PatternItem> items = detail::itemsOf(pattern);
-  if (!FProgram || FProgram->caseSensitive() != FMatchCase || FProgram->items() != items)
-    FProgram = std::make_shared<const detail::MatchProgram>(std::move(items), FMatchCase);
-  return FProgram;
+  const CaseMode mode = FMatchCase ? CaseMode::exact : CaseMode::latin1;
+  if (!FEngine || FEngine->plan().caseMode != mode || FEngine->plan().items != items)
+    FEngine = detail::makeEngine(detail::makePlan(std::move(items), mode));
+  return FEngine;
 }
 
 bool TGleaner::findFirst(TMatchPos& pos) {
@@ -170,8 +168,8 @@ bool TGleaner::findFirst(TMatchPos& pos) {
     MatchCollector collector(*this, FMatchLimit);
     try {
       // Held here: a nested findFirst may replace the cached program.
-      const std::shared_ptr<const detail::MatchProgram> program = programFor(*FCompiledPattern);
-      found = collectMatches(collector, *program, *text) > 0;
+      const std::shared_ptr<const detail::Engine> engine = engineFor(*FCompiledPattern);
+      found = collectMatches(collector, *engine, *text) > 0;
     } catch (const TooManyMatches&) {
       refuse("TGleaner.findFirst: too many matches");
     } catch (const std::bad_alloc&) {

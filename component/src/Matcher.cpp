@@ -2,8 +2,7 @@
 // any number of threads; findAll is its one-off form.
 #include <limits>
 
-#include "ElementCompiler.h"
-#include "MatchEngine.h"
+#include "Engine.h"
 #include "PatternReport.h"
 #include "gleaner/UGleaner.h"
 
@@ -11,7 +10,7 @@ namespace gleaner {
 
 struct Matcher::State {
   std::string pattern;
-  detail::MatchProgram program;
+  std::shared_ptr<const detail::Engine> engine;
 };
 
 namespace {
@@ -20,8 +19,12 @@ class VisitAdapter final : public detail::MatchReceiver {
  public:
   using Function = bool (*)(void*, const TMatchPos&);
   VisitAdapter(Function visit, void* context) : visit_(visit), context_(context) {}
-  bool onMatch(std::int32_t position, std::int32_t length) override {
-    return visit_(context_, TMatchPos{position, length});
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    const auto position = static_cast<std::int32_t>(offset + 1);
+    for (std::size_t length = first;; ++length) {
+      if (!visit_(context_, TMatchPos{position, static_cast<std::int32_t>(length)})) return false;
+      if (length == last) return true;
+    }
   }
 
  private:
@@ -31,14 +34,11 @@ class VisitAdapter final : public detail::MatchReceiver {
 
 class ListCollector final : public detail::MatchReceiver {
  public:
-  bool onMatch(std::int32_t position, std::int32_t length) override {
-    matches.push_back({position, length});
-    return true;
-  }
-  bool onMatches(std::int32_t position, std::int32_t first, std::int32_t last) override {
-    for (std::int32_t length = first;; ++length) {
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    const auto position = static_cast<std::int32_t>(offset + 1);
+    for (auto length = static_cast<std::int32_t>(first);; ++length) {
       matches.push_back({position, length});
-      if (length == last) return true;
+      if (static_cast<std::size_t>(length) == last) return true;
     }
   }
   // Blocks while searching: growing never copies, and the result is copied
@@ -56,30 +56,29 @@ void checkLength(std::string_view text) {
 Matcher::Matcher(std::string_view pattern, bool caseSensitive)
     : state_(std::make_shared<const State>(State{
           std::string(pattern),
-          detail::MatchProgram(
-              detail::compilePattern(caseSensitive ? std::string(pattern) : foldCase(pattern)),
-              caseSensitive)})) {}
+          detail::makeEngine(detail::planPattern(
+              pattern, caseSensitive ? CaseMode::exact : CaseMode::latin1))})) {}
 
 std::vector<TMatchPos> Matcher::findAll(std::string_view text) const {
   checkLength(text);
   ListCollector collector;
-  state_->program.run(text, collector);
+  state_->engine->run(text, collector);
   return std::vector<TMatchPos>(collector.matches.begin(), collector.matches.end());
 }
 
 void Matcher::run(std::string_view text, VisitFunction visit, void* context) const {
   checkLength(text);
   VisitAdapter adapter(visit, context);
-  state_->program.run(text, adapter);
+  state_->engine->run(text, adapter);
 }
 
 const std::string& Matcher::pattern() const noexcept { return state_->pattern; }
-bool Matcher::caseSensitive() const noexcept { return state_->program.caseSensitive(); }
+bool Matcher::caseSensitive() const noexcept { return state_->engine->plan().caseSensitive(); }
 std::int32_t Matcher::itemCount() const noexcept {
-  return static_cast<std::int32_t>(state_->program.items().size());
+  return static_cast<std::int32_t>(state_->engine->plan().items.size());
 }
 std::string Matcher::definition() const {
-  return detail::patternDefinition(state_->program.items());
+  return detail::patternDefinition(state_->engine->plan().items);
 }
 
 std::vector<TMatchPos> findAll(std::string_view text, std::string_view pattern, bool caseSensitive) {

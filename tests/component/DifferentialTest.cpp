@@ -1,47 +1,45 @@
-// The production engine against the literal depth-first reference: generated
-// cases with a fixed seed, and every small pattern against every short text.
+// Every engine against the literal depth-first reference: generated cases
+// with a fixed seed, and every small pattern against every short text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "MatchEngine.h"
+#include "ElementCompiler.h"
+#include "Engine.h"
 #include "ReferenceEngine.h"
 #include "SeededRandom.h"
 
 namespace gleaner {
 namespace {
 
-using detail::MatchProgram;
+using detail::EngineKind;
 using detail::PatternItem;
 
-// Takes the engine's batches as they come.
+constexpr EngineKind kEngines[] = {EngineKind::linear, EngineKind::span};
+
+const char* nameOf(EngineKind kind) { return kind == EngineKind::linear ? "linear" : "span"; }
+
+// Takes the engine's batches as they come, as 1-based positions.
 class BatchList final : public detail::MatchReceiver {
  public:
-  bool onMatch(std::int32_t position, std::int32_t length) override {
-    matches.push_back({position, length});
-    return true;
-  }
-  bool onMatches(std::int32_t position, std::int32_t first, std::int32_t last) override {
-    for (std::int32_t length = first; length <= last; ++length) matches.push_back({position, length});
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    EXPECT_LE(first, last);
+    for (std::size_t length = first; length <= last; ++length)
+      matches.push_back({static_cast<std::int32_t>(offset + 1), static_cast<std::int32_t>(length)});
     return true;
   }
   std::vector<TMatchPos> matches;
 };
 
-// Takes one match at a time, through the default batch handling, and numbers
-// each as the component's notification does.
-class NotifiedList final : public detail::MatchReceiver {
- public:
-  bool onMatch(std::int32_t position, std::int32_t length) override {
-    matches.push_back({position, length});
-    notifications.push_back(static_cast<std::int32_t>(matches.size()));
-    return true;
-  }
-  std::vector<TMatchPos> matches;
-  std::vector<std::int32_t> notifications;
-};
+std::vector<TMatchPos> search(EngineKind kind, const std::vector<PatternItem>& items,
+                              std::string_view text, CaseMode mode) {
+  BatchList batches;
+  detail::makeEngine(detail::makePlan(items, mode), kind)->run(text, batches);
+  return batches.matches;
+}
 
 std::string show(const std::vector<TMatchPos>& matches) {
   std::string out;
@@ -49,29 +47,39 @@ std::string show(const std::vector<TMatchPos>& matches) {
   return out;
 }
 
-std::string show(const std::vector<PatternItem>& items, const std::string& text, bool caseSensitive) {
-  std::string out = caseSensitive ? "case-sensitive" : "not case-sensitive";
+const char* nameOf(CaseMode mode) {
+  switch (mode) {
+    case CaseMode::exact: return "exact";
+    case CaseMode::latin1: return "latin1";
+    case CaseMode::ascii: return "ascii";
+  }
+  return "?";
+}
+
+std::string show(const std::vector<PatternItem>& items, const std::string& text, CaseMode mode) {
+  std::string out = nameOf(mode);
   out += ", text \"" + text + "\", items:";
   for (const PatternItem& item : items) out += " " + std::to_string(item.count) + setToText(item.chars);
   return out;
 }
 
-// Compares one program over one text with the reference; true when equal.
-bool agrees(const MatchProgram& program, const std::string& text) {
-  const auto expected =
-      testing::referenceMatches(program.items(), text, program.caseSensitive());
-  BatchList batches;
-  program.run(text, batches);
-  if (batches.matches.size() != expected.size() ||
-      !std::equal(expected.begin(), expected.end(), batches.matches.begin(),
-                  [](const TMatchPos& a, const TMatchPos& b) {
-                    return a.position == b.position && a.length == b.length;
-                  })) {
-    ADD_FAILURE() << show(program.items(), text, program.caseSensitive()) << "\n  reference: "
-                  << show(expected) << "\n  engine:    " << show(batches.matches);
-    return false;
+// Compares every engine over one text with the reference; true when all agree.
+bool agrees(const std::vector<PatternItem>& items, const std::string& text, CaseMode mode) {
+  const auto expected = testing::referenceMatches(items, text, mode);
+  bool all = true;
+  for (EngineKind kind : kEngines) {
+    const auto found = search(kind, items, text, mode);
+    if (found.size() != expected.size() ||
+        !std::equal(expected.begin(), expected.end(), found.begin(),
+                    [](const TMatchPos& a, const TMatchPos& b) {
+                      return a.position == b.position && a.length == b.length;
+                    })) {
+      ADD_FAILURE() << nameOf(kind) << " engine, " << show(items, text, mode)
+                    << "\n  reference: " << show(expected) << "\n  engine:    " << show(found);
+      all = false;
+    }
   }
-  return true;
+  return all;
 }
 
 using Random = testing::SeededRandom;
@@ -116,8 +124,28 @@ TEST(DifferentialTest, GeneratedCasesAgreeWithTheReference) {
     // Texts mostly from a few bytes, so that runs and repeats are common.
     const std::uint32_t spread = 2 + random.below(sizeof kAlphabet - 1);
     for (char& ch : text) ch = static_cast<char>(kAlphabet[random.below(spread)]);
-    const MatchProgram program(items, random.below(2) == 0);
-    if (!agrees(program, text)) ++failures;
+    const auto mode = static_cast<CaseMode>(random.below(3));
+    if (!agrees(items, text, mode)) ++failures;
+  }
+}
+
+// Rare or absent matches: patterns over x and y against texts that hold x
+// but few or no y, where a search that walks every start to the end of the
+// text finds nothing for most of them.
+TEST(DifferentialTest, RareMatchesAgreeWithTheReference) {
+  Random random(20261230);
+  const char* patterns[] = {"x*y", "*y", "x*yy", "?*[x]y", "*[x]y", "x?*y", "*x*y*"};
+  int failures = 0;
+  for (const char* pattern : patterns) {
+    const std::vector<PatternItem> items = detail::compilePattern(pattern);
+    for (int c = 0; c < 60 && failures < 5; ++c) {
+      std::string text(random.below(48), 'x');
+      for (char& ch : text) {
+        const std::uint32_t roll = random.below(40);
+        ch = roll == 0 ? 'y' : roll < 4 ? 'a' : 'x';
+      }
+      if (!agrees(items, text, CaseMode::exact)) ++failures;
+    }
   }
 }
 
@@ -173,57 +201,41 @@ TEST_P(SmallWorld, AgreesWithTheReference) {
           patterns.push_back({elements[static_cast<std::size_t>(GetParam())], second, third, fourth});
   }
   int failures = 0;
-  for (const auto& items : patterns) {
-    const MatchProgram program(items, true);
+  for (const auto& items : patterns)
     for (const std::string& text : smallWorldTexts())
-      if (!agrees(program, text) && ++failures == 5) return;
-  }
+      if (!agrees(items, text, CaseMode::exact) && ++failures == 5) return;
 }
 
-INSTANTIATE_TEST_SUITE_P(DifferentialTest, SmallWorld, ::testing::Range(-1, 6));
+INSTANTIATE_TEST_SUITE_P(DifferentialTest, SmallWorld, ::testing::Range(-1, 6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param < 0 ? std::string("short")
+                                                 : "first" + std::to_string(info.param);
+                         });
 
-TEST(DifferentialTest, NotificationsNumberTheMatchesInOrder) {
-  // "*x*" over a run: many combinations yield each match, each is told once.
-  TCharSet x;
-  x.add('x');
-  const MatchProgram program({{0, TCharSet::full()}, {1, x}, {0, TCharSet::full()}}, true);
-  const std::string text = "xxaxx";
-  NotifiedList told;
-  program.run(text, told);
-  const auto expected = testing::referenceMatches(program.items(), text, true);
-  EXPECT_EQ(show(told.matches), show(expected));
-  std::vector<std::int32_t> numbers(expected.size());
-  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<std::int32_t>(i + 1);
-  EXPECT_EQ(told.notifications, numbers);
-}
-
-// Deep patterns run without recursion: 100,000 "*" items and 1,000,000
-// literal items over 1 KiB.
+// Deep patterns run without recursion in every engine: 100,000 "*" items
+// and 1,000,000 literal items over 1 KiB.
 TEST(EngineDepthTest, VeryLongPatternsFinish) {
   const std::string text(1024, 'a');
-  BatchList stars;
-  MatchProgram(std::vector<PatternItem>(100000, {0, TCharSet::full()}), false).run(text, stars);
-  EXPECT_EQ(stars.matches.size(), 1024u * 1025u / 2);
-  EXPECT_EQ(stars.matches.back().position, 1024);
-
-  TCharSet a;
+  TCharSet a, b;
   a.add('a');
-  BatchList literals;
-  MatchProgram(std::vector<PatternItem>(1000000, {1, a}), false).run(text, literals);
-  EXPECT_TRUE(literals.matches.empty());
-
-  // Alternating items that cannot be merged away.
-  TCharSet b;
   b.add('b');
+  // Alternating items that cannot be merged away.
   std::vector<PatternItem> alternating;
   for (int i = 0; i < 20000; ++i) {
     alternating.push_back({0, a});
     alternating.push_back({0, b});
   }
   alternating.push_back({1, a});
-  BatchList mixed;
-  MatchProgram(alternating, true).run(std::string_view(text).substr(0, 64), mixed);
-  EXPECT_EQ(mixed.matches.size(), 64u * 65u / 2);
+  for (EngineKind kind : kEngines) {
+    SCOPED_TRACE(nameOf(kind));
+    const auto stars =
+        search(kind, std::vector<PatternItem>(100000, {0, TCharSet::full()}), text, CaseMode::latin1);
+    EXPECT_EQ(stars.size(), 1024u * 1025u / 2);
+    EXPECT_EQ(stars.back().position, 1024);
+    EXPECT_TRUE(search(kind, std::vector<PatternItem>(1000000, {1, a}), text, CaseMode::latin1).empty());
+    EXPECT_EQ(search(kind, alternating, std::string_view(text).substr(0, 64), CaseMode::exact).size(),
+              64u * 65u / 2);
+  }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 
 class Search {
  public:
-  Search(const std::vector<detail::PatternItem>& items, std::string_view text, bool caseSensitive)
-      : items_(items), text_(text), caseSensitive_(caseSensitive), after_(items.size(), 0) {
+  Search(const std::vector<detail::PatternItem>& items, std::string_view text, CaseMode mode)
+      : items_(items), text_(text), mode_(mode), after_(items.size(), 0) {
     for (std::size_t k = items.size(); k-- > 1;)
       after_[k - 1] = after_[k] + std::max<std::int64_t>(items[k].count, 0);
   }
@@ -31,7 +31,7 @@ class Search {
  private:
   bool passes(std::int64_t position, const detail::PatternItem& item) const {
     auto c = static_cast<std::uint8_t>(text_[static_cast<std::size_t>(position - 1)]);
-    if (!caseSensitive_) c = foldByte(c);
+    c = foldByte(c, mode_);
     return item.chars.contains(c);
   }
 
@@ -60,7 +60,7 @@ class Search {
 
   const std::vector<detail::PatternItem>& items_;
   std::string_view text_;
-  bool caseSensitive_;
+  CaseMode mode_;
   std::vector<std::int64_t> after_;
   std::set<std::int64_t> keysOfStart_;
   std::vector<TMatchPos> found_;
@@ -69,8 +69,8 @@ class Search {
 }  // namespace
 
 std::vector<TMatchPos> referenceMatches(const std::vector<detail::PatternItem>& items,
-                                        std::string_view text, bool caseSensitive) {
-  return Search(items, text, caseSensitive).run();
+                                        std::string_view text, CaseMode mode) {
+  return Search(items, text, mode).run();
 }
 
 }  // namespace gleaner::testing

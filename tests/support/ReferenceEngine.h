@@ -11,8 +11,15 @@
 
 namespace gleaner::testing {
 
-// Every distinct match in the order of its first finding.
+// Every distinct match in the order of its first finding, each text byte
+// folded as `mode` folds it before it is tested.
 std::vector<TMatchPos> referenceMatches(const std::vector<detail::PatternItem>& items,
-                                        std::string_view text, bool caseSensitive);
+                                        std::string_view text, CaseMode mode);
+
+// The component's two modes: exact, or ISO 8859-1 folding.
+inline std::vector<TMatchPos> referenceMatches(const std::vector<detail::PatternItem>& items,
+                                               std::string_view text, bool caseSensitive) {
+  return referenceMatches(items, text, caseSensitive ? CaseMode::exact : CaseMode::latin1);
+}
 
 }  // namespace gleaner::testing

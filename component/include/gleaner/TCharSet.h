@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "gleaner/CaseMode.h"
+
 namespace gleaner {
 
 // Byte value n is bit n mod 8 of byte n div 8: 32 bytes in all.
@@ -61,10 +63,7 @@ class TCharSet {
 
 // Folds one byte: 65-90 ("A"-"Z"), 192-214 and 216-222 are raised by 32; every
 // other byte (215, 223, 138, 140, 142 and 159 among them) stays as it is.
-constexpr std::uint8_t foldByte(std::uint8_t b) noexcept {
-  const bool upper = (b >= 65 && b <= 90) || (b >= 192 && b <= 214) || (b >= 216 && b <= 222);
-  return upper ? static_cast<std::uint8_t>(b + 32) : b;
-}
+constexpr std::uint8_t foldByte(std::uint8_t b) noexcept { return foldByte(b, CaseMode::latin1); }
 
 // A copy of `text` with every byte folded by foldByte; same length.
 std::string foldCase(std::string_view text);

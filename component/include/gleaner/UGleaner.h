@@ -87,7 +87,7 @@
 namespace gleaner {
 
 namespace detail {
-class MatchProgram;
+class Engine;
 }
 
 // The one error class of the component and of the pattern compiler.
@@ -358,9 +358,9 @@ class TGleaner : public TComponent {
 
  private:
   class MatchCollector;
-  std::int32_t collectMatches(MatchCollector& collector, const detail::MatchProgram& program,
+  std::int32_t collectMatches(MatchCollector& collector, const detail::Engine& engine,
                               const std::string& text);
-  std::shared_ptr<const detail::MatchProgram> programFor(const TPattern& pattern);
+  std::shared_ptr<const detail::Engine> engineFor(const TPattern& pattern);
   void readEntry(TMatchPos& pos) const;
   bool prepared() const noexcept { return !FCompiledPattern->parts().empty(); }
 
@@ -376,8 +376,8 @@ class TGleaner : public TComponent {
   // Counts the replacements of FMatches, so that a failed search can tell
   // whether a handler replaced the list under it.
   std::uint64_t FListVersion = 0;
-  // The items of the last search, prepared for the engine.
-  std::shared_ptr<const detail::MatchProgram> FProgram;
+  // The items of the last search, planned and prepared for the engine.
+  std::shared_ptr<const detail::Engine> FEngine;
 };
 
 }  // namespace gleaner

@@ -5,26 +5,13 @@
 // final spans are the match lengths, ascending and distinct by construction.
 // Starts are skipped by a vector scan over the bytes that a match must begin
 // with, and stop where the minimal length no longer fits.
-#include "MatchEngine.h"
+#include "SpanEngine.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace gleaner::detail {
 namespace {
-
-bool isSubset(const TCharSet& a, const TCharSet& b) { return (a | b) == b; }
-
-// {b : foldByte(b) in chars}: only the bytes that folding changes differ
-// from chars itself.
-TCharSet widened(const TCharSet& chars) {
-  TCharSet accepted;
-  for (int b = 0; b < 256; ++b) {
-    const auto byte = static_cast<std::uint8_t>(b);
-    if (chars.contains(foldByte(byte))) accepted.add(byte);
-  }
-  return accepted;
-}
 
 // First index in [from, to) whose byte is in `set`, or `to`: a few bytes
 // directly, the rest by the vector scan.
@@ -51,70 +38,31 @@ struct Place {
 
 }  // namespace
 
-MatchProgram::MatchProgram(std::vector<PatternItem> items, bool caseSensitive)
-    : items_(std::move(items)), caseSensitive_(caseSensitive) {
-  struct Pending {
-    std::int64_t count;
-    TCharSet accepted;
-  };
-  std::vector<Pending> merged;
-  merged.reserve(items_.size());
-  TCharSet lastChars, lastAccepted;  // widening is costlier than comparing
-  for (const PatternItem& item : items_) {
-    if (!(item.chars == lastChars)) {
-      lastChars = item.chars;
-      lastAccepted = caseSensitive_ ? item.chars : widened(item.chars);
-    }
-    const TCharSet& accepted = lastAccepted;
-    // A count below 1 takes any number of bytes, as a variable item does.
-    const std::int64_t count = item.count > 0 ? item.count : 0;
-    if (count == 0 && accepted.empty()) continue;  // takes nothing, always passes
-    if (!merged.empty() && (merged.back().count == 0) == (count == 0)) {
-      Pending& last = merged.back();
-      if (count > 0 && last.accepted == accepted) {
-        last.count += count;  // n then m bytes of one set: n + m bytes of it
-        continue;
-      }
-      // Two neighbouring variable items reach what the wider one reaches alone.
-      if (count == 0 && isSubset(accepted, last.accepted)) continue;
-      if (count == 0 && isSubset(last.accepted, accepted)) {
-        last.accepted = accepted;
-        continue;
-      }
-    }
-    merged.push_back({count, accepted});
-  }
-
+SpanEngine::SpanEngine(std::shared_ptr<const SearchPlan> plan) : Engine(std::move(plan)) {
   TableIndex index;
-  steps_.resize(merged.size());
-  accepted_.resize(merged.size());
-  std::int64_t after = 0;
-  for (std::size_t k = merged.size(); k-- > 0;) {
-    Step& step = steps_[k];
-    step.count = merged[k].count;
-    step.minAfter = after;
-    after += step.count;
-    accepted_[k] = merged[k].accepted;
-    step.takesAll = merged[k].accepted == TCharSet::full();
-    step.stops = intern(merged[k].accepted.complement(), index);
-    step.passes = intern(merged[k].accepted, index);
-    if (step.count > 0 && merged[k].accepted.empty()) neverMatches_ = true;
+  for (const PlanStep& planned : plan_->steps) {
+    Step step;
+    step.count = planned.count;
+    step.minAfter = planned.minAfter;
+    step.takesAll = planned.accepted == TCharSet::full();
+    step.stops = intern(planned.accepted.complement(), index);
+    step.passes = intern(planned.accepted, index);
+    steps_.push_back(step);
   }
-  minLength_ = after;
   buildFilter(index);
 }
 
-std::uint32_t MatchProgram::intern(const TCharSet& set, TableIndex& index) {
+std::uint32_t SpanEngine::intern(const TCharSet& set, TableIndex& index) {
   const auto [at, added] = index.try_emplace(set.bytes(), static_cast<std::uint32_t>(tables_.size()));
   if (added) tables_.emplace_back(set);
   return at->second;
 }
 
-void MatchProgram::buildFilter(TableIndex& index) {
-  if (neverMatches_ || steps_.empty() || minLength_ == 0) return;
+void SpanEngine::buildFilter(TableIndex& index) {
+  if (plan_->neverMatches || steps_.empty() || plan_->minLength == 0) return;
   // Which bytes can stand at offset t of a match, for the first few offsets
   // that every match has: follow the places of the pattern byte by byte.
-  const std::int64_t depth = std::min<std::int64_t>(minLength_, 8);
+  const std::int64_t depth = std::min<std::int64_t>(plan_->minLength, 8);
   const std::size_t end = steps_.size();
   std::vector<Place> places{{0, 0}};
   std::vector<std::pair<TCharSet, std::size_t>> tests;
@@ -134,7 +82,7 @@ void MatchProgram::buildFilter(TableIndex& index) {
     places.clear();
     for (const Place& place : closed) {
       if (place.step == end) continue;
-      here |= accepted_[place.step];
+      here |= plan_->steps[place.step].accepted;
       const Step& step = steps_[place.step];
       if (step.count == 0)
         places.push_back(place);
@@ -157,19 +105,20 @@ void MatchProgram::buildFilter(TableIndex& index) {
 }
 
 // The working state of one run: two span lists reused for every start.
-class MatchProgram::Run {
+class SpanEngine::Run {
  public:
-  Run(const MatchProgram& program, std::string_view text, MatchReceiver& receiver)
+  Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver)
       : program_(program),
         text_(reinterpret_cast<const std::uint8_t*>(text.data())),
         length_(static_cast<std::int64_t>(text.size())),
         receiver_(receiver) {}
 
-  void all() {
-    const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.minLength_, 1);
+  void all(StartRange starts) {
+    const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.plan_->minLength, 1);
     if (lastStart < 0) return;
-    const auto end = static_cast<std::size_t>(lastStart + 1);
-    for (std::size_t start = program_.filter_.next(text_, 0, end); start < end;
+    const auto end = std::min(static_cast<std::size_t>(lastStart + 1), starts.end);
+    if (starts.begin >= end) return;
+    for (std::size_t start = program_.filter_.next(text_, starts.begin, end); start < end;
          start = program_.filter_.next(text_, start + 1, end))
       if (!at(static_cast<std::int64_t>(start))) return;
   }
@@ -242,18 +191,18 @@ class MatchProgram::Run {
       reach_.swap(next_);
       if (reach_.empty()) return true;
     }
-    const auto position = static_cast<std::int32_t>(start + 1);
+    const auto offset = static_cast<std::size_t>(start);
     for (const Span& span : reach_) {
       const std::int64_t lo = std::max(span.lo, start + 1);
       if (lo > span.hi) continue;
-      if (!receiver_.onMatches(position, static_cast<std::int32_t>(lo - start),
-                               static_cast<std::int32_t>(span.hi - start)))
+      if (!receiver_.onMatches(offset, static_cast<std::size_t>(lo - start),
+                               static_cast<std::size_t>(span.hi - start)))
         return false;
     }
     return true;
   }
 
-  const MatchProgram& program_;
+  const SpanEngine& program_;
   const std::uint8_t* text_;
   std::int64_t length_;
   MatchReceiver& receiver_;
@@ -261,9 +210,29 @@ class MatchProgram::Run {
   std::vector<Span> next_;
 };
 
-void MatchProgram::run(std::string_view text, MatchReceiver& receiver) const {
-  if (neverMatches_ || steps_.empty()) return;
-  Run(*this, text, receiver).all();
+namespace {
+
+class SpanPrepared final : public PreparedText {
+ public:
+  SpanPrepared(const SpanEngine& engine, std::string_view text) : engine_(engine), text_(text) {}
+  void run(MatchReceiver& receiver, StartRange starts) const override {
+    engine_.search(text_, receiver, starts);
+  }
+
+ private:
+  const SpanEngine& engine_;
+  std::string_view text_;
+};
+
+}  // namespace
+
+std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text) const {
+  return std::make_unique<SpanPrepared>(*this, text);
+}
+
+void SpanEngine::search(std::string_view text, MatchReceiver& receiver, StartRange starts) const {
+  if (plan_->neverMatches || steps_.empty()) return;
+  Run(*this, text, receiver).all(starts);
 }
 
 }  // namespace gleaner::detail
