@@ -21,6 +21,9 @@ struct ScanSet {
   alignas(16) std::uint8_t high[16];
   int size = 0;
   int single = -1;  // the one member when size == 1
+  // The small letter when the set is a letter in both cases and nothing
+  // else, so that (b | 0x20) == caseless tests it.
+  int caseless = -1;
 };
 
 // First index in [from, to) whose byte is in `set`, or `to` when none is.
