@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -258,25 +259,49 @@ TEST_F(LimitTest, ASearchWithinTheLimitAfterAFailureSucceeds) {
 
 // A search that passes the limit restored the cursor it started from even
 // when a handler had replaced the match list meanwhile, which left the cursor
-// past the end of a list that was not empty.
+// past the end of a list that was not empty. Each way a handler replaces or
+// empties the list counts.
 TEST_F(LimitTest, TooManyMatchesAfterAHandlerReplacedTheListKeepsTheCursorInIt) {
-  TGleaner gleaner(nullptr);
-  gleaner.writeText("aaaa");
-  gleaner.writePattern("a");
-  ASSERT_TRUE(gleaner.findFirst(pos));
-  ASSERT_TRUE(gleaner.findLast(pos));  // cursor 3 of 4
-  gleaner.writeMatchLimit(2);
-  bool replaced = false;
-  gleaner.OnFoundMatch = [&](std::int32_t) {
-    if (replaced) return;
-    replaced = true;
-    gleaner.writePattern("aaaa");
-    TMatchPos inner;
-    gleaner.findFirst(inner);  // one match, "1;4"
+  struct Replacement {
+    const char* name;
+    std::function<void(TGleaner&)> act;
+    TMatchList left;
   };
-  EXPECT_THROW(gleaner.findFirst(pos), EGleaner);
-  ASSERT_EQ(gleaner.matches(), (TMatchList{{1, 4}}));
-  EXPECT_EQ(gleaner.matchIndex(), 0);
+  const Replacement cases[] = {
+      {"a findFirst with one match",
+       [](TGleaner& g) {
+         g.writePattern("aaaa");
+         TMatchPos inner;
+         g.findFirst(inner);  // "1;4"
+       },
+       {{1, 4}}},
+      {"findClose", [](TGleaner& g) { g.findClose(); }, {}},
+      {"a findFirst over an empty text",
+       [](TGleaner& g) {
+         g.writeText("");
+         TMatchPos inner;
+         g.findFirst(inner);
+       },
+       {}},
+  };
+  for (const Replacement& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGleaner gleaner(nullptr);
+    gleaner.writeText("aaaa");
+    gleaner.writePattern("a");
+    ASSERT_TRUE(gleaner.findFirst(pos));
+    ASSERT_TRUE(gleaner.findLast(pos));  // cursor 3 of 4
+    gleaner.writeMatchLimit(2);
+    bool replaced = false;
+    gleaner.OnFoundMatch = [&](std::int32_t) {
+      if (replaced) return;
+      replaced = true;
+      c.act(gleaner);
+    };
+    EXPECT_THROW(gleaner.findFirst(pos), EGleaner);
+    ASSERT_EQ(gleaner.matches(), c.left);
+    EXPECT_EQ(gleaner.matchIndex(), 0);
+  }
 }
 
 }  // namespace
