@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -170,6 +171,27 @@ TEST_F(LimitTest, StarOverAMebibyteFailsAtTheLimit) {
   gleaner.writePattern("*");
   expectTooManyMatches(gleaner);
   EXPECT_EQ(announced, 10000000);
+  expectPreviousSearchKept(gleaner);
+}
+
+// The budget counts 8 bytes a match: "*" over "abcd" records ten matches,
+// which fit in 80 bytes and not in 79.
+TEST_F(LimitTest, AMemoryBudgetStopsTheListAsItGrows) {
+  TGleaner gleaner(nullptr);
+  EXPECT_EQ(gleaner.memoryLimit(), physicalMemory() / 2);
+  gleaner.writeMemoryLimit(80);
+  gleaner.writeText("abcd");
+  gleaner.writePattern("*");
+  ASSERT_TRUE(gleaner.findFirst(pos));
+  EXPECT_EQ(gleaner.matches().size(), 10u);
+
+  prepare(gleaner);
+  std::int32_t announced = 0;
+  gleaner.OnFoundMatch = [&](std::int32_t n) { announced = n; };
+  gleaner.writeMemoryLimit(79);
+  gleaner.writePattern("*");
+  expectTooManyMatches(gleaner);
+  EXPECT_EQ(announced, 9);
   expectPreviousSearchKept(gleaner);
 }
 

@@ -69,6 +69,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -298,6 +299,15 @@ class TGleaner : public TComponent {
   std::int32_t matchLimit() const noexcept { return FMatchLimit; }
   void writeMatchLimit(std::int32_t value) noexcept;
 
+  // At most this many bytes for the match list of one search, counted as it
+  // grows at 8 bytes a match (default: half of the machine's physical memory,
+  // read once). A search whose list would pass it throws the same EGleaner
+  // "TGleaner.findFirst: too many matches", with the same state kept, as one
+  // that passes matchLimit: below the budget, a huge search fails cleanly
+  // instead of growing until the system kills the process.
+  std::size_t memoryLimit() const noexcept { return FMemoryLimit; }
+  void writeMemoryLimit(std::size_t bytes) noexcept;
+
   // --- state, read only -----------------------------------------------------
 
   // The items compiled by the last findFirst; empty while not prepared.
@@ -385,6 +395,16 @@ class TGleaner : public TComponent {
                               const std::string& text);
   std::shared_ptr<const detail::MatchProgram> programFor(const TPattern& pattern);
   void readEntry(TMatchPos& pos) const;
+  // The one way the match list is replaced: swaps `with` in and counts it.
+  void replaceMatches(TMatchList& with) noexcept;
+  // The matches one search may record: matchLimit, or fewer when the list
+  // would pass memoryLimit.
+  std::int64_t matchBudget() const noexcept;
+  // A navigation step: the new cursor for a cursor and a list size, or kStay.
+  using Move = std::int64_t (*)(std::int64_t index, std::int64_t count);
+  static constexpr std::int64_t kStay = -1;
+  bool navigate(TMatchPos& pos, const char* unprepared, void (TGleaner::*before)(std::int32_t),
+                void (TGleaner::*after)(std::int32_t), Move move);
   bool prepared() const noexcept { return !FCompiledPattern->parts().empty(); }
 
   // Shared so that a search keeps reading the text it started with while a
@@ -396,6 +416,7 @@ class TGleaner : public TComponent {
   TMatchList FMatches;
   std::int32_t FMatchIndex = 0;
   std::int32_t FMatchLimit = 2147483647;
+  std::size_t FMemoryLimit;
   // Counts the replacements of FMatches, so that a failed search can tell
   // whether a handler replaced the list under it.
   std::uint64_t FListVersion = 0;
