@@ -4,6 +4,7 @@
 // a search that passes the limit must leave the previous search in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -199,10 +200,12 @@ TEST_F(LimitTest, AMemoryBudgetStopsTheListAsItGrows) {
 }  // namespace gleaner
 
 // Running out of memory, on demand: while gFailNextAllocation is set, the next
-// allocation through operator new throws std::bad_alloc (and clears the flag).
-// Every other allocation of this test program goes to malloc as usual.
+// allocation through operator new throws std::bad_alloc (and clears the flag);
+// while gAllocationsBeforeFailure is n >= 0, the n+1-th one does (and sets it
+// to -1). Every other allocation of this test program goes to malloc as usual.
 namespace {
 bool gFailNextAllocation = false;
+long gAllocationsBeforeFailure = -1;
 // Out of line, so that the compiler does not pair free with operator new.
 [[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
 }  // namespace
@@ -210,10 +213,12 @@ bool gFailNextAllocation = false;
 // Every unaligned form is replaced, so that each allocation is freed by the
 // same allocator that made it (the sanitizers check that).
 void* operator new(std::size_t size) {
-  if (gFailNextAllocation) {
+  if (gFailNextAllocation || gAllocationsBeforeFailure == 0) {
     gFailNextAllocation = false;
+    gAllocationsBeforeFailure = -1;
     throw std::bad_alloc();
   }
+  if (gAllocationsBeforeFailure > 0) --gAllocationsBeforeFailure;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -260,6 +265,47 @@ TEST_F(LimitTest, RunningOutOfMemoryIsTooManyMatches) {
   // Still prepared with the new pattern: navigation goes on over the old list.
   EXPECT_TRUE(gleaner.findNext(pos));
   EXPECT_EQ(pos, (TMatchPos{3, 1}));
+}
+
+// Memory running out while the pattern compiles: std::bad_alloc leaves
+// findFirst before any event, with the list, the cursor and pos as they were,
+// and the items compiled before the failure stay, as after a bad element.
+// Each allocation of the compile fails in turn, until findFirst gets past it.
+TEST_F(LimitTest, RunningOutOfMemoryWhileCompilingKeepsTheItemsBefore) {
+  const std::string pattern = "AB?[x,y]c*[$2,d]";
+  TPattern full(nullptr);
+  full.parse(foldCase(pattern));
+  std::size_t mostKept = 0;
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    TGleaner gleaner(nullptr);
+    prepare(gleaner);
+    bool event = false;
+    gleaner.OnBeforeFindFirst = [&] { event = true; };
+    gleaner.writePattern(pattern);
+    gAllocationsBeforeFailure = n;
+    try {
+      gleaner.findFirst(pos);
+    } catch (const std::bad_alloc&) {
+      gAllocationsBeforeFailure = -1;
+      EXPECT_FALSE(event);
+      expectPreviousSearchKept(gleaner);
+      const auto& kept = gleaner.compiledPattern().parts();
+      ASSERT_LT(kept.size(), full.parts().size());
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i]->count, full.parts()[i]->count);
+        EXPECT_EQ(kept[i]->chars, full.parts()[i]->chars);
+      }
+      mostKept = std::max(mostKept, kept.size());
+      continue;
+    } catch (const EGleaner&) {
+      // Past the compile: the search's own shortage is "too many matches".
+    }
+    gAllocationsBeforeFailure = -1;
+    ASSERT_TRUE(event);
+    break;
+  }
+  EXPECT_EQ(mostKept, full.parts().size() - 1);
 }
 
 TEST_F(LimitTest, ASearchWithinTheLimitAfterAFailureSucceeds) {
