@@ -100,13 +100,16 @@ std::size_t statusField(const char* field) {
   return 0;
 }
 
-// The peak resident growth while `run` runs (Linux: resets the peak first).
-std::size_t peakGrowth(const std::function<void()>& run) {
+// Runs `run` once and reports the peak resident growth meanwhile (Linux:
+// resets the peak first), in MiB and, when there are matches, per match.
+void reportPeak(benchmark::State& state, std::size_t found, const std::function<void()>& run) {
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   const std::size_t before = statusField("VmRSS:");
   run();
-  const std::size_t peak = statusField("VmHWM:");
-  return peak > before ? peak - before : 0;
+  const std::size_t high = statusField("VmHWM:");
+  const std::size_t peak = high > before ? high - before : 0;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
 }
 
 void gleanerEngine(benchmark::State& state, const Workload& w) {
@@ -119,9 +122,7 @@ void gleanerEngine(benchmark::State& state, const Workload& w) {
     benchmark::DoNotOptimize(list.data());
   }
   report(state, p, found);
-  const std::size_t peak = peakGrowth([&] { benchmark::DoNotOptimize(matcher.findAll(p.text).data()); });
-  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
-  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
+  reportPeak(state, found, [&] { benchmark::DoNotOptimize(matcher.findAll(p.text).data()); });
 }
 
 // The engine alone: counts the matches instead of storing them, which
@@ -164,7 +165,7 @@ void componentFindFirst(benchmark::State& state, const Workload& w, bool withHan
   }
   report(state, p, found);
   // One search by a new component, whose list then holds every match.
-  const std::size_t peak = peakGrowth([&] {
+  reportPeak(state, found, [&] {
     TGleaner fresh(nullptr);
     fresh.writeCaseSensitive(w.caseSensitive);
     fresh.writeText(p.text);
@@ -173,8 +174,6 @@ void componentFindFirst(benchmark::State& state, const Workload& w, bool withHan
     fresh.findFirst(pos);
     benchmark::DoNotOptimize(pos);
   });
-  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
-  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
 }
 
 // One of the two ways of running PCRE2's DFA matcher over every start.
