@@ -186,6 +186,7 @@ class Windows final : public PreparedText {
  public:
   using Window = LinearEngine::Window;
   static constexpr std::size_t kSmall = 256;
+  static constexpr std::ptrdiff_t kAhead = 8;
 
   Windows(const LinearEngine& engine, const SpanEngine& span, std::string_view text,
           std::vector<Window> windows)
@@ -197,6 +198,13 @@ class Windows final : public PreparedText {
     std::unique_ptr<LivePositions> live;
     SpanEngine::Scratch scratch;
     for (; at != windows_.end() && at->begin < starts.end; ++at) {
+      // Windows lie far apart in a large text: ask for a later one's bytes
+      // while this one is searched.
+      if (windows_.end() - at > kAhead) {
+        const Window& later = at[kAhead];
+        for (std::size_t line = later.begin; line < std::min(later.end, later.begin + 256); line += 64)
+          __builtin_prefetch(text_.data() + line);
+      }
       const std::string_view window = text_.substr(at->begin, at->end - at->begin);
       const std::size_t from = std::max(starts.begin, at->begin);
       const std::size_t to = std::min(starts.end, at->startsEnd);

@@ -117,10 +117,18 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
                                                           std::size_t to) noexcept {
   VectorSet vector[Count];
   for (int t = 0; t < Count; ++t) vector[t] = load(*sets[t]);
+  // Every test on every block, without a branch per test: a first test that
+  // passes now and then would otherwise mispredict at every other block.
+  for (; from + 64 <= to; from += 64) {
+    std::uint64_t hits = ~std::uint64_t{0};
+    for (int t = 0; t < Count; ++t)
+      hits &= members(vector[t], text + from + offsets[t]) |
+              static_cast<std::uint64_t>(members(vector[t], text + from + 32 + offsets[t])) << 32;
+    if (hits) return from + static_cast<std::size_t>(__builtin_ctzll(hits));
+  }
   for (; from + 32 <= to; from += 32) {
-    std::uint32_t hits = members(vector[0], text + from + offsets[0]);
-    if (!hits) continue;
-    for (int t = 1; t < Count; ++t) hits &= members(vector[t], text + from + offsets[t]);
+    std::uint32_t hits = ~0u;
+    for (int t = 0; t < Count; ++t) hits &= members(vector[t], text + from + offsets[t]);
     if (hits) return from + static_cast<std::size_t>(__builtin_ctz(hits));
   }
   return from;

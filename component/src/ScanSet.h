@@ -56,8 +56,10 @@ class StartFilter {
   // at start + offset for start < to must lie inside the text.
   std::size_t next(const std::uint8_t* text, std::size_t from, std::size_t to) const noexcept;
 
- private:
+ // Whether `start` passes every test; its tested bytes must lie in the text.
   bool passes(const std::uint8_t* text, std::size_t start) const noexcept;
+
+ private:
 
   std::size_t offsets_[kMaxTests] = {};
   const ScanSet* sets_[kMaxTests] = {};

@@ -120,6 +120,12 @@ class SpanEngine::Run {
     if (lastStart < 0) return true;
     const auto end = std::min(static_cast<std::size_t>(lastStart + 1), starts.end);
     if (starts.begin >= end) return true;
+    // A few starts are quicker tried than filtered.
+    if (end - starts.begin < 16) {
+      for (std::size_t start = starts.begin; start < end; ++start)
+        if (program_.filter_.passes(text_, start) && !at(static_cast<std::int64_t>(start))) return false;
+      return true;
+    }
     for (std::size_t start = program_.filter_.next(text_, starts.begin, end); start < end;
          start = program_.filter_.next(text_, start + 1, end))
       if (!at(static_cast<std::int64_t>(start))) return false;
