@@ -20,12 +20,7 @@
 #include <algorithm>
 #include <bit>
 
-#ifdef GLEANER_WORK_COUNTER
 #include "WorkCounter.h"
-#define GLEANER_WORK(n) (::gleaner::detail::workCounter() += (n))
-#else
-#define GLEANER_WORK(n) ((void)0)
-#endif
 
 namespace gleaner::detail {
 namespace {
@@ -206,6 +201,7 @@ class Windows final : public PreparedText {
           __builtin_prefetch(text_.data() + line);
       }
       const std::string_view window = text_.substr(at->begin, at->end - at->begin);
+      GLEANER_WORK(1);
       const std::size_t from = std::max(starts.begin, at->begin);
       const std::size_t to = std::min(starts.end, at->startsEnd);
       if (from >= to) continue;
@@ -430,6 +426,7 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
       const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       bits &= bits - 1;
       if (start >= end) return true;
+      GLEANER_WORK(levels.size());
       for (Level& level : levels) level = Level{};
       for (std::size_t from = start + 1; from <= length_;) {
         levels.back().target = from;
@@ -543,6 +540,7 @@ bool LinearEngine::findWindows(std::string_view text, std::vector<Window>& windo
     const ScanSet& set = sets_[steps_[k].set];
     std::size_t from = p;
     while (from > 0 && set.member[bytes[from - 1]]) --from;
+    GLEANER_WORK(1 + p - from);
     backward[k] = {from, p};
     return from;
   };
@@ -550,11 +548,13 @@ bool LinearEngine::findWindows(std::string_view text, std::vector<Window>& windo
     if (forward[k].from <= p && p <= forward[k].to) return forward[k].to;
     const ScanSet& stops = sets_[steps_[k].stops];
     const std::size_t to = findFirstIn(stops, bytes, p, length);
+    GLEANER_WORK(1 + (to - p) / 32);
     forward[k] = {p, to};
     return to;
   };
   for (std::size_t q = literal.nextCandidate(bytes, length, 0); q < length;
        q = literal.nextCandidate(bytes, length, q + 1)) {
+    GLEANER_WORK(steps_.size());
     // The furthest a match through this occurrence can reach either way,
     // cut at the ends of the text.
     std::size_t begin = q, end = q;

@@ -7,6 +7,8 @@
 // with, and stop where the minimal length no longer fits.
 #include "SpanEngine.h"
 
+#include "WorkCounter.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -18,11 +20,14 @@ namespace {
 inline std::size_t find(const ScanSet& stops, const std::uint8_t* text, std::size_t from,
                             std::size_t to) {
   const std::size_t quickEnd = std::min(to, from + 8);
-  while (from < quickEnd) {
-    if (stops.member[text[from]]) return from;
-    ++from;
-  }
-  return from == to ? to : findFirstIn(stops, text, from, to);
+  for (std::size_t p = from; p < quickEnd; ++p)
+    if (stops.member[text[p]]) {
+      GLEANER_WORK(1);
+      return p;
+    }
+  const std::size_t found = quickEnd == to ? to : findFirstIn(stops, text, quickEnd, to);
+  GLEANER_WORK(1 + (found - from) / 32);
+  return found;
 }
 
 // A step of a pattern position automaton, used to find the bytes that every
@@ -134,6 +139,7 @@ class SpanEngine::Run {
 
  private:
   static void add(std::vector<Span>& spans, std::int64_t lo, std::int64_t hi) {
+    GLEANER_WORK(1);
     if (!spans.empty() && lo <= spans.back().hi + 1) {
       spans.back().hi = std::max(spans.back().hi, hi);
       return;
@@ -178,6 +184,7 @@ class SpanEngine::Run {
   }
 
   bool at(std::int64_t start) {
+    GLEANER_WORK(program_.steps_.size());
     reach_.clear();
     reach_.push_back({start, start});
     const ScanSet* tables = program_.tables_.data();
