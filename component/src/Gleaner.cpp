@@ -142,6 +142,8 @@ std::int32_t TGleaner::collectMatches(MatchCollector& collector, const detail::E
                                       const std::string& text) {
   engine.run(text, collector);
   replaceMatches(collector.found);
+  // The replaced list's memory serves the next search.
+  FSpareBlocks.reuseBlocksOf(collector.found);
   return static_cast<std::int32_t>(FMatches.size());
 }
 
@@ -185,6 +187,7 @@ bool TGleaner::findFirst(TMatchPos& pos) {
     if (text->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       refuse(detail::message::kTextTooLong);
     MatchCollector collector(*this, matchBudget());
+    collector.found.reuseBlocksOf(FSpareBlocks);
     try {
       // Held here: a nested findFirst may replace the cached program.
       const std::shared_ptr<const detail::Engine> engine = engineFor(*FCompiledPattern);

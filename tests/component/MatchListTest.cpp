@@ -2,6 +2,8 @@
 // iteration, copies and moves.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <vector>
 
@@ -48,6 +50,27 @@ TEST(MatchListTest, CopiesMovesSwapsAndClears) {
   EXPECT_TRUE(a.empty());
   a.push_back({4, 4});
   EXPECT_EQ(a, (TMatchList{{4, 4}}));
+}
+
+TEST(MatchListTest, AListGrowsIntoTheBlocksOfTheListItReplaced) {
+  TMatchList old;
+  for (std::int32_t i = 0; i < 5000; ++i) old.push_back({i + 1, 1});  // two blocks
+  const TMatchPos* firstBlock = &old[0];
+  const TMatchPos* secondBlock = &old[4096];
+
+  TMatchList next{{7, 7}};  // what it holds stays
+  next.reuseBlocksOf(old);
+  EXPECT_TRUE(old.empty());
+  EXPECT_EQ(next, (TMatchList{{7, 7}}));
+  for (std::int32_t i = 0; i < 9000; ++i) next.push_back({i + 1, 2});
+  // Its own first block, then the two spares (last kept first), then new memory.
+  const std::set<const TMatchPos*> reused{&next[4096], &next[8192]};
+  EXPECT_EQ(reused, (std::set<const TMatchPos*>{firstBlock, secondBlock}));
+  EXPECT_EQ(next[8192], (TMatchPos{8192, 2}));
+  EXPECT_EQ(next.size(), 9001u);
+
+  old.push_back({1, 1});  // the emptied list still works, with fresh memory
+  EXPECT_EQ(old, (TMatchList{{1, 1}}));
 }
 
 }  // namespace

@@ -105,10 +105,28 @@ class TMatchList {
     ++size_;
   }
 
+  // Frees every entry and block, spare ones included.
   void clear() noexcept { TMatchList().swap(*this); }
+
+  // Empties `other` and keeps its blocks as spares, which this list fills
+  // before it asks for new memory: a list that replaces another reuses its
+  // memory instead of faulting in fresh pages.
+  void reuseBlocksOf(TMatchList& other) noexcept {
+    if (&other == this) return;
+    try {
+      spare_.reserve(spare_.size() + other.blocks_.size() + other.spare_.size());
+    } catch (const std::bad_alloc&) {
+      other.clear();
+      return;
+    }
+    for (Block& block : other.blocks_) spare_.push_back(std::move(block));
+    for (Block& block : other.spare_) spare_.push_back(std::move(block));
+    TMatchList().swap(other);
+  }
 
   void swap(TMatchList& other) noexcept {
     blocks_.swap(other.blocks_);
+    spare_.swap(other.spare_);
     std::swap(size_, other.size_);
     std::swap(next_, other.next_);
     std::swap(blockEnd_, other.blockEnd_);
@@ -128,14 +146,20 @@ class TMatchList {
   using Block = std::unique_ptr<TMatchPos[], Release>;
 
   void addBlock() {
-    // Raw storage: an entry is written before it is read, never constructed twice.
-    Block block(static_cast<TMatchPos*>(::operator new(kBlockSize * sizeof(TMatchPos))));
-    blocks_.push_back(std::move(block));  // on failure the block goes, the list stays
+    if (!spare_.empty()) {
+      blocks_.push_back(std::move(spare_.back()));  // on failure the spare stays
+      spare_.pop_back();
+    } else {
+      // Raw storage: an entry is written before it is read, never constructed twice.
+      Block block(static_cast<TMatchPos*>(::operator new(kBlockSize * sizeof(TMatchPos))));
+      blocks_.push_back(std::move(block));  // on failure the block goes, the list stays
+    }
     next_ = blocks_.back().get();
     blockEnd_ = next_ + kBlockSize;
   }
 
   std::vector<Block> blocks_;
+  std::vector<Block> spare_;  // empty blocks, taken before new ones
   std::size_t size_ = 0;
   TMatchPos* next_ = nullptr;
   TMatchPos* blockEnd_ = nullptr;

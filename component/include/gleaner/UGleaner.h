@@ -445,6 +445,8 @@ class TGleaner : public TComponent {
   TPattern* FCompiledPattern;
   bool FMatchCase = false;
   TMatchList FMatches;
+  // The blocks of the list that the last search replaced, for the next one.
+  TMatchList FSpareBlocks;
   std::int32_t FMatchIndex = 0;
   std::int32_t FMatchLimit = 2147483647;
   std::size_t FMemoryLimit;
