@@ -173,40 +173,137 @@ class WholeText final : public PreparedText {
   LivePositions live_;
 };
 
-// Stretches of the text around the occurrences of a literal that every match
-// holds; no match lies outside them or across two of them. Each is searched
-// when a run reaches it: small ones by the span engine, whose walk is then
-// bounded by their size, larger ones through their own live positions.
+}  // namespace
+
+class LinearEngine::WindowScanner {
+ public:
+  // Windows made of the occurrences at or after `from`.
+  WindowScanner(const LinearEngine& engine, std::string_view text, std::size_t from)
+      : engine_(engine),
+        literal_(engine.literals_[static_cast<std::size_t>(engine.required_)]),
+        bytes_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        length_(text.size()),
+        next_(literal_.nextCandidate(bytes_, length_, from)),
+        backward_(engine.steps_.size()),
+        forward_(engine.steps_.size()) {}
+
+  // The next window; false when there is none.
+  bool next(Window& window) {
+    Window found;
+    while (occurrence(found)) {
+      if (!has_) {
+        pending_ = found;
+        has_ = true;
+      } else if (found.begin < pending_.end) {
+        pending_.end = found.end;
+        pending_.startsEnd = found.startsEnd;
+      } else {
+        window = pending_;
+        pending_ = found;
+        return true;
+      }
+    }
+    if (!has_) return false;
+    window = pending_;
+    has_ = false;
+    return true;
+  }
+
+ private:
+  // The run last found for each variable step: occurrences come in order,
+  // so each run is scanned once however many occurrences share it.
+  struct Run {
+    std::size_t from = 1, to = 0;  // [from, to]: inside a run of passing bytes, or empty
+  };
+
+  std::size_t runStart(std::size_t k, std::size_t p) {
+    if (backward_[k].from <= p && p <= backward_[k].to) return backward_[k].from;
+    const ScanSet& set = engine_.sets_[engine_.steps_[k].set];
+    std::size_t from = p;
+    while (from > 0 && set.member[bytes_[from - 1]]) --from;
+    GLEANER_WORK(1 + p - from);
+    backward_[k] = {from, p};
+    return from;
+  }
+  std::size_t runEnd(std::size_t k, std::size_t p) {
+    if (forward_[k].from <= p && p <= forward_[k].to) return forward_[k].to;
+    const ScanSet& stops = engine_.sets_[engine_.steps_[k].stops];
+    const std::size_t to = findFirstIn(stops, bytes_, p, length_);
+    GLEANER_WORK(1 + (to - p) / 32);
+    forward_[k] = {p, to};
+    return to;
+  }
+
+  // The window of the next occurrence alone: the furthest a match through it
+  // can reach either way, cut at the ends of the text; such a match starts
+  // at the occurrence at the latest.
+  bool occurrence(Window& window) {
+    const std::vector<Step>& steps = engine_.steps_;
+    while (next_ < length_) {
+      const std::size_t q = next_;
+      next_ = literal_.nextCandidate(bytes_, length_, q + 1);
+      GLEANER_WORK(steps.size());
+      std::size_t begin = q, end = q;
+      for (std::size_t k = engine_.requiredStep_; k-- > 0;) {
+        const Step& step = steps[k];
+        if (step.kind != Kind::variable)
+          begin -= std::min(begin, static_cast<std::size_t>(step.count));
+        else
+          begin = step.takesAll ? 0 : runStart(k, begin);
+      }
+      for (std::size_t k = engine_.requiredStep_; k < steps.size(); ++k) {
+        const Step& step = steps[k];
+        if (step.kind != Kind::variable)
+          end += std::min(length_ - end, static_cast<std::size_t>(step.count));
+        else
+          end = step.takesAll ? length_ : runEnd(k, end);
+      }
+      if (end == begin) continue;
+      window = {begin, end, q + 1};
+      return true;
+    }
+    return false;
+  }
+
+  const LinearEngine& engine_;
+  const Literal& literal_;
+  const std::uint8_t* bytes_;
+  std::size_t length_;
+  std::size_t next_;  // the next candidate occurrence
+  std::vector<Run> backward_, forward_;
+  Window pending_{};
+  bool has_ = false;
+};
+
+namespace {
+
+// Searches the stretches around the occurrences of a literal that every
+// match holds; no match lies outside them or across two of them. Each is
+// found and searched while its bytes are at hand: small ones by the span
+// engine, whose walk is then bounded by their size, larger ones through
+// their own live positions.
 class Windows final : public PreparedText {
  public:
   using Window = LinearEngine::Window;
   static constexpr std::size_t kSmall = 256;
-  static constexpr std::ptrdiff_t kAhead = 8;
 
-  Windows(const LinearEngine& engine, const SpanEngine& span, std::string_view text,
-          std::vector<Window> windows)
-      : engine_(engine), span_(span), text_(text), windows_(std::move(windows)) {}
+  Windows(const LinearEngine& engine, const SpanEngine& span, std::string_view text)
+      : engine_(engine), span_(span), text_(text) {}
 
   void run(MatchReceiver& receiver, StartRange starts) const override {
-    auto at = std::partition_point(windows_.begin(), windows_.end(),
-                                   [&](const Window& w) { return w.startsEnd <= starts.begin; });
+    // A match that starts at or after starts.begin holds only occurrences
+    // from there on.
+    LinearEngine::WindowScanner scanner(engine_, text_, starts.begin);
     std::unique_ptr<LivePositions> live;
     SpanEngine::Scratch scratch;
-    for (; at != windows_.end() && at->begin < starts.end; ++at) {
-      // Windows lie far apart in a large text: ask for a later one's bytes
-      // while this one is searched.
-      if (windows_.end() - at > kAhead) {
-        const Window& later = at[kAhead];
-        for (std::size_t line = later.begin; line < std::min(later.end, later.begin + 256); line += 64)
-          __builtin_prefetch(text_.data() + line);
-      }
-      const std::string_view window = text_.substr(at->begin, at->end - at->begin);
+    for (Window at; scanner.next(at) && at.begin < starts.end;) {
       GLEANER_WORK(1);
-      const std::size_t from = std::max(starts.begin, at->begin);
-      const std::size_t to = std::min(starts.end, at->startsEnd);
+      const std::size_t from = std::max(starts.begin, at.begin);
+      const std::size_t to = std::min(starts.end, at.startsEnd);
       if (from >= to) continue;
-      const StartRange within{from - at->begin, to - at->begin};
-      Shifted shifted(receiver, at->begin);
+      const std::string_view window = text_.substr(at.begin, at.end - at.begin);
+      const StartRange within{from - at.begin, to - at.begin};
+      Shifted shifted(receiver, at.begin);
       bool more = true;
       if (window.size() <= kSmall) {
         more = span_.search(window, shifted, within, scratch);
@@ -222,7 +319,6 @@ class Windows final : public PreparedText {
   const LinearEngine& engine_;
   const SpanEngine& span_;
   std::string_view text_;
-  std::vector<Window> windows_;
 };
 
 bool LivePositions::build(std::string_view text) {
@@ -519,70 +615,22 @@ std::size_t LinearEngine::memoryFor(std::size_t length) const noexcept {
   return total * sizeof(std::uint64_t);
 }
 
-bool LinearEngine::findWindows(std::string_view text, std::vector<Window>& windows) const {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t length = text.size();
-  const Literal& literal = literals_[static_cast<std::size_t>(required_)];
-  // Windows are worth it while their estimated cost stays below that of
-  // the whole text's live positions: about a quarter of a nanosecond a byte
-  // and step there, against some 60 ns a window and 1 ns a byte here.
-  const std::size_t budget = steps_.size() * (length / 4);
+bool LinearEngine::windowsPay(std::string_view text) const {
+  // Estimated costs: about a quarter of a nanosecond a byte and step for
+  // the live positions of the whole text, against some 60 ns a window and
+  // 1 ns a byte of windows. Judged on up to three samples of the text.
+  constexpr std::size_t kSample = 256 << 10;
   constexpr std::size_t kWindowCost = 60;
-  std::size_t cost = 0;
-  // The run last found for each variable step: occurrences come in order,
-  // so each run is scanned once however many occurrences share it.
-  struct Run {
-    std::size_t from = 1, to = 0;  // [from, to]: inside a run of passing bytes, or empty
-  };
-  std::vector<Run> backward(steps_.size()), forward(steps_.size());
-  const auto runStart = [&](std::size_t k, std::size_t p) {
-    if (backward[k].from <= p && p <= backward[k].to) return backward[k].from;
-    const ScanSet& set = sets_[steps_[k].set];
-    std::size_t from = p;
-    while (from > 0 && set.member[bytes[from - 1]]) --from;
-    GLEANER_WORK(1 + p - from);
-    backward[k] = {from, p};
-    return from;
-  };
-  const auto runEnd = [&](std::size_t k, std::size_t p) {
-    if (forward[k].from <= p && p <= forward[k].to) return forward[k].to;
-    const ScanSet& stops = sets_[steps_[k].stops];
-    const std::size_t to = findFirstIn(stops, bytes, p, length);
-    GLEANER_WORK(1 + (to - p) / 32);
-    forward[k] = {p, to};
-    return to;
-  };
-  for (std::size_t q = literal.nextCandidate(bytes, length, 0); q < length;
-       q = literal.nextCandidate(bytes, length, q + 1)) {
-    GLEANER_WORK(steps_.size());
-    // The furthest a match through this occurrence can reach either way,
-    // cut at the ends of the text.
-    std::size_t begin = q, end = q;
-    for (std::size_t k = requiredStep_; k-- > 0;) {
-      const Step& step = steps_[k];
-      if (step.kind != Kind::variable)
-        begin -= std::min(begin, static_cast<std::size_t>(step.count));
-      else
-        begin = step.takesAll ? 0 : runStart(k, begin);
-    }
-    for (std::size_t k = requiredStep_; k < steps_.size(); ++k) {
-      const Step& step = steps_[k];
-      if (step.kind != Kind::variable)
-        end += std::min(length - end, static_cast<std::size_t>(step.count));
-      else
-        end = step.takesAll ? length : runEnd(k, end);
-    }
-    if (end == begin) continue;
-    // A match through this occurrence starts at q at the latest.
-    if (!windows.empty() && begin < windows.back().end) {
-      cost += end - windows.back().end;
-      windows.back().end = end;
-      windows.back().startsEnd = q + 1;
-    } else {
-      cost += kWindowCost + end - begin;
-      windows.push_back({begin, end, q + 1});
-    }
-    if (cost > budget) return false;
+  const std::size_t length = text.size();
+  std::size_t sampled = 0, cost = 0;
+  for (std::size_t begin : {std::size_t{0}, length / 2, length > kSample ? length - kSample : 0}) {
+    if (begin < sampled) continue;  // a short text is one sample
+    const std::size_t end = std::min(length, begin + kSample);
+    WindowScanner scanner(*this, text, begin);
+    for (Window window; scanner.next(window) && window.begin < end;)
+      cost += kWindowCost + window.end - window.begin;
+    sampled = end;
+    if (cost > steps_.size() * (sampled / 4)) return false;
   }
   return true;
 }
@@ -596,11 +644,7 @@ std::unique_ptr<const PreparedText> LinearEngine::prepare(std::string_view text)
     // A literal that every match holds and that the text lacks: nothing to do.
     if (!literals_[static_cast<std::size_t>(required_)].mayOccur(bytes, text.size()))
       return std::make_unique<EmptyText>();
-    std::vector<Window> windows;
-    if (findWindows(text, windows)) {
-      if (windows.empty()) return std::make_unique<EmptyText>();
-      return std::make_unique<Windows>(*this, fallback_, text, std::move(windows));
-    }
+    if (windowsPay(text)) return std::make_unique<Windows>(*this, fallback_, text);
   }
   if (memoryFor(text.size()) > kMemoryCap) return fallback_.prepare(text);
   auto whole = std::make_unique<WholeText>(*this);

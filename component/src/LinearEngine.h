@@ -51,13 +51,18 @@ class LinearEngine final : public Engine {
   const ScanSet& set(std::uint32_t index) const noexcept { return sets_[index]; }
   const Literal& literal(std::uint32_t index) const noexcept { return literals_[index]; }
 
+  // Finds, one after another, the stretches around the occurrences of the
+  // required literal, merged where they overlap.
+  class WindowScanner;
+
  private:
+  // Whether searching windows costs less than the whole text's live
+  // positions, judged from a few samples of the text.
+  bool windowsPay(std::string_view text) const;
+
   std::vector<Step> steps_;
   std::vector<ScanSet> sets_;
   std::vector<Literal> literals_;
-  // The stretches around the occurrences of the required literal, merged,
-  // or false when they would cover too much of the text to be worth it.
-  bool findWindows(std::string_view text, std::vector<Window>& windows) const;
 
   // The literal every match holds that is rarest in typical text, or -1, and
   // the step it stands for.
