@@ -19,6 +19,7 @@
 #include "DocumentSpan.h"
 #include "MessageBoxes.h"
 #include "ui_UTest.h"
+#include <gleaner/Convert.h>
 
 namespace {
 

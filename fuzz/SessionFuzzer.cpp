@@ -17,6 +17,7 @@
 #include "FuzzCheck.h"
 #include "PatternReport.h"
 #include "ReferenceEngine.h"
+#include "gleaner/Convert.h"
 #include "gleaner/UGleaner.h"
 
 namespace {

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "ClassCompiler.h"
+#include "Messages.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::detail {
 
 PatternItem compileElement(std::string_view text, std::int32_t& patternPos) {
   if (text.empty() || patternPos < 1 || static_cast<std::size_t>(patternPos) > text.size())
-    throw EGleaner("TPatternPart.create: invalid pattern or empty");
+    throw EGleaner(message::kInvalidPatternOrEmpty, 0, reason::kOutsideThePattern);
 
   const char c = text[static_cast<std::size_t>(patternPos) - 1];
   const bool opensClass = static_cast<std::size_t>(patternPos) < text.size() &&
@@ -33,14 +34,17 @@ PatternItem compileElement(std::string_view text, std::int32_t& patternPos) {
   return item;
 }
 
-std::vector<PatternItem> compilePattern(std::string_view text) {
+void checkPatternLength(std::string_view text) {
   // Positions are 32-bit: a longer text cannot be walked element by element.
   if (text.size() >= static_cast<std::size_t>(INT32_MAX))
-    throw EGleaner("TPatternPart.create: invalid pattern");
+    throw EGleaner(message::kInvalidPattern, 0, reason::kPatternTooLong);
+}
+
+std::vector<PatternItem> compilePattern(std::string_view text) {
   std::vector<PatternItem> items;
-  std::int32_t patternPos = 1;
-  while (static_cast<std::size_t>(patternPos) <= text.size())
+  forEachElement(text, [&](std::int32_t& patternPos) {
     items.push_back(compileElement(text, patternPos));
+  });
   return items;
 }
 

@@ -4,6 +4,8 @@
 #include <typeinfo>
 
 #include "Engine.h"
+#include "Messages.h"
+#include "gleaner/Convert.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -113,7 +115,7 @@ void TGleaner::readEntry(TMatchPos& pos) const { pos = match(FMatchIndex); }
 
 void TGleaner::showPattern() {
   if (FCompiledPattern->parts().empty())
-    showInformation("Pattern is not defined yet.");
+    showInformation(detail::message::kNotDefined);
   else
     FCompiledPattern->showDefinition();
 }
@@ -164,18 +166,18 @@ bool TGleaner::findFirst(TMatchPos& pos) {
     ++FListVersion;
   } else {
     if (text->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-      refuse("TGleaner.findFirst: text too long");
+      refuse(detail::message::kTextTooLong);
     MatchCollector collector(*this, FMatchLimit);
     try {
       // Held here: a nested findFirst may replace the cached program.
       const std::shared_ptr<const detail::Engine> engine = engineFor(*FCompiledPattern);
       found = collectMatches(collector, *engine, *text) > 0;
     } catch (const TooManyMatches&) {
-      refuse("TGleaner.findFirst: too many matches");
+      refuse(detail::message::kTooManyMatches);
     } catch (const std::bad_alloc&) {
       // Memory ran out for the search itself; a handler's own failure passes on.
       if (collector.inHandler()) throw;
-      refuse("TGleaner.findFirst: too many matches");
+      refuse(detail::message::kTooManyMatches);
     }
     // A handler may have moved the cursor over the previous list meanwhile;
     // the new list starts on its first entry.
@@ -187,7 +189,7 @@ bool TGleaner::findFirst(TMatchPos& pos) {
 }
 
 bool TGleaner::findPrev(TMatchPos& pos) {
-  if (!prepared()) throw EGleaner("TGleaner.findPrev: You first have to call the method findFirst");
+  if (!prepared()) throw EGleaner(detail::message::kFindPrevFirst);
   DoBeforeFindPrev(FMatchIndex + 1);
   const bool moved = FMatchIndex > 0;
   if (moved) {
@@ -199,7 +201,7 @@ bool TGleaner::findPrev(TMatchPos& pos) {
 }
 
 bool TGleaner::findNext(TMatchPos& pos) {
-  if (!prepared()) throw EGleaner("TGleaner.findNext: You first have to call the method findFirst");
+  if (!prepared()) throw EGleaner(detail::message::kFindNextFirst);
   DoBeforeFindNext(FMatchIndex + 1);
   const bool moved = static_cast<std::int64_t>(FMatchIndex) < static_cast<std::int64_t>(FMatches.size()) - 1;
   if (moved) {
@@ -211,7 +213,7 @@ bool TGleaner::findNext(TMatchPos& pos) {
 }
 
 bool TGleaner::findLast(TMatchPos& pos) {
-  if (!prepared()) throw EGleaner("TGleaner.findLast: You first have to call the method findFirst");
+  if (!prepared()) throw EGleaner(detail::message::kFindLastFirst);
   DoBeforeFindLast(FMatchIndex + 1);
   const std::int64_t last = static_cast<std::int64_t>(FMatches.size()) - 1;
   const bool moved = FMatchIndex < last;

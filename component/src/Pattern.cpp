@@ -24,11 +24,7 @@ void TPattern::clear() noexcept {
 
 void TPattern::parse(std::string_view text) {
   clear();
-  // Positions are 32-bit: a longer text cannot be walked element by element.
-  if (text.size() >= static_cast<std::size_t>(INT32_MAX))
-    throw EGleaner("TPatternPart.create: invalid pattern");
-  std::int32_t patternPos = 1;
-  while (static_cast<std::size_t>(patternPos) <= text.size()) addPart(text, patternPos);
+  detail::forEachElement(text, [&](std::int32_t& patternPos) { addPart(text, patternPos); });
 }
 
 void TPattern::addPart(std::string_view text, std::int32_t& patternPos) {

@@ -77,7 +77,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "gleaner/Convert.h"
 #include "gleaner/Dialogs.h"
 #include "gleaner/Exception.h"
 #include "gleaner/TCharSet.h"
@@ -90,10 +89,34 @@ namespace detail {
 class Engine;
 }
 
-// The one error class of the component and of the pattern compiler.
+// The one error class of the component and of the pattern compiler. what()
+// is the message alone; a refused pattern also tells where and why, for a
+// program that shows its user more than the message:
+//   offset()  1-based offset in the pattern text of the element refused; for
+//             a class, of its "*" or "?". 0 when no element is at fault (the
+//             error is not about a pattern, the pattern is too long, or
+//             TPatternPart::create was called outside the text).
+//   reason()  a short text, one of: "unterminated class", "empty element",
+//             "count prefix not a number", "count prefix below 0",
+//             "nothing after the negation", "range without an end",
+//             "element neither a character, a code nor a range",
+//             "code not a number", "class ends in a hyphen",
+//             "pattern too long", "position outside the pattern";
+//             empty when the error is not about a pattern.
+//   "ab*[x" gives offset 3, "unterminated class"; "?[a,,b]" offset 1,
+//   "empty element".
 class EGleaner : public Exception {
  public:
-  using Exception::Exception;
+  explicit EGleaner(std::string message) : Exception(std::move(message)) {}
+  EGleaner(std::string message, std::int32_t offset, std::string reason)
+      : Exception(std::move(message)), offset_(offset), reason_(std::move(reason)) {}
+
+  std::int32_t offset() const noexcept { return offset_; }
+  const std::string& reason() const noexcept { return reason_; }
+
+ private:
+  std::int32_t offset_ = 0;
+  std::string reason_;
 };
 
 // Raised when a match list entry is read outside the list:
