@@ -52,7 +52,8 @@ Prepared& prepare(const Workload& w) {
   if (!slot) {
     slot = std::make_unique<Prepared>();
     slot->text = w.makeText();
-    slot->gleaner = Matcher(w.pattern, w.caseSensitive).findAll(slot->text);
+    for (const Match& m : Matcher(w.pattern, w.caseSensitive).findAll(slot->text))
+      slot->gleaner.push_back({static_cast<std::int32_t>(m.offset + 1), static_cast<std::int32_t>(m.length)});
     const auto items = widenedItems(w.pattern, w.caseSensitive);
     slot->regex = toRegex(items);
     slot->firstByte = firstLiteralByte(compiledItems(w));

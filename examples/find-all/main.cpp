@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
   try {
     if (options->count) {
       std::int64_t count = 0;
-      matcher->forEach(*text, [&count](const gleaner::TMatchPos&) { ++count; });
+      count = static_cast<std::int64_t>(matcher->count(*text));
       std::cout << count << "\n";
     } else {
-      matcher->forEach(*text, [&](const gleaner::TMatchPos& match) {
-        std::cout << match.position << ';' << match.length << '\n';
+      matcher->forEach(*text, [&](const gleaner::Match& match) {
+        std::cout << match.offset + 1 << ';' << match.length << '\n';
       });
     }
   } catch (const std::exception& error) {

@@ -1,6 +1,6 @@
 # Run by ctest (cmake -P): installs the build into WORK_DIR/prefix, builds
-# examples/find-all there with find_package(Gleaner 1.0), runs it over a small
-# page and checks its output and exit codes, checks that a 2.0 request is
+# examples/find-all there with find_package(Gleaner 2.0), runs it over a small
+# page and checks its output and exit codes, checks that 1.0, 2.1 and 3.0 requests are
 # refused, and builds and runs a probe from `pkg-config --cflags --libs gleaner`.
 cmake_minimum_required(VERSION 3.25)
 
@@ -103,10 +103,12 @@ expect_run(NAME "two files"
 set(too_new "${WORK_DIR}/too-new")
 file(WRITE "${too_new}/CMakeLists.txt"
   "cmake_minimum_required(VERSION 3.25)\n"
-  "project(too-new LANGUAGES NONE)\n"
-  "find_package(Gleaner 2.0 QUIET)\n"
-  "if(Gleaner_FOUND)\n  message(FATAL_ERROR \"Gleaner 2.0 accepted\")\nendif()\n"
-  "find_package(Gleaner 1.0 REQUIRED)\n")
+  "project(too-new LANGUAGES CXX)\n"
+  "foreach(version IN ITEMS 1.0 3.0 2.1)\n"
+  "  find_package(Gleaner \${version} QUIET)\n"
+  "  if(Gleaner_FOUND)\n    message(FATAL_ERROR \"Gleaner \${version} accepted\")\n  endif()\n"
+  "endforeach()\n"
+  "find_package(Gleaner 2.0 REQUIRED)\n")
 run_checked("${CMAKE_COMMAND}" -S "${too_new}" -B "${too_new}/build" "-DCMAKE_PREFIX_PATH=${prefix}")
 
 # --- pkg-config ---------------------------------------------------------------
@@ -135,6 +137,6 @@ run_checked("${CXX_COMPILER}" ${cxx_args} -std=c++20 "${CMAKE_CURRENT_LIST_DIR}/
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" "${probe}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "2;2\n5;2\n2;1\n6\n")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "1;2\n4;2\n2;1\n6\n")
   message(FATAL_ERROR "pkg-config probe: exit code ${rc}, output:\n${out}${err}")
 endif()

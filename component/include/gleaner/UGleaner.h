@@ -79,6 +79,7 @@
 
 #include "gleaner/Dialogs.h"
 #include "gleaner/Exception.h"
+#include "gleaner/Matcher.h"
 #include "gleaner/TCharSet.h"
 #include "gleaner/TComponent.h"
 #include "gleaner/TMatchList.h"
@@ -181,62 +182,6 @@ class TPattern : public TComponent {
  private:
   std::vector<TPatternPart*> parts_;
 };
-
-// ---------------------------------------------------------------------------
-// Matcher: compile once, search many texts, from many threads
-// ---------------------------------------------------------------------------
-
-// A pattern compiled once with the compiler and engine of TGleaner: the same
-// matches in the same order, the same EGleaner messages, no events. Immutable
-// after construction; copies are cheap and share the compiled program, and any
-// number of threads may search one Matcher (or its copies) at the same time.
-class Matcher {
- public:
-  // Compiles `pattern` (folded first when not case-sensitive).
-  // Throws EGleaner with the compiler's messages on a malformed pattern.
-  // An empty pattern compiles to no items and matches nothing.
-  explicit Matcher(std::string_view pattern, bool caseSensitive = false);
-
-  // Every distinct match of the pattern in `text`, by position, then length.
-  // Throws EGleaner "Matcher.findAll: text too long" for a text of more than
-  // 2147483647 bytes; std::bad_alloc when the list does not fit in memory.
-  std::vector<TMatchPos> findAll(std::string_view text) const;
-
-  // Hands each match to `visit` as soon as it is found, in the order of
-  // findAll. `visit` takes a TMatchPos and returns void, or bool: false stops
-  // the search. Exceptions thrown by `visit` pass through.
-  template <class Visit>
-  void forEach(std::string_view text, Visit&& visit) const {
-    using V = std::remove_reference_t<Visit>;
-    run(text, [](void* context, const TMatchPos& match) -> bool {
-      V& f = *static_cast<V*>(context);
-      if constexpr (std::is_void_v<std::invoke_result_t<V&, const TMatchPos&>>) {
-        f(match);
-        return true;
-      } else {
-        return static_cast<bool>(f(match));
-      }
-    }, const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
-  }
-
-  const std::string& pattern() const noexcept;
-  bool caseSensitive() const noexcept;
-  // Number of compiled items; 0 for an empty pattern.
-  std::int32_t itemCount() const noexcept;
-  // The report of TPattern::definition() for this pattern.
-  std::string definition() const;
-
- private:
-  using VisitFunction = bool (*)(void* context, const TMatchPos& match);
-  void run(std::string_view text, VisitFunction visit, void* context) const;
-
-  struct State;
-  std::shared_ptr<const State> state_;
-};
-
-// One-off search: Matcher(pattern, caseSensitive).findAll(text).
-std::vector<TMatchPos> findAll(std::string_view text, std::string_view pattern,
-                               bool caseSensitive = false);
 
 // ---------------------------------------------------------------------------
 // TGleaner: the search component
