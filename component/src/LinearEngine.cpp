@@ -1,12 +1,442 @@
+// The output-linear engine. Live positions: bit p of live[k] is set when
+// steps k ... N-1 can take the bytes from p on and complete a match within
+// the text. They are computed once per text from the last step backwards, a
+// word of 64 positions at a time: a fixed step shifts the next step's bits
+// and keeps the positions whose run of passing bytes is long enough (found by
+// doubling), a literal keeps its occurrences, and a variable step spreads the
+// next step's bits backwards over runs of passing bytes (a carry-free fill
+// within each word, a carry between words).
+//
+// The enumeration of one start then pulls the reachable positions of every
+// step lazily and in ascending order: each step answers "the first of my
+// positions at or after x". A fixed step or literal answers by asking the
+// step before it for x - n; a variable step keeps the run it is spreading
+// over and answers from its live bits, and asks the step before it at most
+// once when that run holds no live position at or after x. Every position
+// handed on is live, so no question goes unanswered, and consecutive ends are
+// handed to the receiver as one run of lengths.
 #include "LinearEngine.h"
 
+#include <algorithm>
+#include <bit>
+
+#ifdef GLEANER_WORK_COUNTER
+#include "WorkCounter.h"
+#define GLEANER_WORK(n) (::gleaner::detail::workCounter() += (n))
+#else
+#define GLEANER_WORK(n) ((void)0)
+#endif
+
 namespace gleaner::detail {
+namespace {
+
+constexpr std::size_t kNone = BitIndex::kNone;
+// Fixed steps of one byte each, up to this many bytes apiece, join a literal.
+constexpr std::int64_t kLiteralPiece = 64;
+
+std::uint32_t internSet(std::vector<ScanSet>& sets, std::vector<TCharSet>& keys, const TCharSet& set) {
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == set) return static_cast<std::uint32_t>(i);
+  keys.push_back(set);
+  sets.emplace_back(set);
+  return static_cast<std::uint32_t>(sets.size() - 1);
+}
+
+// dst[p] = src[p + shift] (all ones where src is null) for positions
+// 0 ... last - shift, 0 beyond; when `conjoin`, dst[p] &= that instead.
+void shifted(std::uint64_t* dst, const std::uint64_t* src, std::size_t words, std::size_t last,
+             std::size_t shift, bool conjoin) {
+  if (!src) {
+    // Ones over 0 ... last - shift.
+    const std::size_t count = shift <= last ? last - shift + 1 : 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::size_t lo = w * 64;
+      std::uint64_t bits = 0;
+      if (lo + 64 <= count) bits = ~std::uint64_t{0};
+      else if (lo < count) bits = (std::uint64_t{1} << (count - lo)) - 1;
+      dst[w] = conjoin ? dst[w] & bits : bits;
+    }
+    return;
+  }
+  const std::size_t q = shift / 64;
+  const unsigned r = static_cast<unsigned>(shift % 64);
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t lo = w + q < words ? src[w + q] : 0;
+    std::uint64_t bits = lo;
+    if (r) {
+      const std::uint64_t hi = w + q + 1 < words ? src[w + q + 1] : 0;
+      bits = (lo >> r) | (hi << (64 - r));
+    }
+    dst[w] = conjoin ? dst[w] & bits : bits;
+  }
+}
+
+// Sets the bits 0 ... last, clears the rest.
+void ones(std::uint64_t* dst, std::size_t words, std::size_t last) { shifted(dst, nullptr, words, last, 0, false); }
+
+// Within one word: g[i] |= exists j > i with g[j] and m[i .. j) all set.
+inline std::uint64_t fillDown(std::uint64_t g, std::uint64_t m) {
+  g |= m & (g >> 1);
+  std::uint64_t p = m & (m >> 1);
+  g |= p & (g >> 2);
+  p &= p >> 2;
+  g |= p & (g >> 4);
+  p &= p >> 4;
+  g |= p & (g >> 8);
+  p &= p >> 8;
+  g |= p & (g >> 16);
+  p &= p >> 16;
+  g |= p & (g >> 32);
+  return g;
+}
+
+class EmptyText final : public PreparedText {
+ public:
+  void run(MatchReceiver&, StartRange) const override {}
+};
+
+class LivePositions final : public PreparedText {
+ public:
+  LivePositions(const LinearEngine& engine, std::string_view text)
+      : engine_(engine),
+        steps_(engine.steps()),
+        text_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        length_(text.size()),
+        minLength_(engine.plan().minLength) {}
+
+  // The backward pass; false when no position can start a match.
+  bool build();
+
+  void run(MatchReceiver& receiver, StartRange starts) const override;
+
+ private:
+  struct Level {
+    std::size_t target = 0;  // the position asked for
+    // A variable step's run: its positions are the live ones in [lo, hi].
+    std::size_t lo = 0, hi = 0;
+    bool has = false;   // lo and hi hold a run
+    bool done = false;  // no further position
+    // What the descent found, for the way back up.
+    bool sameRun = false;  // the run of `target` holds the answer `found`
+    std::size_t runEnd = 0, found = 0;
+  };
+
+  std::size_t runEnd(std::size_t k, std::size_t p) const noexcept {
+    GLEANER_WORK(1);
+    return steps_[k].takesAll ? length_ : stops_[k].nextSet(p);
+  }
+  std::size_t runStart(std::size_t k, std::size_t p) const noexcept {
+    GLEANER_WORK(1);
+    if (steps_[k].takesAll) return 0;
+    const std::size_t stop = stops_[k].previousSet(p);
+    return stop == kNone ? 0 : stop + 1;
+  }
+  // The first live position of step k at or after p; every position of the
+  // text is live after the last step.
+  std::size_t nextLive(std::size_t k, std::size_t p) const noexcept {
+    GLEANER_WORK(1);
+    if (k == steps_.size()) return p <= length_ ? p : kNone;
+    return live_[k].nextSet(p);
+  }
+
+  // The first position >= levels[N].target reachable from the start, or kNone.
+  std::size_t pull(std::vector<Level>& levels, std::size_t start) const;
+  // The last of the consecutive ends from `end` on that the current runs hold.
+  std::size_t lastOfRun(const std::vector<Level>& levels, std::size_t end) const;
+
+  const LinearEngine& engine_;
+  const std::vector<LinearEngine::Step>& steps_;
+  const std::uint8_t* text_;
+  std::size_t length_;
+  std::int64_t minLength_;
+  std::vector<BitIndex> live_;   // live_[k]: before step k
+  std::vector<BitIndex> stops_;  // stops_[k]: a variable step's failing bytes, and the end
+};
+
+bool LivePositions::build() {
+  const std::size_t n = steps_.size();
+  const std::size_t positions = length_ + 1;
+  live_.resize(n);
+  stops_.resize(n);
+  BitIndex scratch;
+  for (std::size_t k = n; k-- > 0;) {
+    const LinearEngine::Step& step = steps_[k];
+    BitIndex& here = live_[k];
+    here.assign(positions);
+    std::uint64_t* dst = here.words();
+    const std::size_t words = here.wordCount();
+    const std::uint64_t* next = k + 1 < n ? live_[k + 1].words() : nullptr;
+    GLEANER_WORK(words);
+    switch (step.kind) {
+      case LinearEngine::Kind::fixed: {
+        const auto count = static_cast<std::size_t>(step.count);
+        if (count > length_) return false;
+        shifted(dst, next, words, length_, count, false);
+        const ScanSet& set = engine_.set(step.set);
+        if (set.size == 256) break;
+        // Doubling: run[c] marks the positions that start c passing bytes.
+        if (scratch.size() != positions) scratch.assign(positions);
+        std::uint64_t* run = scratch.words();
+        membershipBits(set, text_, length_, run);
+        std::fill(run + (length_ + 63) / 64, run + words, 0);
+        std::size_t width = 1, covered = 0;
+        for (std::size_t rest = count;;) {
+          if (rest & 1) {
+            shifted(dst, run, words, length_, covered, true);
+            covered += width;
+          }
+          rest >>= 1;
+          if (!rest) break;
+          shifted(run, run, words, length_, width, true);
+          width <<= 1;
+          GLEANER_WORK(2 * words);
+        }
+        break;
+      }
+      case LinearEngine::Kind::literal: {
+        const Literal& literal = engine_.literal(step.literal);
+        literal.occurrences(text_, length_, dst);
+        if (next) shifted(dst, next, words, length_, literal.size(), true);
+        break;
+      }
+      case LinearEngine::Kind::variable: {
+        std::uint64_t* stop = nullptr;
+        std::uint64_t below = 0;
+        const std::size_t endWord = length_ >> 6;
+        if (!step.takesAll) {
+          BitIndex& stops = stops_[k];
+          stops.assign(positions);
+          stop = stops.words();
+          membershipBits(engine_.set(step.set), text_, length_, stop);
+          // Passing bytes out, stops in; the end of the text is a stop, and
+          // nothing lies beyond it.
+          for (std::size_t w = 0; w < words; ++w) stop[w] = w <= endWord ? ~stop[w] : 0;
+          below = (std::uint64_t{1} << (length_ & 63)) - 1;
+          stop[endWord] = (stop[endWord] & below) | (below + 1);
+          stops.summarize();
+        }
+        if (!next) {
+          ones(dst, words, length_);  // the step may take nothing
+          break;
+        }
+        live_[k + 1].summarize();
+        if (step.takesAll) {
+          // Every position up to the last live one of the next step.
+          const std::size_t last = live_[k + 1].previousSet(positions);
+          if (last == kNone) return false;
+          ones(dst, words, last);
+          break;
+        }
+        std::uint64_t carry = 0;
+        for (std::size_t w = endWord + 1; w-- > 0;) {
+          const std::uint64_t passes = ~stop[w] & (w < endWord ? ~std::uint64_t{0} : below);
+          const std::uint64_t bits = fillDown(next[w] | (passes & (carry << 63)), passes);
+          dst[w] = bits;
+          carry = bits & 1;
+        }
+        break;
+      }
+    }
+    if (!here.any()) return false;
+  }
+  return true;
+}
+
+std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) const {
+  const std::size_t n = steps_.size();
+  std::size_t k = n;
+  std::size_t answer = kNone;
+  // Down: each step asks the one before it, until one can answer.
+  for (;;) {
+    GLEANER_WORK(1);
+    if (k == 0) {
+      answer = levels[0].target <= start ? start : kNone;
+      break;
+    }
+    const LinearEngine::Step& step = steps_[k - 1];
+    Level& level = levels[k];
+    const std::size_t t = level.target;
+    if (step.kind != LinearEngine::Kind::variable) {
+      const auto count = static_cast<std::size_t>(step.count);
+      levels[k - 1].target = t >= count ? t - count : 0;
+      --k;
+      continue;
+    }
+    if (level.done || t > length_) {
+      level.done = true;
+      answer = kNone;
+      break;
+    }
+    if (level.has && t <= level.hi) {
+      const std::size_t y = nextLive(k, std::max(t, level.lo));
+      if (y <= level.hi) {
+        answer = y;
+        break;
+      }
+    }
+    // The positions before `floor` have had their runs.
+    const std::size_t floor = level.has ? level.hi + 1 : 0;
+    const std::size_t end = runEnd(k - 1, t);
+    const std::size_t y = nextLive(k, t);
+    level.sameRun = y <= end;
+    if (level.sameRun) {
+      // Any earlier position in the run of t spreads over [t, end].
+      level.runEnd = end;
+      level.found = y;
+      levels[k - 1].target = std::max(runStart(k - 1, t), floor);
+    } else {
+      levels[k - 1].target = std::max(end + 1, floor);
+    }
+    --k;
+  }
+  // Up: each step turns the answer of the one before it into its own.
+  while (k < n) {
+    ++k;
+    GLEANER_WORK(1);
+    const LinearEngine::Step& step = steps_[k - 1];
+    if (step.kind != LinearEngine::Kind::variable) {
+      if (answer != kNone) answer += static_cast<std::size_t>(step.count);
+      continue;
+    }
+    Level& level = levels[k];
+    if (answer == kNone) {
+      level.done = true;
+      continue;
+    }
+    if (level.sameRun && answer <= level.target) {
+      level.lo = level.target;
+      level.hi = level.runEnd;
+      answer = level.found;
+    } else {
+      level.lo = answer;
+      level.hi = runEnd(k - 1, answer);
+      answer = nextLive(k, answer);  // live, so within its run
+    }
+    level.has = true;
+  }
+  return answer;
+}
+
+std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size_t end) const {
+  std::size_t k = steps_.size();
+  std::size_t at = end;
+  while (k > 0 && steps_[k - 1].kind != LinearEngine::Kind::variable) {
+    at -= static_cast<std::size_t>(steps_[k - 1].count);
+    --k;
+  }
+  if (k == 0) return end;
+  const Level& level = levels[k];
+  std::size_t last = level.hi;
+  if (k < steps_.size()) last = std::min(last, live_[k].nextClear(at) - 1);
+  GLEANER_WORK(1 + (last - at) / 64);
+  return end + (last - at);
+}
+
+void LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
+  const auto least = static_cast<std::size_t>(std::max<std::int64_t>(minLength_, 1));
+  if (length_ < least) return;
+  const std::size_t end = std::min(starts.end, length_ - least + 1);
+  std::vector<Level> levels(steps_.size() + 1);
+  const std::uint64_t* first = live_[0].words();
+  for (std::size_t w = starts.begin / 64; w * 64 < end; ++w) {
+    std::uint64_t bits = first[w];
+    if (w == starts.begin / 64) bits &= ~std::uint64_t{0} << (starts.begin % 64);
+    GLEANER_WORK(1);
+    while (bits) {
+      const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+      if (start >= end) return;
+      for (Level& level : levels) level = Level{};
+      for (std::size_t from = start + 1; from <= length_;) {
+        levels.back().target = from;
+        const std::size_t found = pull(levels, start);
+        if (found == kNone) break;
+        const std::size_t last = lastOfRun(levels, found);
+        if (!receiver.onMatches(start, found - start, last - start)) return;
+        from = last + 1;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 LinearEngine::LinearEngine(std::shared_ptr<const SearchPlan> plan)
-    : Engine(plan), fallback_(std::move(plan)) {}
+    : Engine(plan), fallback_(plan) {
+  const std::vector<PlanStep>& planned = plan_->steps;
+  std::vector<TCharSet> keys;
+  double rarest = 0;
+  const auto consider = [&](std::uint32_t literal) {
+    const double c = literals_[literal].commonness();
+    if (required_ < 0 || c < rarest) {
+      required_ = static_cast<int>(literal);
+      rarest = c;
+    }
+  };
+  const auto joins = [](const PlanStep& s) { return s.count > 0 && s.literal >= 0 && s.count <= kLiteralPiece; };
+  for (std::size_t i = 0; i < planned.size();) {
+    const PlanStep& first = planned[i];
+    std::size_t j = i;
+    while (j < planned.size() && joins(planned[j])) ++j;
+    if (j - i >= 2) {
+      std::string needle;
+      std::vector<TCharSet> accepted;
+      for (std::size_t x = i; x < j; ++x)
+        for (std::int64_t c = 0; c < planned[x].count; ++c) {
+          needle += static_cast<char>(planned[x].literal);
+          accepted.push_back(planned[x].accepted);
+        }
+      literals_.emplace_back(std::move(needle), accepted, plan_->fold);
+      const auto index = static_cast<std::uint32_t>(literals_.size() - 1);
+      steps_.push_back({Kind::literal, static_cast<std::int64_t>(literals_[index].size()),
+                        planned[j - 1].minAfter, 0, index, false});
+      consider(index);
+      i = j;
+      continue;
+    }
+    const std::uint32_t set = internSet(sets_, keys, first.accepted);
+    if (first.count == 0) {
+      steps_.push_back({Kind::variable, 0, first.minAfter, set, 0, first.accepted == TCharSet::full()});
+    } else {
+      steps_.push_back({Kind::fixed, first.count, first.minAfter, set, 0, false});
+      if (!(first.accepted == TCharSet::full())) {
+        const auto width = static_cast<std::size_t>(std::min<std::int64_t>(first.count, kLiteralPiece));
+        literals_.emplace_back(std::string(width, '\0'), std::vector<TCharSet>(width, first.accepted),
+                               plan_->fold);
+        consider(static_cast<std::uint32_t>(literals_.size() - 1));
+      }
+    }
+    ++i;
+  }
+}
+
+std::size_t LinearEngine::memoryFor(std::size_t length) const noexcept {
+  const std::size_t words = (length + 1) / 64 + 2;
+  const std::size_t index = BitIndex::summaryWords(length + 1);
+  std::size_t total = 0;
+  bool scratch = false;
+  for (std::size_t k = 0; k < steps_.size(); ++k) {
+    total += words;
+    if (steps_[k].kind == Kind::variable && k + 1 < steps_.size()) total += index;
+    if (steps_[k].kind == Kind::variable && !steps_[k].takesAll) total += words + index;
+    if (steps_[k].kind == Kind::fixed) scratch = true;
+  }
+  if (scratch) total += words;
+  return total * sizeof(std::uint64_t);
+}
 
 std::unique_ptr<const PreparedText> LinearEngine::prepare(std::string_view text) const {
-  return fallback_.prepare(text);
+  const SearchPlan& plan = *plan_;
+  if (plan.neverMatches || steps_.empty() || plan.minLength > static_cast<std::int64_t>(text.size()))
+    return std::make_unique<EmptyText>();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  // A literal that every match holds and that the text lacks: nothing to do.
+  if (required_ >= 0 && !literals_[static_cast<std::size_t>(required_)].mayOccur(bytes, text.size()))
+    return std::make_unique<EmptyText>();
+  if (memoryFor(text.size()) > kMemoryCap) return fallback_.prepare(text);
+  auto live = std::make_unique<LivePositions>(*this, text);
+  if (!live->build()) return std::make_unique<EmptyText>();
+  return live;
 }
 
 }  // namespace gleaner::detail

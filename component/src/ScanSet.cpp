@@ -2,6 +2,7 @@
 // it (chosen once at run time), a table or memchr loop everywhere else.
 #include "ScanSet.h"
 
+#include <algorithm>
 #include <cstring>
 
 // GLEANER_SCALAR_SCAN builds the portable scans alone, so that tests can run
@@ -119,9 +120,75 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
   return from;
 }
 
+__attribute__((target("avx2"))) inline std::uint64_t members64(const VectorSet& set,
+                                                               const std::uint8_t* p) noexcept {
+  return members(set, p) | static_cast<std::uint64_t>(members(set, p + 32)) << 32;
+}
+
+__attribute__((target("avx2"))) std::size_t membershipBitsAvx2(const ScanSet& set,
+                                                               const std::uint8_t* text,
+                                                               std::size_t length,
+                                                               std::uint64_t* out) noexcept {
+  const VectorSet vector = load(set);
+  std::size_t p = 0;
+  for (; p + 64 <= length; p += 64) out[p / 64] = members64(vector, text + p);
+  return p;
+}
+
+__attribute__((target("avx2"))) std::size_t conjunctionBitsAvx2(const ScanSet* const* sets,
+                                                                const std::size_t* offsets,
+                                                                std::size_t tests,
+                                                                const std::uint8_t* text,
+                                                                std::size_t starts,
+                                                                std::uint64_t* out) noexcept {
+  constexpr std::size_t kHeld = 4;
+  VectorSet held[kHeld];
+  for (std::size_t t = 0; t < tests && t < kHeld; ++t) held[t] = load(*sets[t]);
+  std::size_t p = 0;
+  for (; p + 64 <= starts; p += 64) {
+    std::uint64_t bits = ~std::uint64_t{0};
+    for (std::size_t t = 0; t < tests && bits; ++t)
+      bits &= members64(t < kHeld ? held[t] : load(*sets[t]), text + p + offsets[t]);
+    out[p / 64] = bits;
+  }
+  return p;
+}
+
 #endif
 
 }  // namespace
+
+void membershipBits(const ScanSet& set, const std::uint8_t* text, std::size_t length,
+                    std::uint64_t* out) noexcept {
+  std::size_t p = 0;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) p = membershipBitsAvx2(set, text, length, out);
+#endif
+  for (; p < length; p += 64) {
+    std::uint64_t bits = 0;
+    const std::size_t n = std::min<std::size_t>(64, length - p);
+    for (std::size_t i = 0; i < n; ++i) bits |= static_cast<std::uint64_t>(set.member[text[p + i]]) << i;
+    out[p / 64] = bits;
+  }
+}
+
+void conjunctionBits(const ScanSet* const* sets, const std::size_t* offsets, std::size_t tests,
+                     const std::uint8_t* text, std::size_t starts, std::uint64_t* out) noexcept {
+  std::size_t p = 0;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) p = conjunctionBitsAvx2(sets, offsets, tests, text, starts, out);
+#endif
+  for (; p < starts; p += 64) {
+    std::uint64_t bits = 0;
+    const std::size_t n = std::min<std::size_t>(64, starts - p);
+    for (std::size_t i = 0; i < n; ++i) {
+      bool all = true;
+      for (std::size_t t = 0; t < tests && all; ++t) all = sets[t]->member[text[p + i + offsets[t]]] != 0;
+      bits |= static_cast<std::uint64_t>(all) << i;
+    }
+    out[p / 64] = bits;
+  }
+}
 
 std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_t from,
                         std::size_t to) noexcept {

@@ -27,6 +27,17 @@ struct ScanSet {
 std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_t from,
                         std::size_t to) noexcept;
 
+// Bit p of out (64 bits a word, low bit first): byte p of the text is in
+// `set`, for p < length. Fills (length + 63) / 64 words; bits past the end are 0.
+void membershipBits(const ScanSet& set, const std::uint8_t* text, std::size_t length,
+                    std::uint64_t* out) noexcept;
+
+// Bit p of out: byte p + offsets[t] lies in *sets[t] for every t < tests,
+// for p < starts; the text holds every byte so tested. Fills (starts + 63) / 64
+// words. Tests the first set alone first, so put the rarest there.
+void conjunctionBits(const ScanSet* const* sets, const std::size_t* offsets, std::size_t tests,
+                     const std::uint8_t* text, std::size_t starts, std::uint64_t* out) noexcept;
+
 // Finds the starts whose bytes at a few fixed offsets lie in given sets: a
 // necessary condition for a match there, tested for 32 starts at once.
 class StartFilter {
