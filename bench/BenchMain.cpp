@@ -17,6 +17,7 @@
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
+#include "ThreadsBench.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::bench {
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   gleaner::bench::registerAll();
+  gleaner::bench::registerThreads();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

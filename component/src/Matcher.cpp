@@ -15,7 +15,11 @@ namespace detail {
 
 Schedule scheduleFor(const MatcherState& state, std::size_t textSize) {
   Schedule schedule;
-  schedule.threads = state.threads;
+  // Starting a thread costs about as much as searching some 100 KiB: each
+  // thread gets at least this many starts, so a small text runs on one.
+  constexpr std::size_t kStartsPerThread = 128 << 10;
+  schedule.threads = static_cast<unsigned>(
+      std::clamp<std::size_t>(textSize / kStartsPerThread, 1, std::max(1u, state.threads)));
   if (schedule.threads <= 1) return schedule;
   // Some sixteen chunks a thread balance uneven texts; a chunk is large
   // enough that taking it costs little beside running it.
