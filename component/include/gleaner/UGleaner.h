@@ -16,8 +16,9 @@
 //               decimal ("#65") or "$" hexadecimal ("#$41"); "#321" is "A"
 //     lo-hi     every byte from lo to hi, each end a character or a code;
 //               reversed ends are swapped ("z-a" is "a-z")
-//   Prefixes, in this order: "$n," (for "*[" only) takes exactly n bytes;
-//   "!," negates the set. A comma or hyphen as an element is written "#44" or
+//   Prefixes, in this order: "$n," (for "*[" only) takes exactly n bytes,
+//   n >= 1; "$0," leaves the item variable ("*[$0,a]" is "*[a]", any number
+//   of "a", not exactly none); "!," negates the set. A comma or hyphen as an element is written "#44" or
 //   "#45", or in the doubled forms "a,,,b" (a, comma, b) and "a,-,b".
 //   The body ends at the last "]" before the next "*[" or "?[".
 //
@@ -28,35 +29,53 @@
 //     "<*[ ,#13,#10]meta*[!,>]>"  an HTML meta tag, also across line breaks
 //
 //   A literal "*" or "?" is written as a one-character class: "?[*]", "?[?]".
+//   An empty body is the full set: "?[]" is "?", "*[]" is "*", and "*[$5]"
+//   (a count and nothing else) is exactly five bytes of any value, "?????".
 //
 // MATCHES
 //
-//   A match is a 1-based position and a length of at least 1. Every distinct
-//   (position, length) is reported once, ordered by position, then by length.
-//   "**" over "ab" gives 1;1, 1;2, 2;1.
+//   A match is a start and a length of at least 1. Every distinct (start,
+//   length) is reported once, ordered by start, then by length. TGleaner gives
+//   1-based positions (TMatchPos), Matcher 0-based offsets (Match): "**" over
+//   "ab" gives 1;1, 1;2, 2;1 from TGleaner and {0,1}, {0,2}, {1,1} from Matcher.
 //
 // CASE
 //
 //   When a search is not case-sensitive, the pattern text and the searched
 //   bytes are folded with foldCase (ISO 8859-1 capitals to small letters).
-//   Codes are digits and are not folded: "?[#65]" then never matches.
+//   A Matcher may fold "A"-"Z" only instead (CaseMode::ascii), which leaves
+//   UTF-8 alone. Codes are digits and are not folded: "?[#65]" then never
+//   matches.
 //
 // ERRORS
 //
 //   Every error is an EGleaner (a gleaner::Exception, a std::exception) whose
-//   what() names the class and the operation:
+//   what() names the class and the operation, or one of the two below:
 //     "TPatternPart.create: invalid pattern"           a malformed class
 //     "TPatternPart.create: invalid pattern or empty"  create outside the text
 //     "TGleaner.findNext: You first have to call the method findFirst"
+//                                   (findPrev, findLast alike)
 //     "TGleaner.findFirst: too many matches"           matchLimit passed, or
 //                                                      out of memory
+//     "TGleaner.findFirst: text too long"              over 2147483647 bytes,
+//                                                      which TMatchPos cannot hold
+//     "Matcher.findAll: text too long"                 no longer raised: a
+//                                                      Matcher takes any size
+//     "Matcher: too many matches"    MatchOptions::matchLimit or memoryBudget passed
+//     "Matcher: search stopped"      MatchOptions::stop requested
+//   EListError "List index out of bounds (N)": a match list entry read outside
+//   the list (TGleaner::match, findPrev after findClose).
+//   std::bad_alloc: a Matcher search for which memory runs out all the same
+//   (its working memory, or a list within the budget that does not fit).
 //
 // TWO WAYS TO SEARCH
 //
-//   Matcher: compiled once, immutable, safe to share between threads.
+//   Matcher (Matcher.h): compiled once, immutable, safe to share between
+//   threads; any text size, 0-based offsets, count, a lazy range, threads.
 //
-//     gleaner::Matcher meta("<*[ ,#13,#10]meta*[!,>]>");
-//     for (gleaner::TMatchPos m : meta.findAll(page)) use(m.position, m.length);
+//     const gleaner::Matcher meta("<*[ ,#13,#10]meta*[!,>]>");
+//     for (const gleaner::Match& m : meta.matches(page))
+//       use(page.substr(m.offset, m.length));
 //
 //   TGleaner: a stateful component with a cursor and events, for an owner
 //   (a window) that steps through the matches one by one.
