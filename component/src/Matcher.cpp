@@ -7,6 +7,7 @@
 #include "MatcherState.h"
 #include "PatternReport.h"
 #include "SearchDriver.h"
+#include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -40,7 +41,7 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   state->pattern = std::string(pattern);
   state->plan = detail::planPattern(pattern, options.caseMode);
   state->engine = detail::makeEngine(state->plan);
-  state->memoryBudget = options.memoryBudget ? options.memoryBudget : detail::defaultMemoryBudget();
+  state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   state->threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   state->options = std::move(options);
   return state;

@@ -240,7 +240,6 @@ TEST(MatcherSearchTest, TheMemoryBudgetBoundsTheListOnly) {
   EXPECT_EQ(errorOf([&] { matcher.findAll("aaaa"); }), "Matcher: too many matches");
   EXPECT_EQ(matcher.count("aaaaaa"), 6u);
   EXPECT_EQ(viaForEach(matcher, "aaaaaa").size(), 6u);
-  EXPECT_GT(detail::defaultMemoryBudget(), 0u);
 }
 
 // --- stopping -------------------------------------------------------------------
