@@ -17,6 +17,7 @@
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
+#include "ThreadsBench.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::bench {
@@ -62,7 +63,8 @@ Prepared& prepare(const Workload& w) {
   if (!slot) {
     slot = std::make_unique<Prepared>();
     slot->text = w.makeText();
-    slot->gleaner = Matcher(w.pattern, w.caseSensitive).findAll(slot->text);
+    for (const Match& m : Matcher(w.pattern, w.caseSensitive).findAll(slot->text))
+      slot->gleaner.push_back({static_cast<std::int32_t>(m.offset + 1), static_cast<std::int32_t>(m.length)});
     const auto items = widenedItems(w.pattern, w.caseSensitive);
     slot->regex = toRegex(items);
     slot->firstByte = firstLiteralByte(compiledItems(w));
@@ -345,6 +347,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   gleaner::bench::registerAll();
+  gleaner::bench::registerThreads();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

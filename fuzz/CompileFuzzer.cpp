@@ -92,7 +92,7 @@ void checkMode(std::string_view pattern, bool caseSensitive) {
   std::optional<std::string> matcherError;
   try {
     const Matcher matcher(pattern, caseSensitive);
-    check(matcher.itemCount() == static_cast<std::int32_t>(expected.items.size()),
+    check(matcher.itemCount() == expected.items.size(),
           "the Matcher compiles the same items");
   } catch (const EGleaner& e) {
     matcherError = e.what();

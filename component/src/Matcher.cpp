@@ -1,87 +1,122 @@
-// Matcher: a pattern compiled once into an immutable program, searched by
-// any number of threads; findAll is its one-off form.
-#include <limits>
+// Matcher: a pattern planned once for its case mode, with the engine that
+// runs it; each search picks a schedule for its text and runs it.
+#include <algorithm>
+#include <thread>
 
-#include "Engine.h"
+#include "MatchCursor.h"
+#include "MatcherState.h"
 #include "PatternReport.h"
+#include "SearchDriver.h"
+#include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
 
-struct Matcher::State {
-  std::string pattern;
-  std::shared_ptr<const detail::Engine> engine;
-};
+namespace detail {
+
+Schedule scheduleFor(const MatcherState& state, std::size_t textSize) {
+  Schedule schedule;
+  // Starting a thread costs about as much as searching some 100 KiB: each
+  // thread gets at least this many starts, so a small text runs on one.
+  constexpr std::size_t kStartsPerThread = 128 << 10;
+  schedule.threads = static_cast<unsigned>(
+      std::clamp<std::size_t>(textSize / kStartsPerThread, 1, std::max(1u, state.threads)));
+  if (schedule.threads <= 1) return schedule;
+  // Some sixteen chunks a thread balance uneven texts; a chunk is large
+  // enough that taking it costs little beside running it.
+  schedule.chunkStarts =
+      std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1024, 1 << 16);
+  schedule.chunkBatches = 2 * schedule.chunkStarts + 64;
+  schedule.window = 2 * std::size_t{schedule.threads} + 2;
+  if (textSize <= schedule.chunkStarts) schedule.threads = 1;
+  return schedule;
+}
+
+}  // namespace detail
 
 namespace {
 
-class VisitAdapter final : public detail::MatchReceiver {
- public:
-  using Function = bool (*)(void*, const TMatchPos&);
-  VisitAdapter(Function visit, void* context) : visit_(visit), context_(context) {}
-  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    const auto position = static_cast<std::int32_t>(offset + 1);
-    for (std::size_t length = first;; ++length) {
-      if (!visit_(context_, TMatchPos{position, static_cast<std::int32_t>(length)})) return false;
-      if (length == last) return true;
-    }
-  }
-
- private:
-  Function visit_;
-  void* context_;
-};
-
-class ListCollector final : public detail::MatchReceiver {
- public:
-  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    const auto position = static_cast<std::int32_t>(offset + 1);
-    for (auto length = static_cast<std::int32_t>(first);; ++length) {
-      matches.push_back({position, length});
-      if (static_cast<std::size_t>(length) == last) return true;
-    }
-  }
-  // Blocks while searching: growing never copies, and the result is copied
-  // once into a vector of the exact size.
-  TMatchList matches;
-};
-
-void checkLength(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw EGleaner("Matcher.findAll: text too long");
+std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, MatchOptions options) {
+  auto state = std::make_shared<detail::MatcherState>();
+  state->pattern = std::string(pattern);
+  state->plan = detail::planPattern(pattern, options.caseMode);
+  state->engine = detail::makeEngine(state->plan);
+  state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
+  state->threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  state->options = std::move(options);
+  return state;
 }
 
 }  // namespace
 
-Matcher::Matcher(std::string_view pattern, bool caseSensitive)
-    : state_(std::make_shared<const State>(State{
-          std::string(pattern),
-          detail::makeEngine(detail::planPattern(
-              pattern, caseSensitive ? CaseMode::exact : CaseMode::latin1))})) {}
+Matcher::Matcher(std::string_view pattern, MatchOptions options)
+    : state_(compile(pattern, std::move(options))) {}
 
-std::vector<TMatchPos> Matcher::findAll(std::string_view text) const {
-  checkLength(text);
-  ListCollector collector;
-  state_->engine->run(text, collector);
-  return std::vector<TMatchPos>(collector.matches.begin(), collector.matches.end());
+namespace {
+MatchOptions withCase(bool caseSensitive) {
+  MatchOptions options;
+  options.caseMode = caseSensitive ? CaseMode::exact : CaseMode::latin1;
+  return options;
+}
+}  // namespace
+
+Matcher::Matcher(std::string_view pattern, bool caseSensitive)
+    : Matcher(pattern, withCase(caseSensitive)) {}
+
+std::vector<Match> Matcher::findAll(TextView text) const {
+  return detail::listMatches(*state_, text.chars(), detail::scheduleFor(*state_, text.chars().size()));
 }
 
-void Matcher::run(std::string_view text, VisitFunction visit, void* context) const {
-  checkLength(text);
-  VisitAdapter adapter(visit, context);
-  state_->engine->run(text, adapter);
+std::size_t Matcher::count(TextView text) const {
+  return detail::countMatches(*state_, text.chars(), detail::scheduleFor(*state_, text.chars().size()));
+}
+
+MatchRange Matcher::matches(TextView text) const { return MatchRange(state_, text.chars()); }
+
+void Matcher::run(std::string_view text, detail::BatchVisit visit, void* context) const {
+  detail::MatchCursor cursor(state_, text, detail::scheduleFor(*state_, text.size()));
+  for (detail::Batch batch; cursor.next(batch);)
+    if (!visit(context, batch.offset, batch.first, batch.last)) return;
 }
 
 const std::string& Matcher::pattern() const noexcept { return state_->pattern; }
-bool Matcher::caseSensitive() const noexcept { return state_->engine->plan().caseSensitive(); }
-std::int32_t Matcher::itemCount() const noexcept {
-  return static_cast<std::int32_t>(state_->engine->plan().items.size());
+const MatchOptions& Matcher::options() const noexcept { return state_->options; }
+CaseMode Matcher::caseMode() const noexcept { return state_->plan->caseMode; }
+std::size_t Matcher::itemCount() const noexcept { return state_->plan->items.size(); }
+std::size_t Matcher::minLength() const noexcept {
+  return static_cast<std::size_t>(state_->plan->minLength);
 }
-std::string Matcher::definition() const {
-  return detail::patternDefinition(state_->engine->plan().items);
+std::optional<std::size_t> Matcher::maxLength() const noexcept {
+  if (state_->plan->maxLength < 0) return std::nullopt;
+  return static_cast<std::size_t>(state_->plan->maxLength);
+}
+std::string Matcher::definition() const { return detail::patternDefinition(state_->plan->items); }
+
+MatchRange::iterator MatchRange::begin() const {
+  return iterator(std::make_shared<detail::MatchCursor>(
+      state_, text_, detail::scheduleFor(*state_, text_.size())));
 }
 
-std::vector<TMatchPos> findAll(std::string_view text, std::string_view pattern, bool caseSensitive) {
+MatchRange::iterator::iterator(std::shared_ptr<detail::MatchCursor> cursor)
+    : cursor_(std::move(cursor)) {
+  nextBatch();
+}
+
+void MatchRange::iterator::nextBatch() {
+  detail::Batch batch;
+  if (!cursor_->next(batch)) {
+    cursor_.reset();
+    return;
+  }
+  current_ = {batch.offset, batch.first};
+  last_ = batch.last;
+}
+
+std::vector<Match> findAll(TextView text, std::string_view pattern, MatchOptions options) {
+  return Matcher(pattern, std::move(options)).findAll(text);
+}
+
+std::vector<Match> findAll(TextView text, std::string_view pattern, bool caseSensitive) {
   return Matcher(pattern, caseSensitive).findAll(text);
 }
 

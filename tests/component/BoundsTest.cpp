@@ -64,10 +64,10 @@ TEST(BoundsTest, StarsBetweenLiteralsOverALongRun) {
   // Many variable items over one run: the literal search would try the
   // lengths of every star in combination.
   const std::string pattern = "a" + repeat("*[a]", 1000) + "b";
-  const std::vector<TMatchPos> found = Matcher(pattern, true).findAll(repeat("a", 4096) + "b");
+  const std::vector<Match> found = Matcher(pattern, true).findAll(repeat("a", 4096) + "b");
   ASSERT_EQ(found.size(), 4096u);
-  EXPECT_EQ(found.front(), (TMatchPos{1, 4097}));
-  EXPECT_EQ(found.back(), (TMatchPos{4096, 2}));
+  EXPECT_EQ(found.front(), (Match{0, 4097}));
+  EXPECT_EQ(found.back(), (Match{4095, 2}));
 }
 
 TCharSet setOf(std::initializer_list<std::uint8_t> members) {
@@ -120,12 +120,12 @@ TEST(BoundsTest, HugeCountsNeedNoRoomThatIsNotThere) {
     EXPECT_TRUE(Matcher(pattern).findAll(text).empty());
   }
   // The exact fit still matches.
-  EXPECT_EQ(Matcher("*[$1048576,a]").findAll(text), (std::vector<TMatchPos>{{1, 1 << 20}}));
+  EXPECT_EQ(Matcher("*[$1048576,a]").findAll(text), (std::vector<Match>{{0, 1 << 20}}));
 }
 
 TEST(BoundsTest, StartsThatCannotMatchAreSkippedOverALongText) {
   const std::string text = repeat("ab", 1 << 19) + "z";
-  EXPECT_EQ(Matcher("z*").findAll(text), (std::vector<TMatchPos>{{1 << 20 | 1, 1}}));
+  EXPECT_EQ(Matcher("z*").findAll(text), (std::vector<Match>{{1 << 20, 1}}));
 }
 
 // ---------------------------------------------------------------------------

@@ -467,9 +467,10 @@ TEST_F(ComponentTest, FoundMatchHandlersMayChangeTheComponentOrSearch) {
     if (gleaner.pattern() == "?*[!,]") continue;
     TMatchPos again;
     gleaner.findFirst(again);
-    const std::vector<TMatchPos> expected =
-        findAll(gleaner.text(), gleaner.pattern(), gleaner.caseSensitive());
-    EXPECT_EQ(keysOf(gleaner.matches()), keysOf(expected));
+    Keys expected;  // the Matcher's 0-based offsets as the component's keys
+    for (const Match& m : findAll(gleaner.text(), gleaner.pattern(), gleaner.caseSensitive()))
+      expected.push_back(std::to_string(m.offset + 1) + ";" + std::to_string(m.length));
+    EXPECT_EQ(keysOf(gleaner.matches()), expected);
   }
 }
 

@@ -1,5 +1,6 @@
 // Matcher and the one-off findAll: the same matches, in the same order, and the
-// same errors as TGleaner; the visitor form; one Matcher shared by threads.
+// same errors as TGleaner (its 1.x constructor form); the visitor form; one
+// Matcher shared by threads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +17,12 @@ namespace {
 
 using testing::Keys;
 
-using testing::keysOf;
+// A Matcher's matches as the component's keys: 1-based "position;length".
+Keys keysOf(const std::vector<Match>& matches) {
+  Keys keys;
+  for (const Match& m : matches) keys.push_back(std::to_string(m.offset + 1) + ";" + std::to_string(m.length));
+  return keys;
+}
 
 // The match list that TGleaner's findFirst leaves, as keys.
 Keys componentKeys(const std::string& text, const std::string& pattern, bool caseSensitive) {
@@ -26,7 +32,7 @@ Keys componentKeys(const std::string& text, const std::string& pattern, bool cas
   gleaner.writePattern(pattern);
   TMatchPos pos;
   gleaner.findFirst(pos);
-  return keysOf(gleaner.matches());
+  return testing::keysOf(gleaner.matches());
 }
 
 const std::string kPage =
@@ -77,7 +83,7 @@ TEST(MatcherTest, KeepsItsPatternModeAndReport) {
   const Matcher matcher("A?c", false);
   EXPECT_EQ(matcher.pattern(), "A?c");
   EXPECT_FALSE(matcher.caseSensitive());
-  EXPECT_EQ(matcher.itemCount(), 3);
+  EXPECT_EQ(matcher.itemCount(), 3u);
   TPattern folded(nullptr);
   folded.parse("a?c");
   EXPECT_EQ(matcher.definition(), folded.definition());
@@ -87,7 +93,7 @@ TEST(MatcherTest, KeepsItsPatternModeAndReport) {
   TPattern unfolded(nullptr);
   unfolded.parse("A?c");
   EXPECT_EQ(exact.definition(), unfolded.definition());
-  EXPECT_EQ(Matcher("").itemCount(), 0);
+  EXPECT_EQ(Matcher("").itemCount(), 0u);
 }
 
 // The message TGleaner's findFirst throws for `pattern`, or "" when it compiles.
@@ -130,16 +136,16 @@ TEST(MatcherTest, RefusesBadPatternsWithTheComponentsMessages) {
 
 TEST(MatcherTest, VisitorWithoutResultSeesEveryMatchInOrder) {
   const Matcher matcher(kMetaPattern);
-  std::vector<TMatchPos> seen;
-  matcher.forEach(kPage, [&seen](const TMatchPos& match) { seen.push_back(match); });
-  EXPECT_EQ(keysOf(seen), keysOf(matcher.findAll(kPage)));
+  std::vector<Match> seen;
+  matcher.forEach(kPage, [&seen](const Match& match) { seen.push_back(match); });
+  EXPECT_EQ(seen, matcher.findAll(kPage));
 
   // A visitor that takes its match by value, and a mutable one, work alike.
-  std::int32_t total = 0;
-  matcher.forEach(kPage, [&total](TMatchPos match) { total += match.length; });
-  EXPECT_EQ(total, 23 + 15 + 28);
+  std::size_t total = 0;
+  matcher.forEach(kPage, [&total](Match match) { total += match.length; });
+  EXPECT_EQ(total, 23u + 15u + 28u);
   std::int32_t calls = 0;
-  auto counter = [n = 0, &calls](const TMatchPos&) mutable { calls = ++n; };
+  auto counter = [n = 0, &calls](const Match&) mutable { calls = ++n; };
   matcher.forEach(kPage, counter);
   EXPECT_EQ(calls, 3);
 }
@@ -149,17 +155,17 @@ TEST(MatcherTest, VisitorReturningFalseStopsTheSearch) {
   const std::string text = "abcd";  // ten matches
   for (const std::size_t stopAt : {1u, 4u, 10u}) {
     SCOPED_TRACE("stop at " + std::to_string(stopAt));
-    std::vector<TMatchPos> seen;
-    matcher.forEach(text, [&](const TMatchPos& match) {
+    std::vector<Match> seen;
+    matcher.forEach(text, [&](const Match& match) {
       seen.push_back(match);
       return seen.size() < stopAt;
     });
-    std::vector<TMatchPos> all = matcher.findAll(text);
+    std::vector<Match> all = matcher.findAll(text);
     all.resize(stopAt);
-    EXPECT_EQ(keysOf(seen), keysOf(all));
+    EXPECT_EQ(seen, all);
   }
   std::int32_t calls = 0;
-  matcher.forEach(text, [&calls](const TMatchPos&) { return ++calls < 100; });
+  matcher.forEach(text, [&calls](const Match&) { return ++calls < 100; });
   EXPECT_EQ(calls, 10);
 }
 
@@ -167,7 +173,7 @@ TEST(MatcherTest, VisitorExceptionsPassThrough) {
   const Matcher matcher("a");
   std::int32_t calls = 0;
   EXPECT_THROW(matcher.forEach("aaa",
-                               [&calls](const TMatchPos&) {
+                               [&calls](const Match&) {
                                  ++calls;
                                  throw std::runtime_error("stop");
                                }),
@@ -198,7 +204,7 @@ TEST(MatcherTest, OneMatcherServesSeveralThreadsAtOnce) {
       for (int round = 0; round < kRounds; ++round) {
         if (keysOf(matcher.findAll(texts[t])) != expected[t]) ++failures[t];
         std::size_t visited = 0;
-        matcher.forEach(texts[t], [&](const TMatchPos&) { ++visited; });
+        matcher.forEach(texts[t], [&](const Match&) { ++visited; });
         if (visited != expected[t].size()) ++failures[t];
       }
     });

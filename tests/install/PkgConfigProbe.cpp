@@ -7,8 +7,8 @@
 
 int main() {
   const gleaner::Matcher matcher("b?");
-  for (const gleaner::TMatchPos& match : matcher.findAll("abcabc"))
-    std::cout << gleaner::TGleaner::matchKey(match) << "\n";
+  for (const gleaner::Match& match : matcher.findAll("abcabc"))
+    std::cout << match.offset << ";" << match.length << "\n";
 
   gleaner::TGleaner finder(nullptr);
   finder.writeText("xAx");

@@ -17,8 +17,9 @@
 //               n must first fit in 32 bits: "#4294967361" is refused
 //     lo-hi     every byte from lo to hi, each end a character or a code;
 //               reversed ends are swapped ("z-a" is "a-z")
-//   Prefixes, in this order: "$n," (for "*[" only) takes exactly n bytes;
-//   "!," negates the set. A comma or hyphen as an element is written "#44" or
+//   Prefixes, in this order: "$n," (for "*[" only) takes exactly n bytes,
+//   n >= 1; "$0," leaves the item variable ("*[$0,a]" is "*[a]", any number
+//   of "a", not exactly none); "!," negates the set. A comma or hyphen as an element is written "#44" or
 //   "#45", or in the doubled forms "a,,,b" (a, comma, b) and "a,-,b".
 //   The body ends at the last "]" before the next "*[" or "?[".
 //
@@ -29,18 +30,23 @@
 //     "<*[ ,#13,#10]meta*[!,>]>"  an HTML meta tag, also across line breaks
 //
 //   A literal "*" or "?" is written as a one-character class: "?[*]", "?[?]".
+//   An empty body is the full set: "?[]" is "?", "*[]" is "*", and "*[$5]"
+//   (a count and nothing else) is exactly five bytes of any value, "?????".
 //
 // MATCHES
 //
-//   A match is a 1-based position and a length of at least 1. Every distinct
-//   (position, length) is reported once, ordered by position, then by length.
-//   "**" over "ab" gives 1;1, 1;2, 2;1.
+//   A match is a start and a length of at least 1. Every distinct (start,
+//   length) is reported once, ordered by start, then by length. TGleaner gives
+//   1-based positions (TMatchPos), Matcher 0-based offsets (Match): "**" over
+//   "ab" gives 1;1, 1;2, 2;1 from TGleaner and {0,1}, {0,2}, {1,1} from Matcher.
 //
 // CASE
 //
 //   When a search is not case-sensitive, the pattern text and the searched
 //   bytes are folded with foldCase (ISO 8859-1 capitals to small letters).
-//   Codes are digits and are not folded: "?[#65]" then never matches.
+//   A Matcher may fold "A"-"Z" only instead (CaseMode::ascii), which leaves
+//   UTF-8 alone. Codes are digits and are not folded: "?[#65]" then never
+//   matches.
 //
 // ERRORS
 //
@@ -57,21 +63,30 @@
 //     "TGleaner.findFirst: too many matches"           matchLimit or memoryLimit
 //                                                      passed, or memory ran out
 //                                                      while searching
-//     "TGleaner.findFirst: text too long"              over 2147483647 bytes
-//     "Matcher.findAll: text too long"                 the same, for Matcher
+//     "TGleaner.findFirst: text too long"              over 2147483647 bytes,
+//                                                      which TMatchPos cannot hold
+//     "Matcher.findAll: text too long"                 no longer raised: since
+//                                                      2.0 a Matcher takes any size
+//     "Matcher: too many matches"    MatchOptions::matchLimit or memoryBudget passed
+//     "Matcher: search stopped"      MatchOptions::stop requested
 //   and an EListError "List index out of bounds (N)" from findPrev over a
 //   list emptied under its cursor (see findPrev). Memory running out while a
 //   pattern compiles is a std::bad_alloc, from TGleaner::findFirst and the
 //   Matcher constructor: a compiled pattern of literals costs about 190 bytes
 //   a pattern byte in TGleaner and 60 in Matcher (a 10 MB pattern, 1.9 GB).
-//   Exceptions thrown by handlers pass through unchanged.
+//   A Matcher search for which memory runs out all the same (its working
+//   memory, or a list within the budget that does not fit) throws
+//   std::bad_alloc too. Exceptions thrown by handlers and visitors pass
+//   through unchanged.
 //
 // TWO WAYS TO SEARCH
 //
-//   Matcher: compiled once, immutable, safe to share between threads.
+//   Matcher (Matcher.h): compiled once, immutable, safe to share between
+//   threads; any text size, 0-based offsets, count, a lazy range, threads.
 //
-//     gleaner::Matcher meta("<*[ ,#13,#10]meta*[!,>]>");
-//     for (gleaner::TMatchPos m : meta.findAll(page)) use(m.position, m.length);
+//     const gleaner::Matcher meta("<*[ ,#13,#10]meta*[!,>]>");
+//     for (const gleaner::Match& m : meta.matches(page))
+//       use(page.substr(m.offset, m.length));
 //
 //   TGleaner: a stateful component with a cursor and events, for an owner
 //   (a window) that steps through the matches one by one.
@@ -95,6 +110,7 @@
 
 #include "gleaner/Dialogs.h"
 #include "gleaner/Exception.h"
+#include "gleaner/Matcher.h"
 #include "gleaner/TCharSet.h"
 #include "gleaner/TComponent.h"
 #include "gleaner/TMatchList.h"
@@ -197,64 +213,6 @@ class TPattern : public TComponent {
  private:
   std::vector<TPatternPart*> parts_;
 };
-
-// ---------------------------------------------------------------------------
-// Matcher: compile once, search many texts, from many threads
-// ---------------------------------------------------------------------------
-
-// A pattern compiled once with the compiler and engine of TGleaner: the same
-// matches in the same order, the same EGleaner messages, no events. Immutable
-// after construction; copies are cheap and share the compiled program, and any
-// number of threads may search one Matcher (or its copies) at the same time.
-class Matcher {
- public:
-  // Compiles `pattern` (folded first when not case-sensitive).
-  // Throws EGleaner with the compiler's messages on a malformed pattern, and
-  // std::bad_alloc when the compiled pattern does not fit in memory (about 60
-  // bytes a pattern byte for literals).
-  // An empty pattern compiles to no items and matches nothing.
-  explicit Matcher(std::string_view pattern, bool caseSensitive = false);
-
-  // Every distinct match of the pattern in `text`, by position, then length.
-  // Throws EGleaner "Matcher.findAll: text too long" for a text of more than
-  // 2147483647 bytes; std::bad_alloc when the list does not fit in memory.
-  std::vector<TMatchPos> findAll(std::string_view text) const;
-
-  // Hands each match to `visit` as soon as it is found, in the order of
-  // findAll. `visit` takes a TMatchPos and returns void, or bool: false stops
-  // the search. Exceptions thrown by `visit` pass through.
-  template <class Visit>
-  void forEach(std::string_view text, Visit&& visit) const {
-    using V = std::remove_reference_t<Visit>;
-    run(text, [](void* context, const TMatchPos& match) -> bool {
-      V& f = *static_cast<V*>(context);
-      if constexpr (std::is_void_v<std::invoke_result_t<V&, const TMatchPos&>>) {
-        f(match);
-        return true;
-      } else {
-        return static_cast<bool>(f(match));
-      }
-    }, const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
-  }
-
-  const std::string& pattern() const noexcept;
-  bool caseSensitive() const noexcept;
-  // Number of compiled items; 0 for an empty pattern.
-  std::int32_t itemCount() const noexcept;
-  // The report of TPattern::definition() for this pattern.
-  std::string definition() const;
-
- private:
-  using VisitFunction = bool (*)(void* context, const TMatchPos& match);
-  void run(std::string_view text, VisitFunction visit, void* context) const;
-
-  struct State;
-  std::shared_ptr<const State> state_;
-};
-
-// One-off search: Matcher(pattern, caseSensitive).findAll(text).
-std::vector<TMatchPos> findAll(std::string_view text, std::string_view pattern,
-                               bool caseSensitive = false);
 
 // ---------------------------------------------------------------------------
 // TGleaner: the search component

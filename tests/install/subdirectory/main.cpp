@@ -13,5 +13,5 @@ int main() {
   for (bool found = finder.findFirst(pos); found; found = finder.findNext(pos))
     std::cout << pos.position << ";" << pos.length << "\n";
   const gleaner::Matcher exact("<*[ ,#13,#10]meta*[!,>]>", /*caseSensitive=*/true);
-  for (const gleaner::TMatchPos& m : exact.findAll(page)) std::cout << m.position << ";" << m.length << "\n";
+  for (const gleaner::Match& m : exact.findAll(page)) std::cout << m.offset + 1 << ";" << m.length << "\n";
 }

@@ -1,0 +1,218 @@
+// Matcher: a pattern compiled once, searched over texts of any size, by any
+// number of threads at once. Included by UGleaner.h, whose top is the manual
+// of the pattern syntax.
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "gleaner/CaseMode.h"
+
+namespace gleaner {
+
+// One match: the 0-based offset of its first byte and its length (at least
+// 1), so text.substr(m.offset, m.length) is the matched text. Ordered by
+// offset, then length, the order in which every search hands them out.
+struct Match {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  friend constexpr auto operator<=>(const Match&, const Match&) = default;
+};
+
+// How a Matcher compiles and searches.
+struct MatchOptions {
+  // exact; latin1 folds ISO 8859-1 capitals as TGleaner does; ascii folds
+  // "A"-"Z" only and leaves bytes of 128 and above alone (safe on UTF-8).
+  CaseMode caseMode = CaseMode::latin1;
+  // A search that would hand out one match more throws EGleaner
+  // "Matcher: too many matches" (forEach and matches() first hand out these).
+  std::size_t matchLimit = std::numeric_limits<std::size_t>::max();
+  // Bytes the match list of findAll may take; a longer list throws EGleaner
+  // "Matcher: too many matches" before it is made. 0: half the physical memory.
+  std::size_t memoryBudget = 0;
+  // Threads one search uses; 0: one per core. Results come in the same order.
+  unsigned threads = 1;
+  // Checked between starts: once a stop is requested, the search throws
+  // EGleaner "Matcher: search stopped".
+  std::stop_token stop{};
+  // When set, called now and then on the calling thread with the number of
+  // starts (text offsets) searched so far.
+  std::function<void(std::size_t startsDone)> progress{};
+};
+
+// The text a search reads: a string_view, or a span of bytes (std::byte or
+// unsigned char), or anything that converts to one of them. Only viewed.
+class TextView {
+ public:
+  template <class T>
+    requires std::convertible_to<const T&, std::string_view> ||
+             std::convertible_to<const T&, std::span<const std::byte>> ||
+             std::convertible_to<const T&, std::span<const unsigned char>>
+  TextView(const T& text) noexcept {  // NOLINT: implicit on purpose
+    if constexpr (std::convertible_to<const T&, std::string_view>) {
+      chars_ = std::string_view(text);
+    } else if constexpr (std::convertible_to<const T&, std::span<const std::byte>>) {
+      const std::span<const std::byte> bytes(text);
+      chars_ = {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    } else {
+      const std::span<const unsigned char> bytes(text);
+      chars_ = {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    }
+  }
+  std::string_view chars() const noexcept { return chars_; }
+
+ private:
+  std::string_view chars_;
+};
+
+// A visitor of forEach: called with each Match; returns void, or bool where
+// false stops the search. Any other result (int included) is refused.
+template <class V>
+concept MatchVisitor =
+    std::invocable<V&, const Match&> &&
+    (std::same_as<std::invoke_result_t<V&, const Match&>, void> ||
+     std::same_as<std::invoke_result_t<V&, const Match&>, bool>);
+
+namespace detail {
+struct MatcherState;
+struct MatcherAccess;
+class MatchCursor;
+// Receives the matches of one start with lengths first..last; false stops.
+using BatchVisit = bool (*)(void* context, std::size_t offset, std::size_t first, std::size_t last);
+}  // namespace detail
+
+// The matches of one text, found while it is walked: begin() starts the
+// search, each step finds the next match. Nothing but a small buffer is kept,
+// however many matches there are. The text must outlive the walk.
+class MatchRange {
+ public:
+  class iterator {
+   public:
+    using value_type = Match;
+    using difference_type = std::ptrdiff_t;
+    using iterator_concept = std::input_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using reference = const Match&;
+    using pointer = const Match*;
+
+    iterator() = default;
+    const Match& operator*() const noexcept { return current_; }
+    const Match* operator->() const noexcept { return &current_; }
+    iterator& operator++() {
+      if (current_.length < last_) ++current_.length;
+      else nextBatch();
+      return *this;
+    }
+    void operator++(int) { ++*this; }
+    friend bool operator==(const iterator& it, std::default_sentinel_t) noexcept {
+      return it.cursor_ == nullptr;
+    }
+
+   private:
+    friend class MatchRange;
+    explicit iterator(std::shared_ptr<detail::MatchCursor> cursor);
+    void nextBatch();
+
+    std::shared_ptr<detail::MatchCursor> cursor_;
+    Match current_;
+    std::size_t last_ = 0;  // the last length of the current batch
+  };
+
+  iterator begin() const;
+  std::default_sentinel_t end() const noexcept { return {}; }
+
+ private:
+  friend class Matcher;
+  MatchRange(std::shared_ptr<const detail::MatcherState> state, std::string_view text)
+      : state_(std::move(state)), text_(text) {}
+  std::shared_ptr<const detail::MatcherState> state_;
+  std::string_view text_;
+};
+
+// A pattern compiled once with TGleaner's compiler: the same matches in the
+// same order (as 0-based offsets), the same EGleaner messages, no events.
+// Immutable; copies are cheap and share the compiled pattern, and any number
+// of threads may search one Matcher (or its copies) at the same time.
+//
+// Errors of the searches: EGleaner "Matcher: too many matches" (matchLimit or
+// memoryBudget passed), EGleaner "Matcher: search stopped" (stop requested),
+// std::bad_alloc when memory runs out all the same; a visitor's exceptions
+// pass through. A failed search leaves the Matcher as it was.
+class Matcher {
+ public:
+  // Compiles `pattern`, folded first as options.caseMode folds texts.
+  // Throws EGleaner with the compiler's messages (and offset() and reason())
+  // on a malformed pattern. An empty pattern has no items and matches nothing.
+  explicit Matcher(std::string_view pattern, MatchOptions options = {});
+  // The 1.x form: CaseMode::exact when caseSensitive, else latin1.
+  Matcher(std::string_view pattern, bool caseSensitive);
+
+  // Every match, by offset, then length. The list is counted first and made
+  // once at its exact size: its 16 bytes a match are all the memory it takes.
+  std::vector<Match> findAll(TextView text) const;
+
+  // The number of matches, without a list.
+  std::size_t count(TextView text) const;
+
+  // The matches one by one, for range-for; see MatchRange.
+  MatchRange matches(TextView text) const;
+  MatchRange matches(std::string&&) const = delete;  // would view a dead string
+
+  // Hands each match to `visit` in the order of findAll, as soon as it is
+  // there; a visitor that returns false stops the search.
+  template <MatchVisitor Visit>
+  void forEach(TextView text, Visit&& visit) const {
+    using V = std::remove_reference_t<Visit>;
+    run(text.chars(),
+        [](void* context, std::size_t offset, std::size_t first, std::size_t last) -> bool {
+          V& f = *static_cast<V*>(context);
+          for (std::size_t length = first;; ++length) {
+            if constexpr (std::is_void_v<std::invoke_result_t<V&, const Match&>>) {
+              f(Match{offset, length});
+            } else {
+              if (!f(Match{offset, length})) return false;
+            }
+            if (length == last) return true;
+          }
+        },
+        const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
+  }
+
+  const std::string& pattern() const noexcept;
+  const MatchOptions& options() const noexcept;
+  CaseMode caseMode() const noexcept;
+  bool caseSensitive() const noexcept { return caseMode() == CaseMode::exact; }
+  // Number of compiled items; 0 for an empty pattern.
+  std::size_t itemCount() const noexcept;
+  // The fewest and the most bytes a match can take; no most when the
+  // pattern holds a variable item.
+  std::size_t minLength() const noexcept;
+  std::optional<std::size_t> maxLength() const noexcept;
+  // The report of TPattern::definition() for this pattern.
+  std::string definition() const;
+
+ private:
+  friend struct detail::MatcherAccess;
+  void run(std::string_view text, detail::BatchVisit visit, void* context) const;
+
+  std::shared_ptr<const detail::MatcherState> state_;
+};
+
+// One-off search: Matcher(pattern, options).findAll(text).
+std::vector<Match> findAll(TextView text, std::string_view pattern, MatchOptions options = {});
+std::vector<Match> findAll(TextView text, std::string_view pattern, bool caseSensitive);
+
+}  // namespace gleaner

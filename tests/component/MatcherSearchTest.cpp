@@ -1,0 +1,332 @@
+// The searches of Matcher 2.0: findAll against the reference engine on
+// generated cases; count, forEach and the lazy range against findAll; the
+// same lists from one thread and from several, with chunks, buffers and
+// windows small enough that every hand-over and resume inside a start runs;
+// the options (limit, memory budget, stop, progress); the case modes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <ranges>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "MatchCursor.h"
+#include "MatcherState.h"
+#include "ReferenceEngine.h"
+#include "SearchDriver.h"
+#include "SeededRandom.h"
+#include "gleaner/UGleaner.h"
+
+namespace gleaner {
+
+inline void PrintTo(const Match& m, std::ostream* os) { *os << "{" << m.offset << ", " << m.length << "}"; }
+
+namespace {
+
+using detail::Schedule;
+
+// --- the interface at compile time ------------------------------------------
+
+template <class V>
+concept Visits = requires(const Matcher& m, V v) { m.forEach(TextView(std::string_view()), v); };
+
+static_assert(MatchVisitor<void (*)(Match)>);
+static_assert(MatchVisitor<bool (*)(const Match&)>);
+static_assert(!MatchVisitor<int (*)(Match)>, "an int is not taken for a bool");
+static_assert(!MatchVisitor<void (*)(TMatchPos&)>, "the 1.x match type is refused");
+static_assert(!MatchVisitor<void (*)()>);
+static_assert(!Visits<int (*)(Match)>);
+static_assert(Visits<bool (*)(Match)>);
+static_assert(std::ranges::input_range<MatchRange>);
+static_assert(std::is_constructible_v<TextView, std::span<const std::byte>>);
+static_assert(std::is_constructible_v<TextView, const std::vector<unsigned char>&>);
+static_assert(Match{1, 5} < Match{2, 1} && Match{2, 1} < Match{2, 3});
+
+// --- helpers ------------------------------------------------------------------
+
+std::vector<Match> fromReference(const std::vector<TMatchPos>& found) {
+  std::vector<Match> out;
+  for (const TMatchPos& m : found)
+    out.push_back({static_cast<std::size_t>(m.position) - 1, static_cast<std::size_t>(m.length)});
+  return out;
+}
+
+std::vector<Match> viaRange(const Matcher& matcher, std::string_view text) {
+  std::vector<Match> out;
+  for (const Match& m : matcher.matches(text)) out.push_back(m);
+  return out;
+}
+
+std::vector<Match> viaForEach(const Matcher& matcher, std::string_view text) {
+  std::vector<Match> out;
+  matcher.forEach(text, [&out](Match m) { out.push_back(m); });
+  return out;
+}
+
+// The cursor behind forEach and matches(), under a given schedule.
+std::vector<Match> viaCursor(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
+  detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), text, schedule);
+  std::vector<Match> out;
+  for (detail::Batch b; cursor.next(b);)
+    for (std::size_t length = b.first; length <= b.last; ++length) out.push_back({b.offset, length});
+  return out;
+}
+
+std::vector<Match> viaList(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
+  return detail::listMatches(*detail::MatcherAccess::state(matcher), text, schedule);
+}
+
+std::size_t viaCount(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
+  return detail::countMatches(*detail::MatcherAccess::state(matcher), text, schedule);
+}
+
+// Schedules whose chunks, slices and buffers are a few starts or batches,
+// so that a short text already takes every path.
+std::vector<Schedule> tinySchedules() {
+  std::vector<Schedule> schedules;
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    Schedule s;
+    s.threads = threads;
+    s.chunkStarts = threads == 7 ? 3 : 2;
+    s.chunkBatches = threads == 2 ? 1 : 2;
+    s.window = threads == 7 ? 3 : 2;
+    s.sliceStarts = threads == 1 ? 3 : 5;
+    s.cursorBatches = threads == 7 ? 2 : 1;
+    schedules.push_back(s);
+  }
+  return schedules;
+}
+
+std::string show(const std::string& pattern, const std::string& text, CaseMode mode) {
+  return "pattern \"" + pattern + "\", text \"" + text + "\", mode " +
+         std::to_string(static_cast<int>(mode));
+}
+
+// Every way of searching gives findAll's list; findAll gives the reference's.
+bool allAgree(const std::string& pattern, const std::string& text, CaseMode mode) {
+  const Matcher matcher(pattern, MatchOptions{.caseMode = mode});
+  const std::vector<Match> all = matcher.findAll(text);
+  const auto& items = detail::MatcherAccess::state(matcher)->plan->items;
+  bool ok = true;
+  auto expect = [&](bool same, const std::string& what) {
+    if (!same) ADD_FAILURE() << what << " differs, " << show(pattern, text, mode);
+    ok = ok && same;
+  };
+  expect(all == fromReference(testing::referenceMatches(items, text, mode)), "findAll");
+  expect(matcher.count(text) == all.size(), "count");
+  expect(viaRange(matcher, text) == all, "matches()");
+  expect(viaForEach(matcher, text) == all, "forEach");
+  for (const Schedule& s : tinySchedules()) {
+    const std::string threads = " with " + std::to_string(s.threads) + " threads";
+    expect(viaCursor(matcher, text, s) == all, "the cursor" + threads);
+    expect(viaList(matcher, text, s) == all, "the list" + threads);
+    expect(viaCount(matcher, text, s) == all.size(), "the count" + threads);
+  }
+  return ok;
+}
+
+// Pattern elements that exercise runs of lengths, several runs a start,
+// fixed counts and folding.
+const char* const kElements[] = {"a", "b", "A", "?", "*", "*", "*[a,b]", "?[!,a]", "*[$2,a-b]",
+                                  "*[!,b]", "\xC0", "c"};
+const char kAlphabet[] = {'a', 'b', 'c', 'A', 'B', ' ', '\xC0', '\xE0'};
+
+TEST(MatcherSearchTest, EveryWayOfSearchingAgreesOnGeneratedCases) {
+  testing::SeededRandom random(20261231);
+  int failures = 0;
+  for (int c = 0; c < 1500 && failures < 5; ++c) {
+    std::string pattern;
+    for (std::uint32_t n = random.below(5); n > 0; --n)
+      pattern += kElements[random.below(std::size(kElements))];
+    std::string text(random.below(c % 10 == 0 ? 60 : 20), ' ');
+    const std::uint32_t spread = 2 + random.below(sizeof kAlphabet - 1);
+    for (char& ch : text) ch = kAlphabet[random.below(spread)];
+    if (!allAgree(pattern, text, static_cast<CaseMode>(random.below(3)))) ++failures;
+  }
+}
+
+// A text long enough for the default schedule to split it over threads.
+TEST(MatcherSearchTest, SeveralThreadsGiveTheListOfOne) {
+  testing::SeededRandom random(7);
+  std::string text(1 << 20, 'a');  // enough starts for 7 threads
+  for (char& ch : text) ch = "aab<meta >\r\n"[random.below(12)];
+  for (const char* pattern : {"<*[ ,#13,#10]meta*[!,>]>", "a*[!,<]b", "?", "*[$3,a-b]", "b*[!,<]"}) {
+    SCOPED_TRACE(pattern);
+    const std::vector<Match> one = Matcher(pattern, MatchOptions{.threads = 1}).findAll(text);
+    for (const unsigned threads : {2u, 7u}) {
+      const Matcher matcher(pattern, MatchOptions{.threads = threads});
+      EXPECT_EQ(matcher.findAll(text), one) << threads << " threads";
+      EXPECT_EQ(matcher.count(text), one.size()) << threads << " threads";
+      EXPECT_EQ(viaForEach(matcher, text), one) << threads << " threads";
+      EXPECT_EQ(viaRange(matcher, text), one) << threads << " threads";
+    }
+  }
+}
+
+TEST(MatcherSearchTest, TakesBytesAsSpansAndOffsetsAreZeroBased) {
+  const Matcher matcher("b?", true);
+  const std::vector<std::byte> bytes = {std::byte{'a'}, std::byte{'b'}, std::byte{'c'}, std::byte{'b'}};
+  const std::vector<unsigned char> chars = {'a', 'b', 'c', 'b', 'x'};
+  EXPECT_EQ(matcher.findAll(std::span<const std::byte>(bytes)), (std::vector<Match>{{1, 2}}));
+  EXPECT_EQ(matcher.findAll(chars), (std::vector<Match>{{1, 2}, {3, 2}}));
+  EXPECT_EQ(matcher.count(chars), 2u);
+  const std::string text = "xxbyy";
+  const Match m = matcher.findAll(text).at(0);
+  EXPECT_EQ(text.substr(m.offset, m.length), "by");
+}
+
+TEST(MatcherSearchTest, ARangeCanBeLeftEarlyAndWalkedAgain) {
+  const Matcher matcher("*", MatchOptions{.threads = 3});
+  const std::string text(1 << 19, 'x');  // enough starts for a pool
+  const MatchRange range = matcher.matches(text);
+  std::size_t seen = 0;
+  for (const Match& m : range) {
+    if (++seen == 5) break;
+    EXPECT_EQ(m, (Match{0, seen}));
+  }
+  auto it = range.begin();
+  EXPECT_EQ(*it, (Match{0, 1}));
+  std::advance(it, (1 << 19) - 1);
+  EXPECT_EQ(*it, (Match{0, 1 << 19}));
+  ++it;
+  EXPECT_EQ(*it, (Match{1, 1}));
+}
+
+// --- the match limit and the memory budget ----------------------------------
+
+std::string errorOf(const std::function<void()>& search) {
+  try {
+    search();
+  } catch (const EGleaner& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
+  const std::string tooMany = "Matcher: too many matches";
+  // "**" over "ab": 0;1 0;2 1;1, the first two in one batch.
+  for (const Schedule& s : tinySchedules()) {
+    SCOPED_TRACE(std::to_string(s.threads) + " threads");
+    for (const std::size_t limit : {0u, 1u, 2u, 3u}) {
+      SCOPED_TRACE("limit " + std::to_string(limit));
+      const Matcher matcher("**", MatchOptions{.matchLimit = limit});
+      const std::string expected = limit < 3 ? tooMany : "";
+      EXPECT_EQ(errorOf([&] { viaList(matcher, "ab", s); }), expected);
+      EXPECT_EQ(errorOf([&] { viaCount(matcher, "ab", s); }), expected);
+      std::vector<Match> seen;
+      EXPECT_EQ(errorOf([&] {
+                  detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), "ab", s);
+                  for (detail::Batch b; cursor.next(b);)
+                    for (std::size_t n = b.first; n <= b.last; ++n) seen.push_back({b.offset, n});
+                }),
+                expected);
+      // A visitor gets the matches up to the limit before the error.
+      EXPECT_EQ(seen.size(), std::min<std::size_t>(limit, 3));
+    }
+  }
+  const Matcher limited("a", MatchOptions{.matchLimit = 2});
+  EXPECT_EQ(errorOf([&] { viaForEach(limited, "aaa"); }), tooMany);
+  EXPECT_EQ(errorOf([&] { viaRange(limited, "aaa"); }), tooMany);
+  EXPECT_EQ(viaRange(limited, "aab").size(), 2u);
+}
+
+TEST(MatcherSearchTest, TheMemoryBudgetBoundsTheListOnly) {
+  const Matcher matcher("a", MatchOptions{.memoryBudget = 3 * sizeof(Match)});
+  EXPECT_EQ(matcher.findAll("aaa").size(), 3u);
+  EXPECT_EQ(errorOf([&] { matcher.findAll("aaaa"); }), "Matcher: too many matches");
+  EXPECT_EQ(matcher.count("aaaaaa"), 6u);
+  EXPECT_EQ(viaForEach(matcher, "aaaaaa").size(), 6u);
+}
+
+// --- stopping -------------------------------------------------------------------
+
+TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {
+  const std::string stopped = "Matcher: search stopped";
+  std::stop_source source;
+  source.request_stop();
+  for (const unsigned threads : {1u, 4u}) {
+    const Matcher matcher("a", MatchOptions{.threads = threads, .stop = source.get_token()});
+    const std::string text(1 << 20, 'a');
+    EXPECT_EQ(errorOf([&] { matcher.findAll(text); }), stopped);
+    EXPECT_EQ(errorOf([&] { matcher.count(text); }), stopped);
+    EXPECT_EQ(errorOf([&] { viaForEach(matcher, text); }), stopped);
+    EXPECT_EQ(errorOf([&] { viaRange(matcher, text); }), stopped);
+    // Even where nothing matches.
+    EXPECT_EQ(errorOf([&] { matcher.count(std::string(1 << 20, 'b')); }), stopped);
+  }
+  // A stop requested while matches are handed on ends the search at the next start.
+  std::stop_source later;
+  const Matcher matcher("a", MatchOptions{.threads = 3, .stop = later.get_token()});
+  std::size_t calls = 0;
+  EXPECT_EQ(errorOf([&] {
+              matcher.forEach(std::string(1 << 20, 'a'), [&](Match) {
+                ++calls;
+                later.request_stop();
+              });
+            }),
+            stopped);
+  EXPECT_EQ(calls, 1u);
+}
+
+TEST(MatcherSearchTest, AVisitorsExceptionLeavesAPoolCleanly) {
+  const Matcher matcher("?", MatchOptions{.threads = 4});
+  std::size_t calls = 0;
+  EXPECT_THROW(matcher.forEach(std::string(1 << 20, 'x'),
+                               [&](Match) {
+                                 if (++calls == 70000) throw std::runtime_error("enough");
+                               }),
+               std::runtime_error);
+  EXPECT_EQ(calls, 70000u);
+}
+
+TEST(MatcherSearchTest, ProgressCountsTheStartsSearched) {
+  std::vector<std::size_t> seen;
+  const Matcher matcher("b", MatchOptions{.progress = [&seen](std::size_t done) { seen.push_back(done); }});
+  const std::string text(3 << 20, 'a');
+  matcher.forEach(text, [](Match) {});
+  EXPECT_EQ(seen, (std::vector<std::size_t>{1 << 20, 2 << 20, 3 << 20}));
+  seen.clear();
+  EXPECT_EQ(matcher.count(text), 0u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), text.size());
+}
+
+// --- case modes -------------------------------------------------------------------
+
+TEST(MatcherSearchTest, CaseModesFoldTheirOwnLetters) {
+  const struct {
+    std::string pattern, text;
+    std::size_t exact, latin1, ascii;  // matches in each mode
+  } cases[] = {
+      {"a", "A", 0, 1, 1},           {"Z", "z", 0, 1, 1},
+      {"@", "`", 0, 0, 0},           {"[", "{", 0, 0, 0},  // the neighbours of A-Z
+      {"\xC0", "\xE0", 0, 1, 0},     {"\xDE", "\xFE", 0, 1, 0},
+      {"\xD7", "\xF7", 0, 0, 0},     {"\xDF", "\xFF", 0, 0, 0},
+      {"\xE0", "\xE0", 1, 1, 1},     {"\xC0", "\xC0", 1, 1, 1},
+      // UTF-8 "é" against the last two bytes of "ã©": only ISO 8859-1 folds lead bytes.
+      {"\xC3\xA9", "\xE3\xA9", 0, 1, 0},
+      {"?[A-C]", "abcABC", 3, 6, 6}, {"?[#65]", "Aa", 1, 0, 0},  // codes are not folded
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("pattern \"" + c.pattern + "\", text \"" + c.text + "\"");
+    EXPECT_EQ(Matcher(c.pattern, MatchOptions{.caseMode = CaseMode::exact}).count(c.text), c.exact);
+    EXPECT_EQ(Matcher(c.pattern, MatchOptions{.caseMode = CaseMode::latin1}).count(c.text), c.latin1);
+    EXPECT_EQ(Matcher(c.pattern, MatchOptions{.caseMode = CaseMode::ascii}).count(c.text), c.ascii);
+  }
+  EXPECT_EQ(Matcher("x").caseMode(), CaseMode::latin1);
+  EXPECT_EQ(Matcher("x", true).caseMode(), CaseMode::exact);
+}
+
+TEST(MatcherSearchTest, KnowsTheLengthsItsMatchesCanTake) {
+  EXPECT_EQ(Matcher("a?*[$3,b]").minLength(), 5u);
+  EXPECT_EQ(Matcher("a?*[$3,b]").maxLength(), 5u);
+  EXPECT_EQ(Matcher("a*b").minLength(), 2u);
+  EXPECT_EQ(Matcher("a*b").maxLength(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace gleaner
