@@ -24,11 +24,13 @@ constexpr std::size_t kMaxTextForReference = 64;
 // Longer texts still go through the checks that need no reference.
 constexpr std::size_t kMaxText = 256;
 
-double referencePaths(std::size_t length, int variables) {
-  double paths = 1;
-  for (int i = 1; i <= variables + 1; ++i)
-    paths = paths * static_cast<double>(length + static_cast<std::size_t>(i)) / i;
-  return paths;
+
+// Matches as the 1-based positions of the reference.
+std::vector<TMatchPos> positions(const std::vector<Match>& matches) {
+  std::vector<TMatchPos> out;
+  for (const Match& m : matches)
+    out.push_back({static_cast<std::int32_t>(m.offset + 1), static_cast<std::int32_t>(m.length)});
+  return out;
 }
 
 bool sortedAndDistinct(const std::vector<TMatchPos>& matches) {
@@ -64,7 +66,7 @@ void checkMode(std::string_view pattern, std::string_view text, bool caseSensiti
   }
   const std::vector<detail::PatternItem>& items = plan->items;
   const Matcher matcher(pattern, caseSensitive);
-  const std::vector<TMatchPos> found = matcher.findAll(text);
+  const std::vector<TMatchPos> found = positions(matcher.findAll(text));
   check(sortedAndDistinct(found), "matches sorted by position, then length, each once");
   for (const TMatchPos& m : found)
     check(m.position >= 1 && m.length >= 1 &&
@@ -74,27 +76,25 @@ void checkMode(std::string_view pattern, std::string_view text, bool caseSensiti
 
   // Folding both sides and searching case-sensitively is the same search.
   if (!caseSensitive)
-    check(Matcher(foldCase(pattern), true).findAll(foldCase(text)) == found,
+    check(positions(Matcher(foldCase(pattern), true).findAll(foldCase(text))) == found,
           "case-insensitive search equals a case-sensitive one over folded inputs");
 
   // A visitor that stops early sees a prefix of the list.
   const std::size_t stopAfter = found.size() / 2 + 1;
   std::vector<TMatchPos> prefix;
-  matcher.forEach(text, [&](const TMatchPos& m) {
-    prefix.push_back(m);
+  matcher.forEach(text, [&](const Match& m) {
+    prefix.push_back(positions({m}).front());
     return prefix.size() < stopAfter;
   });
   check(prefix.size() == std::min(stopAfter, found.size()) &&
             std::equal(prefix.begin(), prefix.end(), found.begin()),
         "forEach stops where the visitor says");
 
-  const int variables = static_cast<int>(
-      std::count_if(items.begin(), items.end(), [](const auto& item) { return item.count == 0; }));
   std::size_t length = std::min(text.size(), kMaxTextForReference);
-  while (length > 0 && referencePaths(length, variables) > kReferenceBudget) --length;
+  while (length > 0 && testing::referencePaths(length, items) > kReferenceBudget) --length;
   const std::string_view small = text.substr(0, length);
   const std::vector<TMatchPos> smallFound =
-      small.size() == text.size() ? found : matcher.findAll(small);
+      small.size() == text.size() ? found : positions(matcher.findAll(small));
   const std::vector<TMatchPos> expected = testing::referenceMatches(items, small, caseSensitive);
   check(smallFound == expected, "the engine lists what the reference lists, in its order");
   // Every other engine lists the same over the whole text.
