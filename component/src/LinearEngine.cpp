@@ -618,18 +618,20 @@ std::size_t LinearEngine::memoryFor(std::size_t length) const noexcept {
 bool LinearEngine::windowsPay(std::string_view text) const {
   // Estimated costs: about a quarter of a nanosecond a byte and step for
   // the live positions of the whole text, against some 60 ns a window and
-  // 1 ns a byte of windows. Judged on up to three samples of the text.
-  constexpr std::size_t kSample = 256 << 10;
+  // 1 ns a byte of windows. Judged on three samples of a sixteenth of the
+  // text each (at least 4 KiB, at most 256 KiB), so that the judgement
+  // costs a small part of the search.
   constexpr std::size_t kWindowCost = 60;
   const std::size_t length = text.size();
+  const std::size_t sample = std::clamp<std::size_t>(length / 16, 4 << 10, 256 << 10);
   std::size_t sampled = 0, cost = 0;
-  for (std::size_t begin : {std::size_t{0}, length / 2, length > kSample ? length - kSample : 0}) {
+  for (std::size_t begin : {std::size_t{0}, length / 2, length > sample ? length - sample : 0}) {
     if (begin < sampled) continue;  // a short text is one sample
-    const std::size_t end = std::min(length, begin + kSample);
+    const std::size_t end = std::min(length, begin + sample);
     WindowScanner scanner(*this, text, begin);
     for (Window window; scanner.next(window) && window.begin < end;)
       cost += kWindowCost + window.end - window.begin;
-    sampled = end;
+    sampled += end - begin;
     if (cost > steps_.size() * (sampled / 4)) return false;
   }
   return true;

@@ -1,6 +1,7 @@
 // Count and list searches: the starts in chunks, counted first (in parallel
 // when the schedule says so), then the list made once at its exact size and
-// filled chunk by chunk at the offsets the counts give.
+// filled chunk by chunk at the offsets the counts give: from the matches the
+// count kept where they were few, by searching the chunk again elsewhere.
 #include "SearchDriver.h"
 
 #include <algorithm>
@@ -51,23 +52,52 @@ class Buffering final : public MatchReceiver {
   bool stopped_ = false;
 };
 
+// Matches that a list search may keep from its counting pass, over all its
+// chunks, so that a sparse search is not run twice: a constant beside the
+// list itself.
+constexpr std::size_t kKeptMatches = std::size_t{1} << 20;
+
 class Counting final : public MatchReceiver {
  public:
-  Counting(std::size_t limit, const std::stop_token& stop, const std::atomic<bool>& failed)
-      : limit_(limit), stop_(stop), failed_(failed) {}
-  bool onMatches(std::size_t, std::size_t first, std::size_t last) override {
+  // With `kept`, also keeps the chunk's matches while `room` allows.
+  Counting(std::size_t limit, const std::stop_token& stop, const std::atomic<bool>& failed,
+           std::vector<Match>* kept = nullptr, std::atomic<std::size_t>* room = nullptr)
+      : limit_(limit), stop_(stop), failed_(failed), kept_(kept), room_(room) {}
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
     if (stop_.stop_requested()) throwStopped();
     if (failed_.load(std::memory_order_relaxed)) return false;
-    found += last - first + 1;
+    const std::size_t n = last - first + 1;
+    found += n;
     if (found > limit_) throwTooManyMatches();
+    if (kept_) keep(offset, first, last, n);
     return true;
   }
   std::size_t found = 0;
 
  private:
+  void keep(std::size_t offset, std::size_t first, std::size_t last, std::size_t n) {
+    // Room is taken from the shared allowance before the matches are kept.
+    std::size_t left = room_->load(std::memory_order_relaxed);
+    while (left >= n && !room_->compare_exchange_weak(left, left - n, std::memory_order_relaxed)) {
+    }
+    if (left < n) {
+      room_->fetch_add(kept_->size(), std::memory_order_relaxed);
+      std::vector<Match>().swap(*kept_);
+      kept_ = nullptr;  // this chunk runs again to fill the list
+      dropped = true;
+      return;
+    }
+    for (std::size_t length = first; length <= last; ++length) kept_->push_back({offset, length});
+  }
+
   std::size_t limit_;
   const std::stop_token& stop_;
   const std::atomic<bool>& failed_;
+  std::vector<Match>* kept_;
+  std::atomic<std::size_t>* room_;
+
+ public:
+  bool dropped = false;
 };
 
 class Filling final : public MatchReceiver {
@@ -103,8 +133,13 @@ Chunks chunksOf(std::size_t starts, const Schedule& schedule) {
 }
 
 // The per-chunk counts of a search; throws when their sum passes the limit.
+// With `kept`, keeps each chunk's matches too, within kKeptMatches in all;
+// a chunk that found more keeps none.
 std::vector<std::size_t> countChunks(const MatcherState& state, const PreparedText& prepared,
-                                     const Chunks& chunks, const Schedule& schedule) {
+                                     const Chunks& chunks, const Schedule& schedule,
+                                     std::vector<std::vector<Match>>* kept = nullptr,
+                                     std::vector<char>* whole = nullptr) {
+  std::atomic<std::size_t> room{kKeptMatches};
   const MatchOptions& options = state.options;
   std::vector<std::size_t> counts(chunks.count, 0);
   std::atomic<std::size_t> total{0};
@@ -114,11 +149,13 @@ std::vector<std::size_t> countChunks(const MatcherState& state, const PreparedTe
       chunks.count, schedule.threads,
       [&](std::size_t k) {
         try {
-          Counting counting(options.matchLimit, options.stop, failed);
+          Counting counting(options.matchLimit, options.stop, failed, kept ? &(*kept)[k] : nullptr,
+                            &room);
           const StartRange range = chunks[k];
           prepared.run(counting, range);
           if (failed.load()) return;
           counts[k] = counting.found;
+          if (whole) (*whole)[k] = kept && !counting.dropped;
           startsDone += range.end - range.begin;
           if (total.fetch_add(counting.found) + counting.found > options.matchLimit)
             throwTooManyMatches();
@@ -187,7 +224,9 @@ std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
   if (text.empty()) return {};
   const auto prepared = state.engine->prepare(text);
   const Chunks chunks = chunksOf(text.size(), schedule);
-  const std::vector<std::size_t> counts = countChunks(state, *prepared, chunks, schedule);
+  std::vector<std::vector<Match>> kept(chunks.count);
+  std::vector<char> whole(chunks.count, 0);
+  const std::vector<std::size_t> counts = countChunks(state, *prepared, chunks, schedule, &kept, &whole);
   std::vector<std::size_t> at(chunks.count + 1, 0);
   for (std::size_t k = 0; k < chunks.count; ++k) at[k + 1] = at[k] + counts[k];
   const std::size_t total = at.back();
@@ -195,6 +234,11 @@ std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
   std::vector<Match> list(total);
   parallelFor(chunks.count, schedule.threads, [&](std::size_t k) {
     if (counts[k] == 0) return;
+    if (whole[k]) {
+      std::copy(kept[k].begin(), kept[k].end(), list.begin() + static_cast<std::ptrdiff_t>(at[k]));
+      std::vector<Match>().swap(kept[k]);
+      return;
+    }
     Filling filling(list.data() + at[k], counts[k]);
     prepared->run(filling, chunks[k]);
   });
