@@ -217,12 +217,17 @@ class LinearEngine::WindowScanner {
   };
 
   std::size_t runStart(std::size_t k, std::size_t p) {
-    if (backward_[k].from <= p && p <= backward_[k].to) return backward_[k].from;
+    Run& run = backward_[k];
+    if (run.from <= p && p <= run.to) return run.from;
     const ScanSet& set = engine_.sets_[engine_.steps_[k].set];
+    // Back from p, but never again over bytes already known to pass: the
+    // bytes [run.from, run.to) do.
+    const std::size_t floor = run.from <= run.to && run.to < p ? run.to : 0;
     std::size_t from = p;
-    while (from > 0 && set.member[bytes_[from - 1]]) --from;
+    while (from > floor && set.member[bytes_[from - 1]]) --from;
     GLEANER_WORK(1 + p - from);
-    backward_[k] = {from, p};
+    if (from == floor && floor > 0) from = run.from;
+    run = {from, p};
     return from;
   }
   std::size_t runEnd(std::size_t k, std::size_t p) {

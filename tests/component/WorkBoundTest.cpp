@@ -54,6 +54,10 @@ TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
       {"fixed run of a set", "*[$40,a]b", [](std::size_t n) { return repeat(std::string(50, 'a') + "b", n); }},
       {"tags", "<*>", [](std::size_t n) { return repeat("<p>ab</p> ", n); }},
       {"every stretch", "*", [](std::size_t n) { return std::string(n / 16, 'q'); }},
+      {"a literal everywhere, the other nowhere", "a*[!, ]b",
+       [](std::size_t n) { return std::string(n, 'b'); }},
+      {"windows that run back to the start", "*[!, ]meta",
+       [](std::size_t n) { return repeat("xmeta", n); }},
   };
   for (const Shape& shape : shapes) {
     for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
