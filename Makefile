@@ -37,10 +37,11 @@ fuzz:
 	@scripts/install-deps fuzz
 	fuzz/run
 
+# BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS=--benchmark_filter=html.
 bench: deps-bench
-	cmake --preset release -DGLEANER_BUILD_BENCH=ON
-	cmake --build --preset release -j $(JOBS)
-	./build/release/bench/gleaner-bench
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	./build/bench/bench/gleaner-bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build

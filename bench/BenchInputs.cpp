@@ -72,6 +72,21 @@ std::string htmlPage(std::size_t size) {
   return page + tail;
 }
 
+std::string sparseHtmlPage(std::size_t size, std::size_t every) {
+  Random random(3);
+  static const char* const kTags[] = {"<p>", "</p>", "<div class=\"note\">", "</div>", "<br>",
+                                      "<a href=\"/page.html\">", "</a>", "<img src=\"pic.png\">"};
+  std::string page = "<!DOCTYPE html>\r\n<html>\r\n<body>\r\n";
+  const std::string tail = "</body>\r\n</html>\r\n";
+  for (std::size_t tag = 1; page.size() + tail.size() < size; ++tag) {
+    page += tag % every == 0 ? "<meta name=\"x\" content=\"y\">" : kTags[random.below(std::size(kTags))];
+    page += words(random, 1 + random.below(6));
+    if (random.below(8) == 0) page += "\r\n";
+  }
+  page.resize(size - tail.size());
+  return page + tail;
+}
+
 std::string lowercaseWords(std::size_t size) {
   Random random(2);
   std::string out;

@@ -17,6 +17,7 @@
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
+#include "ThreadsBench.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::bench {
@@ -24,12 +25,22 @@ namespace {
 
 const char* const kMetaPattern = "<*[ ,#13,#10]meta*[!,>]>";
 
+// Which peers a workload runs beside Gleaner's own rows.
+enum Peers : unsigned {
+  kReference = 1,   // the depth-first reference finishes within seconds
+  kPcre2 = 2,       // PCRE2's DFA and JIT matchers finish within seconds
+  kHyperscan = 4,   // the pattern translates into a regular expression of reasonable size
+  kFloors = 8,      // memchr and vector-fill floors
+  kMatcherList = 16, // Matcher::findAll and the component store the list within memory
+  kSpan = 32         // the span engine finishes within seconds
+};
+
 struct Workload {
   std::string name;
   std::string pattern;
   bool caseSensitive;
   std::function<std::string()> makeText;
-  bool reference;  // the depth-first reference finishes within seconds
+  unsigned peers;
 };
 
 // Texts and result lists are made once, on first use, so that a filtered
@@ -91,13 +102,16 @@ std::size_t statusField(const char* field) {
   return 0;
 }
 
-// The peak resident growth while `run` runs (Linux: resets the peak first).
-std::size_t peakGrowth(const std::function<void()>& run) {
+// Runs `run` once and reports the peak resident growth meanwhile (Linux:
+// resets the peak first), in MiB and, when there are matches, per match.
+void reportPeak(benchmark::State& state, std::size_t found, const std::function<void()>& run) {
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   const std::size_t before = statusField("VmRSS:");
   run();
-  const std::size_t peak = statusField("VmHWM:");
-  return peak > before ? peak - before : 0;
+  const std::size_t high = statusField("VmHWM:");
+  const std::size_t peak = high > before ? high - before : 0;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
 }
 
 void gleanerEngine(benchmark::State& state, const Workload& w) {
@@ -110,9 +124,7 @@ void gleanerEngine(benchmark::State& state, const Workload& w) {
     benchmark::DoNotOptimize(list.data());
   }
   report(state, p, found);
-  const std::size_t peak = peakGrowth([&] { benchmark::DoNotOptimize(matcher.findAll(p.text).data()); });
-  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
-  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
+  reportPeak(state, found, [&] { benchmark::DoNotOptimize(matcher.findAll(p.text).data()); });
 }
 
 // The engine alone: counts the matches instead of storing them, which
@@ -155,7 +167,7 @@ void componentFindFirst(benchmark::State& state, const Workload& w, bool withHan
   }
   report(state, p, found);
   // One search by a new component, whose list then holds every match.
-  const std::size_t peak = peakGrowth([&] {
+  reportPeak(state, found, [&] {
     TGleaner fresh(nullptr);
     fresh.writeCaseSensitive(w.caseSensitive);
     fresh.writeText(p.text);
@@ -164,8 +176,6 @@ void componentFindFirst(benchmark::State& state, const Workload& w, bool withHan
     fresh.findFirst(pos);
     benchmark::DoNotOptimize(pos);
   });
-  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
-  if (found) state.counters["peak_B/match"] = static_cast<double>(peak) / static_cast<double>(found);
 }
 
 // One of the two ways of running PCRE2's DFA matcher over every start.
@@ -235,23 +245,61 @@ void reference(benchmark::State& state, const Workload& w) {
 
 std::vector<Workload> workloads() {
   std::vector<Workload> all;
+  constexpr unsigned kUsual = kPcre2 | kHyperscan | kFloors | kMatcherList | kSpan;
   for (auto [name, size] : {std::pair{"64KiB", 64u << 10}, {"1MiB", 1u << 20}, {"16MiB", 16u << 20}})
     all.push_back({std::string("html-meta/") + name, kMetaPattern, false,
-                   [size = size] { return htmlPage(size); }, size <= (1u << 20)});
+                   [size = size] { return htmlPage(size); }, kUsual | (size <= (1u << 20) ? unsigned{kReference} : 0u)});
+  all.push_back({"html-meta-sparse/16MiB", kMetaPattern, false,
+                 [] { return sparseHtmlPage(16u << 20, 10000); }, kHyperscan | kFloors | kMatcherList});
   for (const char* pattern : {"a?c", "th*[a-z]e"})
     all.push_back({std::string("words-1MiB/") + pattern, pattern, false,
-                   [] { return lowercaseWords(1u << 20); }, true});
+                   [] { return lowercaseWords(1u << 20); }, kUsual | kReference});
   for (const char* pattern : {"*a*", "*a*a*", "*a*a*a*"})
     for (std::size_t size : {300u, 1000u, 3000u}) {
       // The reference's work grows like size^(variable items + 1): only "*a*"
       // up to 1000 bytes finishes within seconds.
       const bool quick = std::strlen(pattern) == 3 && size <= 1000;
       all.push_back({std::string("run-a") + std::to_string(size) + "/" + pattern, pattern, false,
-                     [size] { return std::string(size, 'a'); }, quick});
+                     [size] { return std::string(size, 'a'); }, kUsual | (quick ? unsigned{kReference} : 0u)});
     }
   for (std::size_t size : {1024u, 4096u})
     all.push_back({"star/" + std::to_string(size / 1024) + "KiB", "*", false,
-                   [size] { return lowercaseWords(size); }, true});
+                   [size] { return lowercaseWords(size); }, kUsual | kReference});
+  // Searches that find nothing: the work must follow the text, not its square.
+  for (auto [name, size] : {std::pair{"64KiB", 64u << 10}, {"256KiB", 256u << 10}, {"16MiB", 16u << 20}}) {
+    const std::string at = std::string("/") + name;
+    const unsigned span = size <= (64u << 10) ? unsigned{kSpan} : 0u;
+    all.push_back({"none/a*b" + at, "a*b", true, [size = size] { return std::string(size, 'a'); },
+                   kHyperscan | kMatcherList | span});
+    all.push_back({"none/a*bb" + at, "a*bb", true,
+                   [size = size] {
+                     std::string text;
+                     while (text.size() < size) text += "ab";
+                     return text;
+                   },
+                   kHyperscan | kMatcherList | span});
+    all.push_back({"none/*b" + at, "*b", true, [size = size] { return std::string(size, 'a'); },
+                   kHyperscan | kMatcherList | span});
+    all.push_back({"none/href*.pdf\"" + at, "href*.pdf\"", false, [size = size] { return htmlPage(size); },
+                   kHyperscan | kMatcherList | kSpan});
+  }
+  // Output-bound: every match listed.
+  all.push_back({"html-tags/256KiB", "<*>", false, [] { return htmlPage(256u << 10); },
+                 kFloors | kMatcherList});
+  // Long literals, which a walk re-checks byte by byte at every start.
+  all.push_back({"long-literal/a1M-in-a2M", std::string(1000000, 'a'), true,
+                 [] { return std::string(2000000, 'a'); }, kMatcherList});
+  all.push_back({"long-literal/ab50k-in-ab1M", [] {
+                   std::string p;
+                   for (int i = 0; i < 50000; ++i) p += "ab";
+                   return p;
+                 }(), true,
+                 [] {
+                   std::string t;
+                   for (int i = 0; i < 1000000; ++i) t += "ab";
+                   return t;
+                 },
+                 kMatcherList});
   return all;
 }
 
@@ -263,26 +311,32 @@ void registerAll() {
         function(s, w);
       })->Unit(benchmark::kMicrosecond);
     };
-    add("gleaner", gleanerEngine);
+    if (w.peers & kMatcherList) add("gleaner", gleanerEngine);
     add("linear-count-only",
         [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::linear); });
-    add("span-count-only",
-        [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::span); });
-    add("component-findFirst", [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, false); });
-    add("component-findFirst-handler",
-        [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, true); });
-    add("pcre2-dfa-anchored", [](benchmark::State& s, const Workload& x) {
-      dfa(s, x, &Pcre2Dfa::anchoredAtEachStart, "pcre2-dfa-anchored");
-    });
-    add("pcre2-dfa-unanchored", [](benchmark::State& s, const Workload& x) {
-      dfa(s, x, &Pcre2Dfa::unanchoredRestarting, "pcre2-dfa-unanchored");
-    });
-    add("hyperscan", hyperscan);
-    add("pcre2-jit-leftmost", jitLeftmost);
-    if (firstLiteralByte(compiledItems(w)) >= 0 && w.pattern[0] != '*')
-      add("memchr-floor", memchrFloor);
-    add("vector-fill-floor", vectorFill);
-    if (w.reference) add("reference", reference);
+    if (w.peers & kSpan)
+      add("span-count-only",
+          [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::span); });
+    if (w.peers & kMatcherList) {
+      add("component-findFirst", [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, false); });
+      add("component-findFirst-handler",
+          [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, true); });
+    }
+    if (w.peers & kPcre2) {
+      add("pcre2-dfa-anchored", [](benchmark::State& s, const Workload& x) {
+        dfa(s, x, &Pcre2Dfa::anchoredAtEachStart, "pcre2-dfa-anchored");
+      });
+      add("pcre2-dfa-unanchored", [](benchmark::State& s, const Workload& x) {
+        dfa(s, x, &Pcre2Dfa::unanchoredRestarting, "pcre2-dfa-unanchored");
+      });
+      add("pcre2-jit-leftmost", jitLeftmost);
+    }
+    if (w.peers & kHyperscan) add("hyperscan", hyperscan);
+    if (w.peers & kFloors) {
+      if (firstLiteralByte(compiledItems(w)) >= 0 && w.pattern[0] != '*') add("memchr-floor", memchrFloor);
+      add("vector-fill-floor", vectorFill);
+    }
+    if (w.peers & kReference) add("reference", reference);
   }
 }
 
@@ -293,6 +347,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   gleaner::bench::registerAll();
+  gleaner::bench::registerThreads();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -9,6 +9,7 @@
 
 #include "ElementCompiler.h"
 #include "FuzzCheck.h"
+#include "Messages.h"
 #include "PatternReport.h"
 #include "gleaner/UGleaner.h"
 
@@ -18,8 +19,8 @@ using namespace gleaner;
 using fuzz::check;
 using fuzz::fail;
 
-constexpr std::string_view kInvalid = "TPatternPart.create: invalid pattern";
-constexpr std::string_view kInvalidOrEmpty = "TPatternPart.create: invalid pattern or empty";
+constexpr std::string_view kInvalid = detail::message::kInvalidPattern;
+constexpr std::string_view kInvalidOrEmpty = detail::message::kInvalidPatternOrEmpty;
 
 struct Outcome {
   std::vector<detail::PatternItem> items;  // the items compiled before any error

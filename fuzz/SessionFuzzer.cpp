@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <optional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ElementCompiler.h"
 #include "FuzzCheck.h"
+#include "Messages.h"
 #include "PatternReport.h"
 #include "ReferenceEngine.h"
 #include "gleaner/Convert.h"
@@ -80,15 +81,6 @@ std::string gInformation;
 
 constexpr double kReferenceBudget = 100000;
 
-double referencePaths(std::size_t length, const std::vector<detail::PatternItem>& items) {
-  const auto variables = std::count_if(items.begin(), items.end(),
-                                       [](const auto& item) { return item.count == 0; });
-  double paths = 1;
-  for (int i = 1; i <= variables + 1; ++i)
-    paths = paths * static_cast<double>(length + static_cast<std::size_t>(i)) / i;
-  return paths;
-}
-
 // The state the component must be in, kept by following the rules step by step.
 class Model {
  public:
@@ -127,16 +119,16 @@ class Model {
         limit = std::max(op.number, 0);
         return false;
       case Kind::FindFirst: return findFirst(pos);
-      case Kind::FindNext: return move(pos, "findNext", BeforeFindNext, AfterFindNext);
-      case Kind::FindPrev: return move(pos, "findPrev", BeforeFindPrev, AfterFindPrev);
-      case Kind::FindLast: return move(pos, "findLast", BeforeFindLast, AfterFindLast);
+      case Kind::FindNext: return move(pos, detail::message::kFindNextFirst, BeforeFindNext, AfterFindNext);
+      case Kind::FindPrev: return move(pos, detail::message::kFindPrevFirst, BeforeFindPrev, AfterFindPrev);
+      case Kind::FindLast: return move(pos, detail::message::kFindLastFirst, BeforeFindLast, AfterFindLast);
       case Kind::FindClose:
         items.clear();
         matches.clear();
         ++listVersion;
         return false;
       case Kind::ShowPattern:
-        gInformation = items.empty() ? "Pattern is not defined yet."
+        gInformation = items.empty() ? detail::message::kNotDefined
                                      : detail::patternDefinition(items);
         return false;
       case Kind::ThrowError: throw HandlerError();
@@ -161,16 +153,10 @@ class Model {
   bool findFirst(TMatchPos& pos) {
     const std::string compiled = caseSensitive ? pattern : foldCase(pattern);
     items.clear();
-    std::optional<std::string> error;
-    for (std::int32_t p = 1; static_cast<std::size_t>(p) <= compiled.size();) {
-      try {
-        items.push_back(detail::compileElement(compiled, p));
-      } catch (const EGleaner& e) {
-        error = e.what();
-        break;
-      }
-    }
-    if (error) throw EGleaner(*error);
+    // A bad element leaves the items before it, as the component does.
+    detail::forEachElement(compiled, [&](std::int32_t& p) {
+      items.push_back(detail::compileElement(compiled, p));
+    });
 
     emit(BeforeFindFirst, 0);
     // The search takes what the component holds once OnBeforeFindFirst is
@@ -179,7 +165,7 @@ class Model {
     const bool mode = caseSensitive;
     const std::vector<detail::PatternItem> program = items;
     const std::int64_t searchLimit = limit;  // a new limit applies to the next search
-    if (referencePaths(searched.size(), program) > kReferenceBudget) throw OverBudget();
+    if (testing::referencePaths(searched.size(), program) > kReferenceBudget) throw OverBudget();
     const std::int32_t previousCursor = cursor;
     const std::uint64_t previousList = listVersion;
     const TMatchPos previousPos = pos;
@@ -196,7 +182,7 @@ class Model {
           // The previous cursor is kept only over the list it was on.
           if (listVersion == previousList) cursor = previousCursor;
           pos = previousPos;
-          throw EGleaner("TGleaner.findFirst: too many matches");
+          throw EGleaner(detail::message::kTooManyMatches);
         }
         emit(FoundMatch, static_cast<std::int32_t>(k));  // a handler's bad_alloc passes on
       }
@@ -211,9 +197,8 @@ class Model {
     return found;
   }
 
-  bool move(TMatchPos& pos, const char* name, Event before, Event after) {
-    if (items.empty())
-      throw EGleaner(std::string("TGleaner.") + name + ": You first have to call the method findFirst");
+  bool move(TMatchPos& pos, const char* unprepared, Event before, Event after) {
+    if (items.empty()) throw EGleaner(unprepared);
     emit(before, cursor + 1);
     const std::int64_t last = static_cast<std::int64_t>(matches.size()) - 1;
     bool moved = false;
@@ -330,6 +315,17 @@ const char* const kEventNames[] = {"OnFoundMatch", "OnBeforeFindFirst", "OnAfter
                                    "OnBeforeFindPrev", "OnAfterFindPrev", "OnBeforeFindNext",
                                    "OnAfterFindNext", "OnBeforeFindLast", "OnAfterFindLast",
                                    "OnTextChanged", "OnPatternChanged", "OnCaseSensitiveChanged"};
+static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::kNestedCount));
+static_assert(std::size(kEventNames) == kEventCount);
+
+// A step's code: below kArmCode the operation of that Kind (writeText to
+// showPattern; the throwing kinds run only from handlers), then the two steps
+// that set things up for the next ones.
+constexpr std::uint8_t kArmCode = 10;  // arm a handler on one event
+constexpr std::uint8_t kPosCode = 11;  // the caller puts something else into its TMatchPos
+constexpr std::uint8_t kCodeCount = 12;
+static_assert(kArmCode == static_cast<std::uint8_t>(Kind::ShowPattern) + 1 &&
+              kPosCode == kArmCode + 1 && kCodeCount == kPosCode + 1);
 
 std::string describe(const Op& op) {
   std::string s = kKindNames[static_cast<int>(op.kind)];
@@ -384,12 +380,6 @@ void checkInvariants(const TGleaner& g) {
           "the cursor lies within a non-empty match list");
 }
 
-std::vector<detail::PatternItem> itemsOf(const TGleaner& g) {
-  std::vector<detail::PatternItem> items;
-  for (const TPatternPart* part : g.compiledPattern().parts()) items.push_back({part->count, part->chars});
-  return items;
-}
-
 void compare(const Model& model, const Driven& real, const TMatchPos& modelPos,
              const TMatchPos& realPos) {
   const TGleaner& g = real.gleaner;
@@ -397,7 +387,7 @@ void compare(const Model& model, const Driven& real, const TMatchPos& modelPos,
   check(g.text() == model.text && g.pattern() == model.pattern &&
             g.caseSensitive() == model.caseSensitive && g.matchLimit() == model.limit,
         "the properties");
-  check(itemsOf(g) == model.items, "the compiled items");
+  check(detail::itemsOf(g.compiledPattern()) == model.items, "the compiled items");
   check(g.matches() == model.matches, "the match list equals the reference engine's");
   if (g.matchIndex() != model.cursor)
     fail("the cursor: expected " + std::to_string(model.cursor) + ", got " +
@@ -420,8 +410,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Driven real;
   TMatchPos modelPos, realPos;
   for (int step = 0; step < 64 && !in.done(); ++step) {
-    const std::uint8_t code = in.byte() % 12;
-    if (code == 10) {  // arm a handler on one event for the next operation it sees
+    const std::uint8_t code = in.byte() % kCodeCount;
+    if (code == kArmCode) {  // arm a handler on one event for the next operation it sees
       Arm arm;
       arm.armed = true;
       arm.event = static_cast<Event>(in.byte() % kEventCount);
@@ -435,7 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          ": " + describe(arm.op) + "\n";
       continue;
     }
-    if (code == 11) {  // the caller puts something else into its TMatchPos
+    if (code == kPosCode) {
       const std::uint8_t position = in.byte();
       modelPos = realPos = TMatchPos{position, in.byte()};
       fuzz::context() += "  pos = " + TGleaner::matchKey(realPos) + "\n";

@@ -9,7 +9,7 @@ void BitIndex::assign(std::size_t bits) {
   bits_ = bits;
   // One spare word, so that word-wise shifts may read one past the last.
   words_.assign(bits / 64 + 2, 0);
-  summary_.clear();
+  levels_ = 0;
 }
 
 std::size_t BitIndex::summaryWords(std::size_t bits) noexcept {
@@ -19,14 +19,16 @@ std::size_t BitIndex::summaryWords(std::size_t bits) noexcept {
 }
 
 void BitIndex::summarize() {
-  summary_.clear();
-  const std::vector<std::uint64_t>* below = &words_;
-  while (below->size() > 1) {
-    std::vector<std::uint64_t> level((below->size() + 63) / 64, 0);
-    for (std::size_t w = 0; w < below->size(); ++w)
-      if ((*below)[w]) level[w >> 6] |= std::uint64_t{1} << (w & 63);
-    summary_.push_back(std::move(level));
-    below = &summary_.back();
+  // Keeps the levels' memory from earlier uses.
+  levels_ = 0;
+  for (std::size_t below = words_.size(); below > 1; below = (below + 63) / 64) ++levels_;
+  if (summary_.size() < levels_) summary_.resize(levels_);
+  for (std::size_t l = 0; l < levels_; ++l) {
+    const std::vector<std::uint64_t>& below = l == 0 ? words_ : summary_[l - 1];
+    std::vector<std::uint64_t>& level = summary_[l];
+    level.assign((below.size() + 63) / 64, 0);
+    for (std::size_t w = 0; w < below.size(); ++w)
+      if (below[w]) level[w >> 6] |= std::uint64_t{1} << (w & 63);
   }
 }
 
@@ -37,7 +39,7 @@ std::size_t BitIndex::nextSet(std::size_t p) const noexcept {
   if (bits) return (w << 6) + static_cast<std::size_t>(std::countr_zero(bits));
   // Climb until a later word holds a set bit, then descend along the first ones.
   std::size_t from = w + 1;  // first index to look at on the current level
-  for (std::size_t level = 0; level < summary_.size(); ++level) {
+  for (std::size_t level = 0; level < levels_; ++level) {
     const std::vector<std::uint64_t>& row = summary_[level];
     const std::size_t j = from >> 6;
     if (j >= row.size()) return kNone;
@@ -62,7 +64,7 @@ std::size_t BitIndex::previousSet(std::size_t p) const noexcept {
   std::uint64_t bits = words_[w] & (~std::uint64_t{0} >> (63 - (last & 63)));
   if (bits) return (w << 6) + 63 - static_cast<std::size_t>(std::countl_zero(bits));
   std::size_t before = w;  // look at indexes below this one on the current level
-  for (std::size_t level = 0; level < summary_.size(); ++level) {
+  for (std::size_t level = 0; level < levels_; ++level) {
     if (before == 0) return kNone;
     const std::size_t top = before - 1;
     const std::size_t j = top >> 6;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -30,11 +31,68 @@ class BitIndex {
 
   // The first set position >= p, or kNone.
   std::size_t nextSet(std::size_t p) const noexcept;
+  // The same, looking at the next few words directly first: cheaper where
+  // set bits lie close together.
+  std::size_t nextSetNear(std::size_t p) const noexcept {
+    if (p >= bits_) return kNone;
+    std::size_t w = p >> 6;
+    std::uint64_t bits = words_[w] & (~std::uint64_t{0} << (p & 63));
+    for (std::size_t left = 4;; --left) {
+      if (bits) {
+        const std::size_t found = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+        return found < bits_ ? found : kNone;
+      }
+      if (left == 0 || ++w >= words_.size()) break;
+      bits = words_[w];
+    }
+    return w >= words_.size() ? kNone : nextSet(w << 6);
+  }
   // The last set position < p, or kNone.
   std::size_t previousSet(std::size_t p) const noexcept;
   // The first clear position >= p, or size(); reads the bits only, so it
   // costs a word per 64 set bits passed.
   std::size_t nextClear(std::size_t p) const noexcept;
+
+  // Calls visit(first, last) for each run of consecutive set positions within
+  // [from, to], in order (a run that goes on past `to` is cut there); stops
+  // and returns false as soon as visit does.
+  template <class Visit>
+  bool forEachRun(std::size_t from, std::size_t to, Visit&& visit) const {
+    if (to >= bits_) to = bits_ - 1;
+    std::size_t p = from;
+    while (p <= to) {
+      std::size_t w = p >> 6;
+      std::uint64_t bits = words_[w] & (~std::uint64_t{0} << (p & 63));
+      if (!bits) {
+        // Jump over empty words through the summary.
+        const std::size_t q = nextSetNear(p);
+        if (q == kNone || q > to) return true;
+        w = q >> 6;
+        bits = words_[w] & (~std::uint64_t{0} << (q & 63));
+      }
+      const std::size_t lastWord = to >> 6;
+      if (w == lastWord && (to & 63) != 63) bits &= (std::uint64_t{2} << (to & 63)) - 1;
+      p = (w + 1) << 6;  // where the next round starts unless a run crosses the word
+      while (bits) {
+        const auto t = static_cast<unsigned>(__builtin_ctzll(bits));
+        const std::uint64_t rest = ~(bits >> t);
+        const unsigned run = rest ? static_cast<unsigned>(__builtin_ctzll(rest)) : 64 - t;
+        const std::size_t first = (w << 6) + t;
+        std::size_t last = first + run - 1;
+        if (t + run == 64 && w < lastWord && (words_[w + 1] & 1)) {
+          // The run goes on in the next word.
+          last = std::min(to, nextClear(first) - 1);
+          if (!visit(first, last)) return false;
+          p = last + 1;
+          break;
+        }
+        if (!visit(first, last)) return false;
+        if (t + run == 64) break;
+        bits &= ~std::uint64_t{0} << (t + run);
+      }
+    }
+    return true;
+  }
 
   // Whether any bit is set, from the bits themselves.
   bool any() const noexcept;
@@ -43,6 +101,7 @@ class BitIndex {
   std::size_t bits_ = 0;
   std::vector<std::uint64_t> words_;
   std::vector<std::vector<std::uint64_t>> summary_;  // summary_[0]: a bit per word of words_
+  std::size_t levels_ = 0;                           // of summary_ in use
 };
 
 }  // namespace gleaner::detail

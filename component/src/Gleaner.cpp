@@ -6,6 +6,7 @@
 #include "Engine.h"
 #include "Messages.h"
 #include "gleaner/Convert.h"
+#include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -33,7 +34,7 @@ void callHandler(const Handler& slot, Args... args) {
 // Builds the working list of one search and raises OnFoundMatch per entry.
 class TGleaner::MatchCollector final : public detail::MatchReceiver {
  public:
-  MatchCollector(TGleaner& owner, std::int32_t limit)
+  MatchCollector(TGleaner& owner, std::int64_t limit)
       : owner_(owner), limit_(limit), exactType_(typeid(owner) == typeid(TGleaner)) {}
 
   // The text is shorter than 2^31 bytes, so offsets and lengths fit.
@@ -71,7 +72,10 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
 };
 
 TGleaner::TGleaner(TComponent* owner)
-    : TComponent(owner), FSearchText(emptyText()), FCompiledPattern(new TPattern(this)) {}
+    : TComponent(owner),
+      FSearchText(emptyText()),
+      FCompiledPattern(new TPattern(this)),
+      FMemoryLimit(defaultMemoryLimit()) {}
 
 TGleaner::~TGleaner() { delete FCompiledPattern; }
 
@@ -101,6 +105,20 @@ void TGleaner::writeCaseSensitive(bool value) {
 
 void TGleaner::writeMatchLimit(std::int32_t value) noexcept { FMatchLimit = value < 0 ? 0 : value; }
 
+void TGleaner::writeMemoryLimit(std::size_t bytes) noexcept { FMemoryLimit = bytes; }
+
+std::int64_t TGleaner::matchBudget() const noexcept {
+  // The list costs sizeof(TMatchPos) bytes a match, whatever the engine.
+  const std::size_t affordable = FMemoryLimit / sizeof(TMatchPos);
+  return affordable < static_cast<std::size_t>(FMatchLimit) ? static_cast<std::int64_t>(affordable)
+                                                             : FMatchLimit;
+}
+
+void TGleaner::replaceMatches(TMatchList& with) noexcept {
+  FMatches.swap(with);
+  ++FListVersion;
+}
+
 TMatchPos TGleaner::match(std::int32_t index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= FMatches.size())
     throw EListError("List index out of bounds (" + intToStr(index) + ")");
@@ -123,8 +141,7 @@ void TGleaner::showPattern() {
 std::int32_t TGleaner::collectMatches(MatchCollector& collector, const detail::Engine& engine,
                                       const std::string& text) {
   engine.run(text, collector);
-  FMatches.swap(collector.found);
-  ++FListVersion;
+  replaceMatches(collector.found);
   return static_cast<std::int32_t>(FMatches.size());
 }
 
@@ -162,12 +179,12 @@ bool TGleaner::findFirst(TMatchPos& pos) {
   const std::shared_ptr<const std::string> text = FSearchText;
   bool found = false;
   if (text->empty()) {
-    FMatches.clear();
-    ++FListVersion;
+    TMatchList none;
+    replaceMatches(none);
   } else {
     if (text->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       refuse(detail::message::kTextTooLong);
-    MatchCollector collector(*this, FMatchLimit);
+    MatchCollector collector(*this, matchBudget());
     try {
       // Held here: a nested findFirst may replace the cached program.
       const std::shared_ptr<const detail::Engine> engine = engineFor(*FCompiledPattern);
@@ -188,47 +205,47 @@ bool TGleaner::findFirst(TMatchPos& pos) {
   return found;
 }
 
-bool TGleaner::findPrev(TMatchPos& pos) {
-  if (!prepared()) throw EGleaner(detail::message::kFindPrevFirst);
-  DoBeforeFindPrev(FMatchIndex + 1);
-  const bool moved = FMatchIndex > 0;
+bool TGleaner::navigate(TMatchPos& pos, const char* unprepared,
+                        void (TGleaner::*before)(std::int32_t),
+                        void (TGleaner::*after)(std::int32_t), Move move) {
+  if (!prepared()) throw EGleaner(unprepared);
+  (this->*before)(FMatchIndex + 1);
+  // Decided after the before-event, whose handler may have changed the list.
+  const std::int64_t target = move(FMatchIndex, static_cast<std::int64_t>(FMatches.size()));
+  const bool moved = target != kStay;
   if (moved) {
-    --FMatchIndex;
+    FMatchIndex = static_cast<std::int32_t>(target);
     readEntry(pos);
   }
-  DoAfterFindPrev(FMatchIndex + 1);
+  (this->*after)(FMatchIndex + 1);
   return moved;
+}
+
+bool TGleaner::findPrev(TMatchPos& pos) {
+  // Looks at the cursor alone: over a list emptied under it, the read fails.
+  return navigate(pos, detail::message::kFindPrevFirst, &TGleaner::DoBeforeFindPrev,
+                  &TGleaner::DoAfterFindPrev,
+                  [](std::int64_t index, std::int64_t) { return index > 0 ? index - 1 : kStay; });
 }
 
 bool TGleaner::findNext(TMatchPos& pos) {
-  if (!prepared()) throw EGleaner(detail::message::kFindNextFirst);
-  DoBeforeFindNext(FMatchIndex + 1);
-  const bool moved = static_cast<std::int64_t>(FMatchIndex) < static_cast<std::int64_t>(FMatches.size()) - 1;
-  if (moved) {
-    ++FMatchIndex;
-    readEntry(pos);
-  }
-  DoAfterFindNext(FMatchIndex + 1);
-  return moved;
+  return navigate(pos, detail::message::kFindNextFirst, &TGleaner::DoBeforeFindNext,
+                  &TGleaner::DoAfterFindNext, [](std::int64_t index, std::int64_t count) {
+                    return index < count - 1 ? index + 1 : kStay;
+                  });
 }
 
 bool TGleaner::findLast(TMatchPos& pos) {
-  if (!prepared()) throw EGleaner(detail::message::kFindLastFirst);
-  DoBeforeFindLast(FMatchIndex + 1);
-  const std::int64_t last = static_cast<std::int64_t>(FMatches.size()) - 1;
-  const bool moved = FMatchIndex < last;
-  if (moved) {
-    FMatchIndex = static_cast<std::int32_t>(last);
-    readEntry(pos);
-  }
-  DoAfterFindLast(FMatchIndex + 1);
-  return moved;
+  return navigate(pos, detail::message::kFindLastFirst, &TGleaner::DoBeforeFindLast,
+                  &TGleaner::DoAfterFindLast, [](std::int64_t index, std::int64_t count) {
+                    return index < count - 1 ? count - 1 : kStay;
+                  });
 }
 
 void TGleaner::findClose() noexcept {
   FCompiledPattern->clear();
-  FMatches.clear();
-  ++FListVersion;
+  TMatchList none;
+  replaceMatches(none);
 }
 
 void TGleaner::DoFoundMatch(std::int32_t matchesFound) {

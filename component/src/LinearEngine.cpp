@@ -95,19 +95,19 @@ class EmptyText final : public PreparedText {
   void run(MatchReceiver&, StartRange) const override {}
 };
 
-class LivePositions final : public PreparedText {
+// The live positions of one text (or one window of a text), reusable for
+// the next: its bitmaps keep their memory.
+class LivePositions {
  public:
-  LivePositions(const LinearEngine& engine, std::string_view text)
-      : engine_(engine),
-        steps_(engine.steps()),
-        text_(reinterpret_cast<const std::uint8_t*>(text.data())),
-        length_(text.size()),
-        minLength_(engine.plan().minLength) {}
+  explicit LivePositions(const LinearEngine& engine)
+      : engine_(engine), steps_(engine.steps()), minLength_(engine.plan().minLength) {}
 
-  // The backward pass; false when no position can start a match.
-  bool build();
+  // The backward pass over `text`; false when no position can start a match.
+  bool build(std::string_view text);
 
-  void run(MatchReceiver& receiver, StartRange starts) const override;
+  // Every match whose start lies in `starts`, offsets relative to the text;
+  // false when the receiver stopped the search.
+  bool run(MatchReceiver& receiver, StartRange starts) const;
 
  private:
   struct Level {
@@ -146,19 +146,96 @@ class LivePositions final : public PreparedText {
 
   const LinearEngine& engine_;
   const std::vector<LinearEngine::Step>& steps_;
-  const std::uint8_t* text_;
-  std::size_t length_;
+  const std::uint8_t* text_ = nullptr;
+  std::size_t length_ = 0;
   std::int64_t minLength_;
   std::vector<BitIndex> live_;   // live_[k]: before step k
   std::vector<BitIndex> stops_;  // stops_[k]: a variable step's failing bytes, and the end
+  BitIndex scratch_;             // a fixed step's runs of passing bytes
 };
 
-bool LivePositions::build() {
+// Hands matches on with their offsets moved from a window to the text.
+class Shifted final : public MatchReceiver {
+ public:
+  Shifted(MatchReceiver& to, std::size_t by) : to_(to), by_(by) {}
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    return to_.onMatches(offset + by_, first, last);
+  }
+
+ private:
+  MatchReceiver& to_;
+  std::size_t by_;
+};
+
+// The whole text, prepared once.
+class WholeText final : public PreparedText {
+ public:
+  explicit WholeText(const LinearEngine& engine) : live_(engine) {}
+  bool build(std::string_view text) { return live_.build(text); }
+  void run(MatchReceiver& receiver, StartRange starts) const override { live_.run(receiver, starts); }
+
+ private:
+  LivePositions live_;
+};
+
+// Stretches of the text around the occurrences of a literal that every match
+// holds; no match lies outside them or across two of them. Each is searched
+// when a run reaches it: small ones by the span engine, whose walk is then
+// bounded by their size, larger ones through their own live positions.
+class Windows final : public PreparedText {
+ public:
+  using Window = LinearEngine::Window;
+  static constexpr std::size_t kSmall = 256;
+  static constexpr std::ptrdiff_t kAhead = 8;
+
+  Windows(const LinearEngine& engine, const SpanEngine& span, std::string_view text,
+          std::vector<Window> windows)
+      : engine_(engine), span_(span), text_(text), windows_(std::move(windows)) {}
+
+  void run(MatchReceiver& receiver, StartRange starts) const override {
+    auto at = std::partition_point(windows_.begin(), windows_.end(),
+                                   [&](const Window& w) { return w.startsEnd <= starts.begin; });
+    std::unique_ptr<LivePositions> live;
+    SpanEngine::Scratch scratch;
+    for (; at != windows_.end() && at->begin < starts.end; ++at) {
+      // Windows lie far apart in a large text: ask for a later one's bytes
+      // while this one is searched.
+      if (windows_.end() - at > kAhead) {
+        const Window& later = at[kAhead];
+        for (std::size_t line = later.begin; line < std::min(later.end, later.begin + 256); line += 64)
+          __builtin_prefetch(text_.data() + line);
+      }
+      const std::string_view window = text_.substr(at->begin, at->end - at->begin);
+      const std::size_t from = std::max(starts.begin, at->begin);
+      const std::size_t to = std::min(starts.end, at->startsEnd);
+      if (from >= to) continue;
+      const StartRange within{from - at->begin, to - at->begin};
+      Shifted shifted(receiver, at->begin);
+      bool more = true;
+      if (window.size() <= kSmall) {
+        more = span_.search(window, shifted, within, scratch);
+      } else {
+        if (!live) live = std::make_unique<LivePositions>(engine_);
+        if (live->build(window)) more = live->run(shifted, within);
+      }
+      if (!more) return;
+    }
+  }
+
+ private:
+  const LinearEngine& engine_;
+  const SpanEngine& span_;
+  std::string_view text_;
+  std::vector<Window> windows_;
+};
+
+bool LivePositions::build(std::string_view text) {
+  text_ = reinterpret_cast<const std::uint8_t*>(text.data());
+  length_ = text.size();
   const std::size_t n = steps_.size();
   const std::size_t positions = length_ + 1;
   live_.resize(n);
   stops_.resize(n);
-  BitIndex scratch;
   for (std::size_t k = n; k-- > 0;) {
     const LinearEngine::Step& step = steps_[k];
     BitIndex& here = live_[k];
@@ -175,8 +252,8 @@ bool LivePositions::build() {
         const ScanSet& set = engine_.set(step.set);
         if (set.size == 256) break;
         // Doubling: run[c] marks the positions that start c passing bytes.
-        if (scratch.size() != positions) scratch.assign(positions);
-        std::uint64_t* run = scratch.words();
+        scratch_.assign(positions);
+        std::uint64_t* run = scratch_.words();
         membershipBits(set, text_, length_, run);
         std::fill(run + (length_ + 63) / 64, run + words, 0);
         std::size_t width = 1, covered = 0;
@@ -332,11 +409,18 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   return end + (last - at);
 }
 
-void LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
+bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   const auto least = static_cast<std::size_t>(std::max<std::int64_t>(minLength_, 1));
-  if (length_ < least) return;
+  if (length_ < least) return true;
   const std::size_t end = std::min(starts.end, length_ - least + 1);
   std::vector<Level> levels(steps_.size() + 1);
+  // The variable step nearest the end, when only fixed steps and literals
+  // follow it: its run's live positions, shifted by them, are the ends.
+  std::size_t near = steps_.size();
+  std::size_t shift = 0;
+  while (near > 0 && steps_[near - 1].kind != LinearEngine::Kind::variable)
+    shift += static_cast<std::size_t>(steps_[--near].count);
+  const BitIndex* nearLive = near > 0 && near < steps_.size() ? &live_[near] : nullptr;
   const std::uint64_t* first = live_[0].words();
   for (std::size_t w = starts.begin / 64; w * 64 < end; ++w) {
     std::uint64_t bits = first[w];
@@ -345,18 +429,29 @@ void LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
     while (bits) {
       const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       bits &= bits - 1;
-      if (start >= end) return;
+      if (start >= end) return true;
       for (Level& level : levels) level = Level{};
       for (std::size_t from = start + 1; from <= length_;) {
         levels.back().target = from;
         const std::size_t found = pull(levels, start);
         if (found == kNone) break;
-        const std::size_t last = lastOfRun(levels, found);
-        if (!receiver.onMatches(start, found - start, last - start)) return;
+        std::size_t last = lastOfRun(levels, found);
+        if (!receiver.onMatches(start, found - start, last - start)) return false;
+        if (nearLive) {
+          // The rest of that run's live positions, without pulling.
+          const std::size_t hi = levels[near].hi;
+          const bool more = nearLive->forEachRun(last - shift + 1, hi, [&](std::size_t q, std::size_t r) {
+            GLEANER_WORK(1 + (r - q) / 64);
+            return receiver.onMatches(start, q + shift - start, r + shift - start);
+          });
+          if (!more) return false;
+          last = hi + shift;
+        }
         from = last + 1;
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -370,6 +465,7 @@ LinearEngine::LinearEngine(std::shared_ptr<const SearchPlan> plan)
     const double c = literals_[literal].commonness();
     if (required_ < 0 || c < rarest) {
       required_ = static_cast<int>(literal);
+      requiredStep_ = steps_.size() - 1;
       rarest = c;
     }
   };
@@ -389,16 +485,17 @@ LinearEngine::LinearEngine(std::shared_ptr<const SearchPlan> plan)
       literals_.emplace_back(std::move(needle), accepted, plan_->fold);
       const auto index = static_cast<std::uint32_t>(literals_.size() - 1);
       steps_.push_back({Kind::literal, static_cast<std::int64_t>(literals_[index].size()),
-                        planned[j - 1].minAfter, 0, index, false});
+                        planned[j - 1].minAfter, 0, 0, index, false});
       consider(index);
       i = j;
       continue;
     }
     const std::uint32_t set = internSet(sets_, keys, first.accepted);
     if (first.count == 0) {
-      steps_.push_back({Kind::variable, 0, first.minAfter, set, 0, first.accepted == TCharSet::full()});
+      const std::uint32_t stops = internSet(sets_, keys, first.accepted.complement());
+      steps_.push_back({Kind::variable, 0, first.minAfter, set, stops, 0, first.accepted == TCharSet::full()});
     } else {
-      steps_.push_back({Kind::fixed, first.count, first.minAfter, set, 0, false});
+      steps_.push_back({Kind::fixed, first.count, first.minAfter, set, 0, 0, false});
       if (!(first.accepted == TCharSet::full())) {
         const auto width = static_cast<std::size_t>(std::min<std::int64_t>(first.count, kLiteralPiece));
         literals_.emplace_back(std::string(width, '\0'), std::vector<TCharSet>(width, first.accepted),
@@ -425,18 +522,90 @@ std::size_t LinearEngine::memoryFor(std::size_t length) const noexcept {
   return total * sizeof(std::uint64_t);
 }
 
+bool LinearEngine::findWindows(std::string_view text, std::vector<Window>& windows) const {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t length = text.size();
+  const Literal& literal = literals_[static_cast<std::size_t>(required_)];
+  // Windows are worth it while their estimated cost stays below that of
+  // the whole text's live positions: about a quarter of a nanosecond a byte
+  // and step there, against some 60 ns a window and 1 ns a byte here.
+  const std::size_t budget = steps_.size() * (length / 4);
+  constexpr std::size_t kWindowCost = 60;
+  std::size_t cost = 0;
+  // The run last found for each variable step: occurrences come in order,
+  // so each run is scanned once however many occurrences share it.
+  struct Run {
+    std::size_t from = 1, to = 0;  // [from, to]: inside a run of passing bytes, or empty
+  };
+  std::vector<Run> backward(steps_.size()), forward(steps_.size());
+  const auto runStart = [&](std::size_t k, std::size_t p) {
+    if (backward[k].from <= p && p <= backward[k].to) return backward[k].from;
+    const ScanSet& set = sets_[steps_[k].set];
+    std::size_t from = p;
+    while (from > 0 && set.member[bytes[from - 1]]) --from;
+    backward[k] = {from, p};
+    return from;
+  };
+  const auto runEnd = [&](std::size_t k, std::size_t p) {
+    if (forward[k].from <= p && p <= forward[k].to) return forward[k].to;
+    const ScanSet& stops = sets_[steps_[k].stops];
+    const std::size_t to = findFirstIn(stops, bytes, p, length);
+    forward[k] = {p, to};
+    return to;
+  };
+  for (std::size_t q = literal.nextCandidate(bytes, length, 0); q < length;
+       q = literal.nextCandidate(bytes, length, q + 1)) {
+    // The furthest a match through this occurrence can reach either way,
+    // cut at the ends of the text.
+    std::size_t begin = q, end = q;
+    for (std::size_t k = requiredStep_; k-- > 0;) {
+      const Step& step = steps_[k];
+      if (step.kind != Kind::variable)
+        begin -= std::min(begin, static_cast<std::size_t>(step.count));
+      else
+        begin = step.takesAll ? 0 : runStart(k, begin);
+    }
+    for (std::size_t k = requiredStep_; k < steps_.size(); ++k) {
+      const Step& step = steps_[k];
+      if (step.kind != Kind::variable)
+        end += std::min(length - end, static_cast<std::size_t>(step.count));
+      else
+        end = step.takesAll ? length : runEnd(k, end);
+    }
+    if (end == begin) continue;
+    // A match through this occurrence starts at q at the latest.
+    if (!windows.empty() && begin < windows.back().end) {
+      cost += end - windows.back().end;
+      windows.back().end = end;
+      windows.back().startsEnd = q + 1;
+    } else {
+      cost += kWindowCost + end - begin;
+      windows.push_back({begin, end, q + 1});
+    }
+    if (cost > budget) return false;
+  }
+  return true;
+}
+
 std::unique_ptr<const PreparedText> LinearEngine::prepare(std::string_view text) const {
   const SearchPlan& plan = *plan_;
   if (plan.neverMatches || steps_.empty() || plan.minLength > static_cast<std::int64_t>(text.size()))
     return std::make_unique<EmptyText>();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  // A literal that every match holds and that the text lacks: nothing to do.
-  if (required_ >= 0 && !literals_[static_cast<std::size_t>(required_)].mayOccur(bytes, text.size()))
-    return std::make_unique<EmptyText>();
+  if (required_ >= 0) {
+    // A literal that every match holds and that the text lacks: nothing to do.
+    if (!literals_[static_cast<std::size_t>(required_)].mayOccur(bytes, text.size()))
+      return std::make_unique<EmptyText>();
+    std::vector<Window> windows;
+    if (findWindows(text, windows)) {
+      if (windows.empty()) return std::make_unique<EmptyText>();
+      return std::make_unique<Windows>(*this, fallback_, text, std::move(windows));
+    }
+  }
   if (memoryFor(text.size()) > kMemoryCap) return fallback_.prepare(text);
-  auto live = std::make_unique<LivePositions>(*this, text);
-  if (!live->build()) return std::make_unique<EmptyText>();
-  return live;
+  auto whole = std::make_unique<WholeText>(*this);
+  if (!whole->build(text)) return std::make_unique<EmptyText>();
+  return whole;
 }
 
 }  // namespace gleaner::detail

@@ -36,11 +36,18 @@ class LinearEngine final : public Engine {
     std::int64_t count;     // bytes taken; 0 for a variable step
     std::int64_t minAfter;  // bytes the later steps need at least
     std::uint32_t set;      // variable and fixed: index into sets_
+    std::uint32_t stops;    // variable: index into sets_ of the bytes that end it
     std::uint32_t literal;  // literal: index into literals_
     bool takesAll;          // variable: no byte stops it
   };
 
   const std::vector<Step>& steps() const noexcept { return steps_; }
+
+  // A stretch of the text, bytes [begin, end), that holds whole matches,
+  // all of which start before startsEnd.
+  struct Window {
+    std::size_t begin, end, startsEnd;
+  };
   const ScanSet& set(std::uint32_t index) const noexcept { return sets_[index]; }
   const Literal& literal(std::uint32_t index) const noexcept { return literals_[index]; }
 
@@ -48,8 +55,14 @@ class LinearEngine final : public Engine {
   std::vector<Step> steps_;
   std::vector<ScanSet> sets_;
   std::vector<Literal> literals_;
-  // The literal every match holds that is rarest in typical text, or -1.
+  // The stretches around the occurrences of the required literal, merged,
+  // or false when they would cover too much of the text to be worth it.
+  bool findWindows(std::string_view text, std::vector<Window>& windows) const;
+
+  // The literal every match holds that is rarest in typical text, or -1, and
+  // the step it stands for.
   int required_ = -1;
+  std::size_t requiredStep_ = 0;
   SpanEngine fallback_;
 };
 

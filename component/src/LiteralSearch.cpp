@@ -40,7 +40,9 @@ double commonnessOf(const TCharSet& set) noexcept {
   double sum = 0;
   for (int b = 0; b < 256; ++b)
     if (set.contains(static_cast<std::uint8_t>(b))) sum += frequency(b);
-  return std::log(sum + 1e-3);
+  // The chance that a byte lies in the set: a literal's chance is the
+  // product over its bytes, so longer literals come out rarer.
+  return std::log((sum + 1e-3) / 10000);
 }
 
 Literal::Literal(std::string needle, const std::vector<TCharSet>& accepted,
@@ -63,6 +65,8 @@ Literal::Literal(std::string needle, const std::vector<TCharSet>& accepted,
     testSets_.push_back(&sets_[setOf[static_cast<std::uint8_t>(needle_[i])]]);
     testOffsets_.push_back(i);
   }
+  for (std::size_t t = 0; t < testSets_.size(); ++t)
+    if (testOffsets_[t] < kVectorTests) filter_.add(testOffsets_[t], testSets_[t]);
   if (needle_.size() > kVectorTests) {
     failure_.assign(needle_.size() + 1, 0);
     std::uint32_t k = 0;
@@ -110,27 +114,18 @@ void Literal::occurrences(const std::uint8_t* text, std::size_t length, std::uin
   }
 }
 
-bool Literal::mayOccur(const std::uint8_t* text, std::size_t length) const {
+std::size_t Literal::nextCandidate(const std::uint8_t* text, std::size_t length, std::size_t from) const {
+  // Within the first kVectorTests bytes when the literal is long.
   const std::size_t span = std::min(needle_.size(), kVectorTests);
-  // The first kVectorTests bytes when the literal is long: necessary, not enough.
-  std::vector<const ScanSet*> sets;
-  std::vector<std::size_t> offsets;
-  for (std::size_t t = 0; t < testSets_.size(); ++t)
-    if (testOffsets_[t] < span) {
-      sets.push_back(testSets_[t]);
-      offsets.push_back(testOffsets_[t]);
-    }
-  if (span > length) return false;
+  if (span > length) return length;
   const std::size_t starts = length - span + 1;
-  constexpr std::size_t kChunk = 1 << 16;
-  std::uint64_t bits[kChunk / 64];
-  for (std::size_t from = 0; from < starts; from += kChunk) {
-    const std::size_t n = std::min(kChunk, starts - from);
-    conjunctionBits(sets.data(), offsets.data(), sets.size(), text + from, n, bits);
-    for (std::size_t w = 0; w < (n + 63) / 64; ++w)
-      if (bits[w]) return true;
+  for (std::size_t at = filter_.next(text, from, starts); at < starts; at = filter_.next(text, at + 1, starts)) {
+    bool all = true;
+    for (std::size_t t = 0; t < testSets_.size() && all; ++t)
+      if (testOffsets_[t] < span) all = testSets_[t]->member[text[at + testOffsets_[t]]] != 0;
+    if (all) return at;
   }
-  return false;
+  return length;
 }
 
 }  // namespace gleaner::detail

@@ -7,6 +7,7 @@
 #include "MatcherState.h"
 #include "PatternReport.h"
 #include "SearchDriver.h"
+#include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -15,7 +16,11 @@ namespace detail {
 
 Schedule scheduleFor(const MatcherState& state, std::size_t textSize) {
   Schedule schedule;
-  schedule.threads = state.threads;
+  // Starting a thread costs about as much as searching some 100 KiB: each
+  // thread gets at least this many starts, so a small text runs on one.
+  constexpr std::size_t kStartsPerThread = 128 << 10;
+  schedule.threads = static_cast<unsigned>(
+      std::clamp<std::size_t>(textSize / kStartsPerThread, 1, std::max(1u, state.threads)));
   if (schedule.threads <= 1) return schedule;
   // Some sixteen chunks a thread balance uneven texts; a chunk is large
   // enough that taking it costs little beside running it.
@@ -36,7 +41,7 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   state->pattern = std::string(pattern);
   state->plan = detail::planPattern(pattern, options.caseMode);
   state->engine = detail::makeEngine(state->plan);
-  state->memoryBudget = options.memoryBudget ? options.memoryBudget : detail::defaultMemoryBudget();
+  state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   state->threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   state->options = std::move(options);
   return state;

@@ -41,7 +41,4 @@ struct MatcherAccess {
   }
 };
 
-// Half the physical memory, read once.
-std::size_t defaultMemoryBudget() noexcept;
-
 }  // namespace gleaner::detail

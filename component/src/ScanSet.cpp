@@ -28,6 +28,8 @@ ScanSet::ScanSet(const TCharSet& set) noexcept {
     half[b & 15] = static_cast<std::uint8_t>(half[b & 15] | bit);
   }
   if (size != 1) single = -1;
+  for (int c = 'a'; c <= 'z' && size == 2; ++c)
+    if (member[c] && member[c - 32]) caseless = c;
 }
 
 namespace {
@@ -50,13 +52,14 @@ const bool hasAvx2 = __builtin_cpu_supports("avx2");
 struct VectorSet {
   __m256i low, high;
   int single;
+  int caseless;
   bool lowOnly;  // no member above 127: one table answers for all
 };
 
 __attribute__((target("avx2"))) VectorSet load(const ScanSet& set) noexcept {
   return {_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.low))),
           _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.high))),
-          set.single, set.size > 0 && set.high[0] == 0 && [&set] {
+          set.single, set.caseless, set.size > 0 && set.high[0] == 0 && [&set] {
             for (std::uint8_t row : set.high)
               if (row) return false;
             return true;
@@ -70,6 +73,9 @@ __attribute__((target("avx2"))) inline std::uint32_t members(const VectorSet& se
   if (set.single >= 0)
     return static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(set.single)))));
+  if (set.caseless >= 0)
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(static_cast<char>(set.caseless)))));
   // A shuffle yields 0 where the index byte has its top bit set, so each
   // table answers for its own half of the byte values.
   const __m256i lowHalf = _mm256_shuffle_epi8(set.low, v);
@@ -111,10 +117,18 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
                                                           std::size_t to) noexcept {
   VectorSet vector[Count];
   for (int t = 0; t < Count; ++t) vector[t] = load(*sets[t]);
+  // Every test on every block, without a branch per test: a first test that
+  // passes now and then would otherwise mispredict at every other block.
+  for (; from + 64 <= to; from += 64) {
+    std::uint64_t hits = ~std::uint64_t{0};
+    for (int t = 0; t < Count; ++t)
+      hits &= members(vector[t], text + from + offsets[t]) |
+              static_cast<std::uint64_t>(members(vector[t], text + from + 32 + offsets[t])) << 32;
+    if (hits) return from + static_cast<std::size_t>(__builtin_ctzll(hits));
+  }
   for (; from + 32 <= to; from += 32) {
-    std::uint32_t hits = members(vector[0], text + from + offsets[0]);
-    if (!hits) continue;
-    for (int t = 1; t < Count; ++t) hits &= members(vector[t], text + from + offsets[t]);
+    std::uint32_t hits = ~0u;
+    for (int t = 0; t < Count; ++t) hits &= members(vector[t], text + from + offsets[t]);
     if (hits) return from + static_cast<std::size_t>(__builtin_ctz(hits));
   }
   return from;
@@ -215,6 +229,12 @@ bool StartFilter::passes(const std::uint8_t* text, std::size_t start) const noex
 std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,
                               std::size_t to) const noexcept {
   if (count_ == 0) return from < to ? from : to;
+  if (count_ == 1 && sets_[0]->single >= 0) {
+    if (from >= to) return to;
+    const std::uint8_t* base = text + offsets_[0];
+    const void* hit = std::memchr(base + from, sets_[0]->single, to - from);
+    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base) : to;
+  }
 #ifdef GLEANER_SCAN_AVX2
   if (hasAvx2) {
     switch (count_) {

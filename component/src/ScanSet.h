@@ -21,6 +21,9 @@ struct ScanSet {
   alignas(16) std::uint8_t high[16];
   int size = 0;
   int single = -1;  // the one member when size == 1
+  // The small letter when the set is a letter in both cases and nothing
+  // else, so that (b | 0x20) == caseless tests it.
+  int caseless = -1;
 };
 
 // First index in [from, to) whose byte is in `set`, or `to` when none is.
@@ -53,8 +56,10 @@ class StartFilter {
   // at start + offset for start < to must lie inside the text.
   std::size_t next(const std::uint8_t* text, std::size_t from, std::size_t to) const noexcept;
 
- private:
+ // Whether `start` passes every test; its tested bytes must lie in the text.
   bool passes(const std::uint8_t* text, std::size_t start) const noexcept;
+
+ private:
 
   std::size_t offsets_[kMaxTests] = {};
   const ScanSet* sets_[kMaxTests] = {};

@@ -107,20 +107,29 @@ void SpanEngine::buildFilter(TableIndex& index) {
 // The working state of one run: two span lists reused for every start.
 class SpanEngine::Run {
  public:
-  Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver)
+  Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch)
       : program_(program),
         text_(reinterpret_cast<const std::uint8_t*>(text.data())),
         length_(static_cast<std::int64_t>(text.size())),
-        receiver_(receiver) {}
+        receiver_(receiver),
+        reach_(scratch.reach),
+        next_(scratch.next) {}
 
-  void all(StartRange starts) {
+  bool all(StartRange starts) {
     const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.plan_->minLength, 1);
-    if (lastStart < 0) return;
+    if (lastStart < 0) return true;
     const auto end = std::min(static_cast<std::size_t>(lastStart + 1), starts.end);
-    if (starts.begin >= end) return;
+    if (starts.begin >= end) return true;
+    // A few starts are quicker tried than filtered.
+    if (end - starts.begin < 16) {
+      for (std::size_t start = starts.begin; start < end; ++start)
+        if (program_.filter_.passes(text_, start) && !at(static_cast<std::int64_t>(start))) return false;
+      return true;
+    }
     for (std::size_t start = program_.filter_.next(text_, starts.begin, end); start < end;
          start = program_.filter_.next(text_, start + 1, end))
-      if (!at(static_cast<std::int64_t>(start))) return;
+      if (!at(static_cast<std::int64_t>(start))) return false;
+    return true;
   }
 
  private:
@@ -206,8 +215,8 @@ class SpanEngine::Run {
   const std::uint8_t* text_;
   std::int64_t length_;
   MatchReceiver& receiver_;
-  std::vector<Span> reach_;
-  std::vector<Span> next_;
+  std::vector<Span>& reach_;
+  std::vector<Span>& next_;
 };
 
 namespace {
@@ -230,9 +239,10 @@ std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text) c
   return std::make_unique<SpanPrepared>(*this, text);
 }
 
-void SpanEngine::search(std::string_view text, MatchReceiver& receiver, StartRange starts) const {
-  if (plan_->neverMatches || steps_.empty()) return;
-  Run(*this, text, receiver).all(starts);
+bool SpanEngine::search(std::string_view text, MatchReceiver& receiver, StartRange starts,
+                        Scratch& scratch) const {
+  if (plan_->neverMatches || steps_.empty()) return true;
+  return Run(*this, text, receiver, scratch).all(starts);
 }
 
 }  // namespace gleaner::detail

@@ -23,8 +23,22 @@ class SpanEngine final : public Engine {
 
   std::unique_ptr<const PreparedText> prepare(std::string_view text) const override;
 
-  // Every match in `text` whose start lies in `starts`.
-  void search(std::string_view text, MatchReceiver& receiver, StartRange starts) const;
+  struct Span {
+    std::int64_t lo;
+    std::int64_t hi;
+  };
+  // The working lists of a search, reusable by the next.
+  struct Scratch {
+    std::vector<Span> reach, next;
+  };
+
+  // Every match in `text` whose start lies in `starts`; false when the
+  // receiver stopped the search.
+  bool search(std::string_view text, MatchReceiver& receiver, StartRange starts) const {
+    Scratch scratch;
+    return search(text, receiver, starts, scratch);
+  }
+  bool search(std::string_view text, MatchReceiver& receiver, StartRange starts, Scratch& scratch) const;
 
  private:
   struct Step {
@@ -33,10 +47,6 @@ class SpanEngine final : public Engine {
     std::uint32_t stops;    // index into tables_: the bytes that fail this step
     std::uint32_t passes;   // index into tables_: the bytes that pass it
     bool takesAll;          // no byte fails it
-  };
-  struct Span {
-    std::int64_t lo;
-    std::int64_t hi;
   };
   class Run;
 

@@ -72,7 +72,7 @@ def test_default_case_is_latin1():
 
 
 @pytest.mark.parametrize("pattern", [DEMO, "*[$3,a-z]e", "<?*>", "t?t"])
-@pytest.mark.parametrize("case, flags", [("latin1", []), ("exact", ["--case-sensitive"])])
+@pytest.mark.parametrize("case, flags", [("exact", []), ("latin1", ["-i"]), ("ascii", ["--ascii-fold"])])
 def test_agrees_with_find_all(pattern, case, flags):
     find_all = os.environ.get("GLEANER_FIND_ALL")
     if not find_all or not os.access(find_all, os.X_OK):
@@ -161,11 +161,12 @@ def test_two_threads_search_one_matcher_at_once():
 
 
 def test_threads_option_gives_the_same_matches():
-    text = bytes(random.Random(4).choice(b"ab c") for _ in range(200_000))
+    rng = random.Random(4)
+    text = bytes(rng.choice(b"ab c") for _ in range(200_000))
     one = gleaner.Matcher("a*[!, ]b", threads=1)
     four = gleaner.Matcher("a*[!, ]b", threads=4)
     assert four.threads == 4
-    assert every_entry_point(four, text) == one.find_all(text)
+    assert every_entry_point(four, text) == one.find_all(text) != []
 
 
 @pytest.mark.parametrize("pattern, offset, reason", [

@@ -4,13 +4,16 @@
 // a search that passes the limit must leave the previous search in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -172,14 +175,37 @@ TEST_F(LimitTest, StarOverAMebibyteFailsAtTheLimit) {
   expectPreviousSearchKept(gleaner);
 }
 
+// The budget counts 8 bytes a match: "*" over "abcd" records ten matches,
+// which fit in 80 bytes and not in 79.
+TEST_F(LimitTest, AMemoryBudgetStopsTheListAsItGrows) {
+  TGleaner gleaner(nullptr);
+  EXPECT_EQ(gleaner.memoryLimit(), physicalMemory() / 2);
+  gleaner.writeMemoryLimit(80);
+  gleaner.writeText("abcd");
+  gleaner.writePattern("*");
+  ASSERT_TRUE(gleaner.findFirst(pos));
+  EXPECT_EQ(gleaner.matches().size(), 10u);
+
+  prepare(gleaner);
+  std::int32_t announced = 0;
+  gleaner.OnFoundMatch = [&](std::int32_t n) { announced = n; };
+  gleaner.writeMemoryLimit(79);
+  gleaner.writePattern("*");
+  expectTooManyMatches(gleaner);
+  EXPECT_EQ(announced, 9);
+  expectPreviousSearchKept(gleaner);
+}
+
 }  // namespace
 }  // namespace gleaner
 
 // Running out of memory, on demand: while gFailNextAllocation is set, the next
-// allocation through operator new throws std::bad_alloc (and clears the flag).
-// Every other allocation of this test program goes to malloc as usual.
+// allocation through operator new throws std::bad_alloc (and clears the flag);
+// while gAllocationsBeforeFailure is n >= 0, the n+1-th one does (and sets it
+// to -1). Every other allocation of this test program goes to malloc as usual.
 namespace {
 bool gFailNextAllocation = false;
+long gAllocationsBeforeFailure = -1;
 // Out of line, so that the compiler does not pair free with operator new.
 [[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
 }  // namespace
@@ -187,10 +213,12 @@ bool gFailNextAllocation = false;
 // Every unaligned form is replaced, so that each allocation is freed by the
 // same allocator that made it (the sanitizers check that).
 void* operator new(std::size_t size) {
-  if (gFailNextAllocation) {
+  if (gFailNextAllocation || gAllocationsBeforeFailure == 0) {
     gFailNextAllocation = false;
+    gAllocationsBeforeFailure = -1;
     throw std::bad_alloc();
   }
+  if (gAllocationsBeforeFailure > 0) --gAllocationsBeforeFailure;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -239,6 +267,47 @@ TEST_F(LimitTest, RunningOutOfMemoryIsTooManyMatches) {
   EXPECT_EQ(pos, (TMatchPos{3, 1}));
 }
 
+// Memory running out while the pattern compiles: std::bad_alloc leaves
+// findFirst before any event, with the list, the cursor and pos as they were,
+// and the items compiled before the failure stay, as after a bad element.
+// Each allocation of the compile fails in turn, until findFirst gets past it.
+TEST_F(LimitTest, RunningOutOfMemoryWhileCompilingKeepsTheItemsBefore) {
+  const std::string pattern = "AB?[x,y]c*[$2,d]";
+  TPattern full(nullptr);
+  full.parse(foldCase(pattern));
+  std::size_t mostKept = 0;
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    TGleaner gleaner(nullptr);
+    prepare(gleaner);
+    bool event = false;
+    gleaner.OnBeforeFindFirst = [&] { event = true; };
+    gleaner.writePattern(pattern);
+    gAllocationsBeforeFailure = n;
+    try {
+      gleaner.findFirst(pos);
+    } catch (const std::bad_alloc&) {
+      gAllocationsBeforeFailure = -1;
+      EXPECT_FALSE(event);
+      expectPreviousSearchKept(gleaner);
+      const auto& kept = gleaner.compiledPattern().parts();
+      ASSERT_LT(kept.size(), full.parts().size());
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i]->count, full.parts()[i]->count);
+        EXPECT_EQ(kept[i]->chars, full.parts()[i]->chars);
+      }
+      mostKept = std::max(mostKept, kept.size());
+      continue;
+    } catch (const EGleaner&) {
+      // Past the compile: the search's own shortage is "too many matches".
+    }
+    gAllocationsBeforeFailure = -1;
+    ASSERT_TRUE(event);
+    break;
+  }
+  EXPECT_EQ(mostKept, full.parts().size() - 1);
+}
+
 TEST_F(LimitTest, ASearchWithinTheLimitAfterAFailureSucceeds) {
   TGleaner gleaner(nullptr);
   prepare(gleaner);
@@ -258,25 +327,49 @@ TEST_F(LimitTest, ASearchWithinTheLimitAfterAFailureSucceeds) {
 
 // A search that passes the limit restored the cursor it started from even
 // when a handler had replaced the match list meanwhile, which left the cursor
-// past the end of a list that was not empty.
+// past the end of a list that was not empty. Each way a handler replaces or
+// empties the list counts.
 TEST_F(LimitTest, TooManyMatchesAfterAHandlerReplacedTheListKeepsTheCursorInIt) {
-  TGleaner gleaner(nullptr);
-  gleaner.writeText("aaaa");
-  gleaner.writePattern("a");
-  ASSERT_TRUE(gleaner.findFirst(pos));
-  ASSERT_TRUE(gleaner.findLast(pos));  // cursor 3 of 4
-  gleaner.writeMatchLimit(2);
-  bool replaced = false;
-  gleaner.OnFoundMatch = [&](std::int32_t) {
-    if (replaced) return;
-    replaced = true;
-    gleaner.writePattern("aaaa");
-    TMatchPos inner;
-    gleaner.findFirst(inner);  // one match, "1;4"
+  struct Replacement {
+    const char* name;
+    std::function<void(TGleaner&)> act;
+    TMatchList left;
   };
-  EXPECT_THROW(gleaner.findFirst(pos), EGleaner);
-  ASSERT_EQ(gleaner.matches(), (TMatchList{{1, 4}}));
-  EXPECT_EQ(gleaner.matchIndex(), 0);
+  const Replacement cases[] = {
+      {"a findFirst with one match",
+       [](TGleaner& g) {
+         g.writePattern("aaaa");
+         TMatchPos inner;
+         g.findFirst(inner);  // "1;4"
+       },
+       {{1, 4}}},
+      {"findClose", [](TGleaner& g) { g.findClose(); }, {}},
+      {"a findFirst over an empty text",
+       [](TGleaner& g) {
+         g.writeText("");
+         TMatchPos inner;
+         g.findFirst(inner);
+       },
+       {}},
+  };
+  for (const Replacement& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGleaner gleaner(nullptr);
+    gleaner.writeText("aaaa");
+    gleaner.writePattern("a");
+    ASSERT_TRUE(gleaner.findFirst(pos));
+    ASSERT_TRUE(gleaner.findLast(pos));  // cursor 3 of 4
+    gleaner.writeMatchLimit(2);
+    bool replaced = false;
+    gleaner.OnFoundMatch = [&](std::int32_t) {
+      if (replaced) return;
+      replaced = true;
+      c.act(gleaner);
+    };
+    EXPECT_THROW(gleaner.findFirst(pos), EGleaner);
+    ASSERT_EQ(gleaner.matches(), c.left);
+    EXPECT_EQ(gleaner.matchIndex(), 0);
+  }
 }
 
 }  // namespace

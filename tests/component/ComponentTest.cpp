@@ -201,6 +201,35 @@ TEST_F(ComponentTest, WritePatternComparesExactlyInBothModes) {
   }
 }
 
+// A change handler sees the new value, also through a findFirst of its own.
+TEST_F(ComponentTest, ChangeHandlersSearchWithTheNewValue) {
+  struct ChangeCase {
+    const char* name;
+    std::function<void()> change;
+    Keys found;
+  };
+  const ChangeCase cases[] = {
+      {"text", [&] { gleaner.writeText("bab"); }, {"2;1"}},
+      {"pattern", [&] { gleaner.writePattern("b"); }, {"2;1", "4;1"}},
+      {"caseSensitive", [&] { gleaner.writeCaseSensitive(true); }, {"3;1"}},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gleaner.OnTextChanged = gleaner.OnPatternChanged = gleaner.OnCaseSensitiveChanged = nullptr;
+    gleaner.writeCaseSensitive(false);
+    search("Abab", "a");
+    Keys seen;
+    const auto searchAgain = [&] {
+      TMatchPos inner;
+      gleaner.findFirst(inner);
+      seen = keysOf(gleaner.matches());
+    };
+    gleaner.OnTextChanged = gleaner.OnPatternChanged = gleaner.OnCaseSensitiveChanged = searchAgain;
+    c.change();
+    EXPECT_EQ(seen, c.found);
+  }
+}
+
 TEST_F(ComponentTest, WriteCaseSensitiveChangesOnlyOnANewValue) {
   for (const bool from : {false, true}) {
     for (const bool to : {false, true}) {
@@ -443,6 +472,21 @@ TEST_F(ComponentTest, FoundMatchHandlersMayChangeTheComponentOrSearch) {
       expected.push_back(std::to_string(m.offset + 1) + ";" + std::to_string(m.length));
     EXPECT_EQ(keysOf(gleaner.matches()), expected);
   }
+}
+
+// A handler that clears its own slot runs to its end with its own state:
+// here a string of its own, read after the slot is cleared (AddressSanitizer
+// sees it if the handler is gone by then).
+TEST_F(ComponentTest, AHandlerThatClearsItsOwnSlotKeepsItsStateToItsEnd) {
+  search("aaa", "a");
+  std::vector<std::string> seen;
+  const std::string own(64, 'h');
+  gleaner.OnFoundMatch = [&g = gleaner, &seen, own](std::int32_t) {
+    g.OnFoundMatch = nullptr;
+    seen.push_back(own);
+  };
+  gleaner.findFirst(pos);
+  EXPECT_EQ(seen, std::vector<std::string>{own});
 }
 
 struct ThrowingHandlerCase {

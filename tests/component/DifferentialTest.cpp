@@ -149,6 +149,38 @@ TEST(DifferentialTest, RareMatchesAgreeWithTheReference) {
   }
 }
 
+// Long texts in which the literal every match holds is rare, so that the
+// linear engine searches stretches around its occurrences: the span engine,
+// which walks every start, is the oracle here (the reference is too slow).
+TEST(DifferentialTest, RareLiteralsInLongTextsAgreeWithTheSpanEngine) {
+  Random random(7);
+  const char* patterns[] = {"<*[ ,#13,#10]meta*[!,>]>", "x*y", "*y", "x*yy", "?*[x]y", "*[x]y?",
+                            "x?y", "y", "yy*[!,y]x", "*[a,x]y*[a,x]", "??y??", "*[$3,x]y*"};
+  const char* fragments[] = {"x", "a", "xx", " ", "\r\n", "<", ">", "meta", "<meta ", "y", "ay"};
+  int failures = 0;
+  for (const char* pattern : patterns) {
+    for (int c = 0; c < 6 && failures < 5; ++c) {
+      std::string text;
+      const std::size_t size = 2000 + random.below(6000);
+      while (text.size() < size) {
+        const std::uint32_t roll = random.below(100);
+        // Mostly filler; the fragments that complete a match now and then.
+        text += roll < 3 ? fragments[7 + random.below(4)] : fragments[random.below(7)];
+      }
+      for (CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
+        const auto items = detail::compilePattern(detail::foldedPattern(pattern, mode));
+        const auto linear = search(EngineKind::linear, items, text, mode);
+        const auto span = search(EngineKind::span, items, text, mode);
+        if (show(linear) != show(span)) {
+          ADD_FAILURE() << pattern << " over " << text.size() << " bytes (" << nameOf(mode) << "): linear "
+                        << linear.size() << " matches, span " << span.size();
+          ++failures;
+        }
+      }
+    }
+  }
+}
+
 // Elements over the letters a, b, c: each letter, "?", "*" and "*[a,b]".
 std::vector<PatternItem> smallWorldElements() {
   std::vector<PatternItem> elements;

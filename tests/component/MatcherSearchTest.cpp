@@ -151,7 +151,7 @@ TEST(MatcherSearchTest, EveryWayOfSearchingAgreesOnGeneratedCases) {
 // A text long enough for the default schedule to split it over threads.
 TEST(MatcherSearchTest, SeveralThreadsGiveTheListOfOne) {
   testing::SeededRandom random(7);
-  std::string text(100000, 'a');
+  std::string text(1 << 20, 'a');  // enough starts for 7 threads
   for (char& ch : text) ch = "aab<meta >\r\n"[random.below(12)];
   for (const char* pattern : {"<*[ ,#13,#10]meta*[!,>]>", "a*[!,<]b", "?", "*[$3,a-b]", "b*[!,<]"}) {
     SCOPED_TRACE(pattern);
@@ -180,7 +180,7 @@ TEST(MatcherSearchTest, TakesBytesAsSpansAndOffsetsAreZeroBased) {
 
 TEST(MatcherSearchTest, ARangeCanBeLeftEarlyAndWalkedAgain) {
   const Matcher matcher("*", MatchOptions{.threads = 3});
-  const std::string text(20000, 'x');
+  const std::string text(1 << 19, 'x');  // enough starts for a pool
   const MatchRange range = matcher.matches(text);
   std::size_t seen = 0;
   for (const Match& m : range) {
@@ -189,8 +189,8 @@ TEST(MatcherSearchTest, ARangeCanBeLeftEarlyAndWalkedAgain) {
   }
   auto it = range.begin();
   EXPECT_EQ(*it, (Match{0, 1}));
-  std::advance(it, 19999);
-  EXPECT_EQ(*it, (Match{0, 20000}));
+  std::advance(it, (1 << 19) - 1);
+  EXPECT_EQ(*it, (Match{0, 1 << 19}));
   ++it;
   EXPECT_EQ(*it, (Match{1, 1}));
 }
@@ -240,7 +240,6 @@ TEST(MatcherSearchTest, TheMemoryBudgetBoundsTheListOnly) {
   EXPECT_EQ(errorOf([&] { matcher.findAll("aaaa"); }), "Matcher: too many matches");
   EXPECT_EQ(matcher.count("aaaaaa"), 6u);
   EXPECT_EQ(viaForEach(matcher, "aaaaaa").size(), 6u);
-  EXPECT_GT(detail::defaultMemoryBudget(), 0u);
 }
 
 // --- stopping -------------------------------------------------------------------
@@ -251,20 +250,20 @@ TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {
   source.request_stop();
   for (const unsigned threads : {1u, 4u}) {
     const Matcher matcher("a", MatchOptions{.threads = threads, .stop = source.get_token()});
-    const std::string text(100000, 'a');
+    const std::string text(1 << 20, 'a');
     EXPECT_EQ(errorOf([&] { matcher.findAll(text); }), stopped);
     EXPECT_EQ(errorOf([&] { matcher.count(text); }), stopped);
     EXPECT_EQ(errorOf([&] { viaForEach(matcher, text); }), stopped);
     EXPECT_EQ(errorOf([&] { viaRange(matcher, text); }), stopped);
     // Even where nothing matches.
-    EXPECT_EQ(errorOf([&] { matcher.count(std::string(100000, 'b')); }), stopped);
+    EXPECT_EQ(errorOf([&] { matcher.count(std::string(1 << 20, 'b')); }), stopped);
   }
   // A stop requested while matches are handed on ends the search at the next start.
   std::stop_source later;
   const Matcher matcher("a", MatchOptions{.threads = 3, .stop = later.get_token()});
   std::size_t calls = 0;
   EXPECT_EQ(errorOf([&] {
-              matcher.forEach(std::string(50000, 'a'), [&](Match) {
+              matcher.forEach(std::string(1 << 20, 'a'), [&](Match) {
                 ++calls;
                 later.request_stop();
               });
@@ -276,7 +275,7 @@ TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {
 TEST(MatcherSearchTest, AVisitorsExceptionLeavesAPoolCleanly) {
   const Matcher matcher("?", MatchOptions{.threads = 4});
   std::size_t calls = 0;
-  EXPECT_THROW(matcher.forEach(std::string(200000, 'x'),
+  EXPECT_THROW(matcher.forEach(std::string(1 << 20, 'x'),
                                [&](Match) {
                                  if (++calls == 70000) throw std::runtime_error("enough");
                                }),

@@ -1,7 +1,8 @@
 # Run by ctest (cmake -P): installs the build into WORK_DIR/prefix, builds
-# examples/find-all there with find_package(Gleaner 2.0), runs it over a small
-# page and checks its output and exit codes, checks that 1.0, 2.1 and 3.0 requests are
-# refused, and builds and runs a probe from `pkg-config --cflags --libs gleaner`.
+# examples/find-all there with find_package(Gleaner 2.0) and installs it with
+# its man page, runs the table of find-all runs, checks that 1.0, 2.1 and 3.0
+# requests are refused, and builds and runs a probe from
+# `pkg-config --cflags --libs gleaner`.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var IN ITEMS BUILD_DIR SOURCE_DIR WORK_DIR LIBDIR GENERATOR CXX_COMPILER)
@@ -35,68 +36,20 @@ if(NOT EXISTS "${find_all}")
   set(find_all "${example_build}/${CONFIG}/find-all")
 endif()
 
+# The program and its man page install beside the library.
+run_checked("${CMAKE_COMMAND}" --install "${example_build}" --prefix "${prefix}" ${config_args})
+set(man_page "${prefix}/share/man/man1/find-all.1")
+if(NOT EXISTS "${man_page}")
+  message(FATAL_ERROR "the man page of find-all is not installed: ${man_page}")
+endif()
+file(READ "${man_page}" man_text)
+if(NOT man_text MATCHES "max.-count" OR NOT man_text MATCHES "Exit status")
+  message(FATAL_ERROR "the man page does not describe the options:\n${man_text}")
+endif()
+
 # --- the example's behaviour --------------------------------------------------
 
-# Three meta tags: one in capitals, one whose attributes start on the next line.
-set(page "${WORK_DIR}/page.html")
-file(WRITE "${page}"
-  "<html>\r\n<head>\r\n<meta charset=\"latin1\">\r\n<META name=\"a\">\r\n"
-  "<meta\r\nname=\"b\" content=\"c\">\r\n</head>\r\n</html>\r\n")
-set(empty "${WORK_DIR}/empty.txt")
-file(WRITE "${empty}" "")
-set(dashes "${WORK_DIR}/dashes.txt")
-file(WRITE "${dashes}" "a-xb-x")
-set(meta "<*[ ,#13,#10]meta*[!,>]>")
-
-# expect_run(NAME n ARGS ... [INPUT file] RC code [STDOUT text] [STDERR regex])
-# runs find-all and compares its exit code, its whole standard output and, when
-# given, matches its standard error against a regular expression.
-function(expect_run)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;INPUT;RC;STDOUT;STDERR" "ARGS")
-  if(NOT DEFINED arg_INPUT)
-    set(arg_INPUT "${empty}")
-  endif()
-  execute_process(COMMAND "${find_all}" ${arg_ARGS}
-    INPUT_FILE "${arg_INPUT}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(problems)
-  if(NOT "${rc}" STREQUAL "${arg_RC}")
-    string(APPEND problems "exit code ${rc}, expected ${arg_RC}\n")
-  endif()
-  if(NOT "${out}" STREQUAL "${arg_STDOUT}")
-    string(APPEND problems "standard output:\n${out}expected:\n${arg_STDOUT}")
-  endif()
-  if(DEFINED arg_STDERR AND NOT err MATCHES "${arg_STDERR}")
-    string(APPEND problems "standard error '${err}' does not match '${arg_STDERR}'\n")
-  endif()
-  if(problems)
-    message(SEND_ERROR "find-all ${arg_NAME}:\n${problems}")
-  endif()
-endfunction()
-
-expect_run(NAME "meta tags in a file"
-  ARGS "${meta}" "${page}" RC 0 STDOUT "17;23\n42;15\n59;28\n")
-expect_run(NAME "case-sensitive count from standard input"
-  ARGS --case-sensitive --count "${meta}" INPUT "${page}" RC 0 STDOUT "2\n")
-expect_run(NAME "\"-\" reads standard input"
-  ARGS --count "${meta}" - INPUT "${page}" RC 0 STDOUT "3\n")
-expect_run(NAME "report with line breaks, then the matches"
-  ARGS --report "a?c" INPUT "${empty}" RC 0
-  STDOUT "Pattern definition\n\n1. part: count: 1; chars: [#97]\n2. part: count: 1; chars: [#0..#255]\n3. part: count: 1; chars: [#99]\n")
-expect_run(NAME "a pattern after --"
-  ARGS -- -x "${dashes}" RC 0 STDOUT "2;2\n5;2\n")
-expect_run(NAME "no match"
-  ARGS "zzz" "${page}" RC 0 STDOUT "")
-expect_run(NAME "bad pattern"
-  ARGS "*[a" "${page}" RC 2 STDOUT "" STDERR "^TPatternPart.create: invalid pattern\n$")
-expect_run(NAME "missing file"
-  ARGS "${meta}" "${WORK_DIR}/missing.html" RC 1 STDOUT "" STDERR "^find-all: cannot open '.*missing.html'")
-expect_run(NAME "no pattern"
-  RC 2 STDOUT "" STDERR "^usage: find-all ")
-expect_run(NAME "unknown option"
-  ARGS --bogus "${meta}" RC 2 STDOUT "" STDERR "^usage: find-all ")
-expect_run(NAME "two files"
-  ARGS "${meta}" "${page}" "${page}" RC 2 STDOUT "" STDERR "^usage: find-all ")
+include("${CMAKE_CURRENT_LIST_DIR}/FindAllRuns.cmake")
 
 # --- the version file refuses another major version ---------------------------
 

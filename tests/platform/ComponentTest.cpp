@@ -58,15 +58,5 @@ TEST(ComponentTest, ManyOwnedComponentsAreReleasedInLinearTime) {
   EXPECT_EQ(owner.componentCount(), 0);
 }
 
-TEST(ComponentTest, NameAndTagAreFreeForTheOwner) {
-  TComponent c(nullptr);
-  EXPECT_EQ(c.Name, "");
-  EXPECT_EQ(c.Tag, 0);
-  c.Name = "Gleaner1";
-  c.Tag = -7;
-  EXPECT_EQ(c.Name, "Gleaner1");
-  EXPECT_EQ(c.Tag, -7);
-}
-
 }  // namespace
 }  // namespace gleaner

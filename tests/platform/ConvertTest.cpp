@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"65 ", std::nullopt}, NumberCase{"6 5", std::nullopt}, NumberCase{"\t65", std::nullopt},
         NumberCase{"65\t", std::nullopt}, NumberCase{"2147483648", std::nullopt},
         NumberCase{"-2147483649", std::nullopt}, NumberCase{"$100000000", std::nullopt},
+        // Seventeen digits: a check after the loop would see the wrapped 64-bit value.
+        NumberCase{"$10000000000000041", std::nullopt},
         NumberCase{"1e3", std::nullopt}, NumberCase{"0x41", std::nullopt}, NumberCase{"$g", std::nullopt},
         NumberCase{"--1", std::nullopt}, NumberCase{"99999999999999999999", std::nullopt}));
 

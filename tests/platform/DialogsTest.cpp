@@ -36,15 +36,21 @@ TEST(DialogsTest, DefaultWritesToStandardErrorWithLineBreaks) {
   setInformationHandler(previous);
 }
 
+// The running handler keeps its own state to its end: here a string of its
+// own, read after the swap (AddressSanitizer sees it if the handler is gone).
 TEST(DialogsTest, HandlerMayReplaceItselfWhileItRuns) {
   int calls = 0;
-  const InformationHandler previous = setInformationHandler([&](const std::string&) {
+  std::vector<std::string> seen;
+  const std::string own(64, 'h');
+  const InformationHandler previous = setInformationHandler([&, own](const std::string&) {
     ++calls;
     setInformationHandler([&](const std::string&) { calls += 10; });
+    seen.push_back(own);
   });
   showInformation("x");
   showInformation("y");
   EXPECT_EQ(calls, 11);
+  EXPECT_EQ(seen, std::vector<std::string>{own});
   setInformationHandler(previous);
 }
 

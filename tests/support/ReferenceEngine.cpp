@@ -74,3 +74,16 @@ std::vector<TMatchPos> referenceMatches(const std::vector<detail::PatternItem>& 
 }
 
 }  // namespace gleaner::testing
+
+namespace gleaner::testing {
+
+double referencePaths(std::size_t length, const std::vector<detail::PatternItem>& items) {
+  const auto variables = std::count_if(items.begin(), items.end(),
+                                       [](const detail::PatternItem& item) { return item.count == 0; });
+  double paths = 1;
+  for (std::ptrdiff_t i = 1; i <= variables + 1; ++i)
+    paths = paths * static_cast<double>(length + static_cast<std::size_t>(i)) / static_cast<double>(i);
+  return paths;
+}
+
+}  // namespace gleaner::testing

@@ -3,6 +3,7 @@
 // are recorded. Exponential, and kept only to check faster engines against.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +22,9 @@ inline std::vector<TMatchPos> referenceMatches(const std::vector<detail::Pattern
                                                std::string_view text, bool caseSensitive) {
   return referenceMatches(items, text, caseSensitive ? CaseMode::exact : CaseMode::latin1);
 }
+
+// How many paths the search above tries over a text of `length` bytes: about
+// C(length + v, v + 1) for v variable items. Callers keep it within a budget.
+double referencePaths(std::size_t length, const std::vector<detail::PatternItem>& items);
 
 }  // namespace gleaner::testing

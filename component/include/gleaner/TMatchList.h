@@ -1,6 +1,10 @@
 // The match list of a search: (position, length) pairs in blocks of a fixed
 // size, so that it grows without moving what it holds (about 8 bytes a match
 // at any moment) and still reads any entry in constant time.
+// Not std::deque: its block size is the library's choice (libstdc++: 512
+// bytes, 64 matches), so a list of millions of matches would cost a block
+// pointer and an allocation per 64 entries, and a failed growth or a swap
+// would not be as plainly noexcept-or-unchanged as the one here.
 #pragma once
 
 #include <cstddef>

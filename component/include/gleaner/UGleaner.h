@@ -13,11 +13,13 @@
 //   A class body is a comma-separated list of elements:
 //     c         one character, any character ("*[]]" is the set {]})
 //     #n        the byte whose value is the low 8 bits of the number n,
-//               decimal ("#65") or "$" hexadecimal ("#$41"); "#321" is "A"
+//               decimal ("#65") or "$" hexadecimal ("#$41"); "#321" is "A".
+//               n must first fit in 32 bits: "#4294967361" is refused
 //     lo-hi     every byte from lo to hi, each end a character or a code;
 //               reversed ends are swapped ("z-a" is "a-z")
-//   Prefixes, in this order: "$n," (for "*[" only) takes exactly n bytes;
-//   "!," negates the set. A comma or hyphen as an element is written "#44" or
+//   Prefixes, in this order: "$n," (for "*[" only) takes exactly n bytes,
+//   n >= 1; "$0," leaves the item variable ("*[$0,a]" is "*[a]", any number
+//   of "a", not exactly none); "!," negates the set. A comma or hyphen as an element is written "#44" or
 //   "#45", or in the doubled forms "a,,,b" (a, comma, b) and "a,-,b".
 //   The body ends at the last "]" before the next "*[" or "?[".
 //
@@ -28,35 +30,63 @@
 //     "<*[ ,#13,#10]meta*[!,>]>"  an HTML meta tag, also across line breaks
 //
 //   A literal "*" or "?" is written as a one-character class: "?[*]", "?[?]".
+//   An empty body is the full set: "?[]" is "?", "*[]" is "*", and "*[$5]"
+//   (a count and nothing else) is exactly five bytes of any value, "?????".
 //
 // MATCHES
 //
-//   A match is a 1-based position and a length of at least 1. Every distinct
-//   (position, length) is reported once, ordered by position, then by length.
-//   "**" over "ab" gives 1;1, 1;2, 2;1.
+//   A match is a start and a length of at least 1. Every distinct (start,
+//   length) is reported once, ordered by start, then by length. TGleaner gives
+//   1-based positions (TMatchPos), Matcher 0-based offsets (Match): "**" over
+//   "ab" gives 1;1, 1;2, 2;1 from TGleaner and {0,1}, {0,2}, {1,1} from Matcher.
 //
 // CASE
 //
 //   When a search is not case-sensitive, the pattern text and the searched
 //   bytes are folded with foldCase (ISO 8859-1 capitals to small letters).
-//   Codes are digits and are not folded: "?[#65]" then never matches.
+//   A Matcher may fold "A"-"Z" only instead (CaseMode::ascii), which leaves
+//   UTF-8 alone. Codes are digits and are not folded: "?[#65]" then never
+//   matches.
 //
 // ERRORS
 //
-//   Every error is an EGleaner (a gleaner::Exception, a std::exception) whose
-//   what() names the class and the operation:
-//     "TPatternPart.create: invalid pattern"           a malformed class
+//   The library's own errors are an EGleaner (a gleaner::Exception, a
+//   std::exception) whose what() names the class and the operation:
+//     "TPatternPart.create: invalid pattern"           a malformed class, or a
+//                                                      pattern of 2^31-1 bytes
+//                                                      or more; offset() and
+//                                                      reason() tell where, why
 //     "TPatternPart.create: invalid pattern or empty"  create outside the text
 //     "TGleaner.findNext: You first have to call the method findFirst"
-//     "TGleaner.findFirst: too many matches"           matchLimit passed, or
-//                                                      out of memory
+//                                                      (findPrev, findLast alike)
+//                                                      no pattern compiled
+//     "TGleaner.findFirst: too many matches"           matchLimit or memoryLimit
+//                                                      passed, or memory ran out
+//                                                      while searching
+//     "TGleaner.findFirst: text too long"              over 2147483647 bytes,
+//                                                      which TMatchPos cannot hold
+//     "Matcher.findAll: text too long"                 no longer raised: since
+//                                                      2.0 a Matcher takes any size
+//     "Matcher: too many matches"    MatchOptions::matchLimit or memoryBudget passed
+//     "Matcher: search stopped"      MatchOptions::stop requested
+//   and an EListError "List index out of bounds (N)" from findPrev over a
+//   list emptied under its cursor (see findPrev). Memory running out while a
+//   pattern compiles is a std::bad_alloc, from TGleaner::findFirst and the
+//   Matcher constructor: a compiled pattern of literals costs about 190 bytes
+//   a pattern byte in TGleaner and 60 in Matcher (a 10 MB pattern, 1.9 GB).
+//   A Matcher search for which memory runs out all the same (its working
+//   memory, or a list within the budget that does not fit) throws
+//   std::bad_alloc too. Exceptions thrown by handlers and visitors pass
+//   through unchanged.
 //
 // TWO WAYS TO SEARCH
 //
-//   Matcher: compiled once, immutable, safe to share between threads.
+//   Matcher (Matcher.h): compiled once, immutable, safe to share between
+//   threads; any text size, 0-based offsets, count, a lazy range, threads.
 //
-//     gleaner::Matcher meta("<*[ ,#13,#10]meta*[!,>]>");
-//     for (gleaner::TMatchPos m : meta.findAll(page)) use(m.position, m.length);
+//     const gleaner::Matcher meta("<*[ ,#13,#10]meta*[!,>]>");
+//     for (const gleaner::Match& m : meta.matches(page))
+//       use(page.substr(m.offset, m.length));
 //
 //   TGleaner: a stateful component with a cursor and events, for an owner
 //   (a window) that steps through the matches one by one.
@@ -69,6 +99,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -206,13 +237,18 @@ using ECaseSensitiveChanged = std::function<void()>;
 // through a virtual Do... operation that a derived class may override.
 //
 // The component is "prepared" while its compiled pattern holds items: from a
-// findFirst with a non-empty pattern until a change of text, pattern or
-// caseSensitive, or findClose. Navigation throws while it is not prepared.
+// findFirst with a non-empty pattern (also one that stopped at a bad element
+// after its first) until a change of text, pattern or caseSensitive, or
+// findClose. Navigation throws EGleaner exactly while it is not prepared.
+// Whenever the match list is not empty, the cursor lies inside it.
 //
 // Handlers run synchronously inside the operation that raises their event; an
 // exception thrown by a handler ends that operation there. A handler may change
 // the component or call its operations, also from OnFoundMatch: a running
-// search goes on with the text, pattern and mode it started with.
+// search goes on with the text, pattern and mode it started with. A change of
+// text, pattern or caseSensitive made in OnBeforeFindFirst leaves that search
+// empty: it searches what the component holds once the handler is done, and
+// the change discarded the compiled pattern.
 // One thread at a time.
 class TGleaner : public TComponent {
  public:
@@ -243,6 +279,15 @@ class TGleaner : public TComponent {
   std::int32_t matchLimit() const noexcept { return FMatchLimit; }
   void writeMatchLimit(std::int32_t value) noexcept;
 
+  // At most this many bytes for the match list of one search, counted as it
+  // grows at 8 bytes a match (default: half of the machine's physical memory,
+  // read once). A search whose list would pass it throws the same EGleaner
+  // "TGleaner.findFirst: too many matches", with the same state kept, as one
+  // that passes matchLimit: below the budget, a huge search fails cleanly
+  // instead of growing until the system kills the process.
+  std::size_t memoryLimit() const noexcept { return FMemoryLimit; }
+  void writeMemoryLimit(std::size_t bytes) noexcept;
+
   // --- state, read only -----------------------------------------------------
 
   // The items compiled by the last findFirst; empty while not prepared.
@@ -269,12 +314,17 @@ class TGleaner : public TComponent {
   // lists every match (OnFoundMatch with 1, 2, ... for each), writes the
   // first into `pos`, raises OnAfterFindFirst with the count. Returns whether
   // there is a match.
-  // Throws the compiler's EGleaner on a bad pattern, before any event and with
-  // the cursor, the match list and `pos` unchanged; the items before the bad
-  // element stay compiled. Throws EGleaner "TGleaner.findFirst: too many
-  // matches" when matchLimit is passed or memory runs out, and
+  // Throws the compiler's EGleaner on a bad pattern, and std::bad_alloc when
+  // memory runs out while the pattern compiles: both before any event, with
+  // the cursor, the match list and `pos` unchanged, and the items compiled
+  // before the failure kept (prepared when there is at least one). Throws
+  // EGleaner "TGleaner.findFirst: too many matches" when matchLimit or
+  // memoryLimit is passed or memory runs out while searching, and
   // "TGleaner.findFirst: text too long" for a text over 2147483647 bytes;
-  // both leave the match list, the cursor and `pos` as they were.
+  // both leave the match list, the cursor and `pos` as they were. Not so
+  // when the limit is passed by a findFirst that a handler calls: that error
+  // leaves the handler, and so ends this search as a handler's error does,
+  // with the cursor 0 and `pos` at position 1, length 0.
   bool findFirst(TMatchPos& pos);
 
   // Move the cursor one back, one forward, or to the last match, write the new
@@ -284,14 +334,18 @@ class TGleaner : public TComponent {
   // after the move, also when the cursor did not move.
   // Throw EGleaner "TGleaner.findPrev: You first have to call the method
   // findFirst" (findNext, findLast alike) before any event while not prepared.
-  // findPrev throws EListError after findClose emptied the list under a
-  // cursor above 0, and a later findFirst stopped at a bad element.
+  // Over an empty list only findPrev moves, when the cursor is above 0, and
+  // its read then throws EListError "List index out of bounds (N)" before the
+  // after-event, leaving `pos` alone. The list is empty under such a cursor
+  // after findClose followed by a findFirst that stopped at a bad element
+  // after compiling one (prepared again, over the emptied list), and when a
+  // handler of OnBeforeFindPrev calls findClose.
   bool findPrev(TMatchPos& pos);
   bool findNext(TMatchPos& pos);
   bool findLast(TMatchPos& pos);
 
   // Discards the compiled pattern and empties the match list; the cursor stays
-  // and no event is raised.
+  // where it was, over the empty list, and no event is raised.
   void findClose() noexcept;
 
   // --- events ---------------------------------------------------------------
@@ -330,6 +384,16 @@ class TGleaner : public TComponent {
                               const std::string& text);
   std::shared_ptr<const detail::Engine> engineFor(const TPattern& pattern);
   void readEntry(TMatchPos& pos) const;
+  // The one way the match list is replaced: swaps `with` in and counts it.
+  void replaceMatches(TMatchList& with) noexcept;
+  // The matches one search may record: matchLimit, or fewer when the list
+  // would pass memoryLimit.
+  std::int64_t matchBudget() const noexcept;
+  // A navigation step: the new cursor for a cursor and a list size, or kStay.
+  using Move = std::int64_t (*)(std::int64_t index, std::int64_t count);
+  static constexpr std::int64_t kStay = -1;
+  bool navigate(TMatchPos& pos, const char* unprepared, void (TGleaner::*before)(std::int32_t),
+                void (TGleaner::*after)(std::int32_t), Move move);
   bool prepared() const noexcept { return !FCompiledPattern->parts().empty(); }
 
   // Shared so that a search keeps reading the text it started with while a
@@ -341,6 +405,7 @@ class TGleaner : public TComponent {
   TMatchList FMatches;
   std::int32_t FMatchIndex = 0;
   std::int32_t FMatchLimit = 2147483647;
+  std::size_t FMemoryLimit;
   // Counts the replacements of FMatches, so that a failed search can tell
   // whether a handler replaced the list under it.
   std::uint64_t FListVersion = 0;
