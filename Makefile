@@ -42,6 +42,8 @@ bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/bench/gleaner-bench $(BENCH_ARGS)
+	@if [ -f build/python/CMakeCache.txt ]; then cmake --build --preset python --target gleaner-python-bench; \
+	else echo "bench: no Python figures (make python builds the module)"; fi
 
 clean:
 	rm -rf build

@@ -83,27 +83,28 @@ def best(run, repeats):
     return min(times), result
 
 
-def compare(name, text, ours, theirs, target, repeats):
-    ours_s, (offsets, lengths) = best(ours, repeats)
+def compare(name, text, pattern, case, theirs, target, repeats):
+    """find_all_arrays with one thread and with one per core against `theirs`."""
     theirs_s, found = best(theirs, max(1, repeats // 2))
-    assert list(zip(offsets.tolist(), lengths.tolist())) == found, name
-    ratio = theirs_s / ours_s
-    print(f"{name}: {len(found)} matches in {len(text) >> 20} MiB; gleaner {ours_s * 1e3:.2f} ms, "
-          f"re {theirs_s * 1e3:.1f} ms: {ratio:.0f}x (target {target}x: "
-          f"{'met' if ratio >= target else 'MISSED'})")
+    print(f"{name}: {len(found)} matches in {len(text) >> 20} MiB; re {theirs_s * 1e3:.1f} ms")
+    for threads in (1, 0):
+        matcher = gleaner.Matcher(pattern, case=case, threads=threads)
+        ours_s, (offsets, lengths) = best(lambda: matcher.find_all_arrays(text), repeats)
+        assert list(zip(offsets.tolist(), lengths.tolist())) == found, name
+        ratio = theirs_s / ours_s
+        print(f"  gleaner, threads={threads}: {ours_s * 1e3:.2f} ms, {ratio:.1f}x re "
+              f"(target {target}x: {'met' if ratio >= target else 'missed'})")
 
 
 def main():
     page = html_page(16 << 20)
-    meta = gleaner.Matcher("<*[ ,#13,#10]meta*[!,>]>", case="latin1")
     meta_re = re.compile(rb"<[ \r\n]*meta[^>]*>", re.IGNORECASE)
-    compare("meta tags, not case-sensitive", page, lambda: meta.find_all_arrays(page),
+    compare("meta tags, not case-sensitive", page, "<*[ ,#13,#10]meta*[!,>]>", "latin1",
             lambda: [(m.start(), m.end() - m.start()) for m in meta_re.finditer(page)], 3, 5)
 
     text = lowercase_words(1 << 20)
-    axc = gleaner.Matcher("a?c", case="exact")
     axc_re = re.compile(rb"(?=(a.c))", re.DOTALL)
-    compare("a?c overlapping", text, lambda: axc.find_all_arrays(text),
+    compare("a?c overlapping", text, "a?c", "exact",
             lambda: [(m.start(1), 3) for m in axc_re.finditer(text)], 100, 20)
 
 
