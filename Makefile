@@ -1,7 +1,7 @@
 # The project's commands. `make test` and `make demo` install what is missing first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all test demo bench fuzz clean deps-test deps-demo deps-bench
+.PHONY: all test demo bench fuzz python clean deps-test deps-demo deps-bench deps-python
 
 all: test
 
@@ -14,6 +14,9 @@ deps-demo:
 deps-bench:
 	@scripts/install-deps bench
 
+deps-python:
+	@scripts/install-deps python
+
 test: deps-test
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
@@ -23,6 +26,11 @@ demo: deps-demo
 	cmake --preset release -DGLEANER_BUILD_TESTS=OFF
 	cmake --build --preset release -j $(JOBS) --target gleaner-demo
 	./build/release/demo/gleaner-demo
+
+# The Python module built in place (python/gleaner), then its tests.
+python: deps-python
+	cmake --preset python
+	cmake --build --preset python -j $(JOBS) --target gleaner-python-tests
 
 # FUZZ_SECONDS per target (default 60), FUZZ_JOBS parallel workers (default 1).
 fuzz:
@@ -34,6 +42,8 @@ bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/bench/gleaner-bench $(BENCH_ARGS)
+	@if [ -f build/python/CMakeCache.txt ]; then cmake --build --preset python --target gleaner-python-bench; \
+	else echo "bench: no Python figures (make python builds the module)"; fi
 
 clean:
 	rm -rf build

@@ -1,0 +1,37 @@
+// Builds the Python exceptions of gleaner._errors from an EGleaner.
+#include "Errors.h"
+
+#include <string_view>
+
+namespace py = pybind11;
+
+namespace gleaner::python {
+namespace {
+
+[[noreturn]] void raise(const py::object& type, const py::object& instance) {
+  PyErr_SetObject(type.ptr(), instance.ptr());
+  throw py::error_already_set();
+}
+
+py::object errorType(const char* name) { return py::module_::import("gleaner._errors").attr(name); }
+
+}  // namespace
+
+void raisePatternError(const EGleaner& error) {
+  // The library counts from 1 and says 0 for "no element"; Python indexes
+  // the pattern from 0 and says None.
+  const py::object offset = error.offset() > 0 ? py::object(py::int_(error.offset() - 1)) : py::none();
+  const py::object type = errorType("PatternError");
+  raise(type, type(py::str(error.what()), offset, py::str(error.reason())));
+}
+
+void raiseSearchError(const EGleaner& error) {
+  if (std::string_view(error.what()) == "Matcher: too many matches") {
+    const py::object type = errorType("TooManyMatches");
+    raise(type, type(py::str(error.what())));
+  }
+  PyErr_SetString(PyExc_RuntimeError, error.what());
+  throw py::error_already_set();
+}
+
+}  // namespace gleaner::python

@@ -1,0 +1,75 @@
+// Batches grow from 16 to 4096 matches: an early stop wastes little, a long
+// walk releases and takes the GIL once per few thousand matches.
+#include "MatchIterator.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "Errors.h"
+
+namespace py = pybind11;
+
+namespace gleaner::python {
+namespace {
+constexpr std::size_t kLargestBatch = 4096;
+}
+
+MatchIterator::MatchIterator(const Matcher& matcher, py::handle data)
+    : matcher_(matcher), data_(std::in_place, data) {}
+
+py::tuple MatchIterator::next() {
+  if (taken_ == batch_.size() && !done_) fillBatch();
+  if (taken_ < batch_.size()) {
+    const Match m = batch_[taken_++];
+    return py::make_tuple(m.offset, m.length);
+  }
+  finish();
+  if (failure_) {
+    const std::exception_ptr failure = std::exchange(failure_, nullptr);
+    try {
+      std::rethrow_exception(failure);
+    } catch (const EGleaner& error) {
+      raiseSearchError(error);
+    }
+  }
+  throw py::stop_iteration();
+}
+
+void MatchIterator::fillBatch() {
+  // Another thread in fillBatch would walk the same cursor at the same time.
+  if (busy_) throw py::value_error("finditer: already running in another thread");
+  busy_ = true;
+  batch_.clear();
+  taken_ = 0;
+  {
+    py::gil_scoped_release released;
+    try {
+      if (!cursor_) cursor_ = matcher_.matches(data_->chars()).begin();
+      auto& it = *cursor_;
+      while (batch_.size() < batchSize_ && it != std::default_sentinel) {
+        batch_.push_back(*it);
+        ++it;
+      }
+      done_ = it == std::default_sentinel;
+    } catch (...) {
+      failure_ = std::current_exception();
+      done_ = true;
+    }
+  }
+  busy_ = false;
+  batchSize_ = std::min(2 * batchSize_, kLargestBatch);
+}
+
+void MatchIterator::finish() {
+  cursor_.reset();
+  data_.reset();
+}
+
+void bindMatchIterator(py::module_& module) {
+  py::class_<MatchIterator>(module, "MatchIterator",
+                            "The lazy iterator that Matcher.finditer returns.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &MatchIterator::next);
+}
+
+}  // namespace gleaner::python
