@@ -54,7 +54,7 @@ struct Prepared {
 };
 
 std::vector<detail::PatternItem> compiledItems(const Workload& w) {
-  return detail::compilePattern(w.caseSensitive ? w.pattern : foldCase(w.pattern));
+  return detail::planPattern(w.pattern, w.caseSensitive ? CaseMode::exact : CaseMode::latin1)->items;
 }
 
 Prepared& prepare(const Workload& w) {

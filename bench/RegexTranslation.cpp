@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "ElementCompiler.h"
+#include "SearchPlan.h"
 
 namespace gleaner::bench {
 namespace {
@@ -37,7 +37,7 @@ std::string toClass(const TCharSet& set) {
 }  // namespace
 
 std::vector<detail::PatternItem> widenedItems(const std::string& pattern, bool caseSensitive) {
-  auto items = detail::compilePattern(caseSensitive ? pattern : foldCase(pattern));
+  auto items = detail::planPattern(pattern, caseSensitive ? CaseMode::exact : CaseMode::latin1)->items;
   if (!caseSensitive)
     for (auto& item : items) {
       TCharSet widened;

@@ -310,7 +310,9 @@ class Windows final : public PreparedText {
       const StartRange within{from - at.begin, to - at.begin};
       Shifted shifted(receiver, at.begin);
       bool more = true;
-      if (window.size() <= kSmall) {
+      // Small windows, and any whose live positions would pass the memory
+      // cap, go to the span engine.
+      if (window.size() <= kSmall || engine_.memoryFor(window.size()) > LinearEngine::kMemoryCap) {
         more = span_.search(window, shifted, within, scratch);
       } else {
         if (!live) live = std::make_unique<LivePositions>(engine_);
