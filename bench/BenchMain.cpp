@@ -222,12 +222,16 @@ void memchrFloor(benchmark::State& state, const Workload& w) {
   report(state, p, hits, "bytes_found");
 }
 
+// Filling a reserved vector with the same pairs: the floor for a list of
+// 8-byte TMatchPos (the component's entries) or of 16-byte Match (findAll's).
+template <class Entry>
 void vectorFill(benchmark::State& state, const Workload& w) {
   Prepared& p = prepare(w);
   for (auto _ : state) {
-    std::vector<TMatchPos> list;
+    std::vector<Entry> list;
     list.reserve(p.gleaner.size());
-    for (const TMatchPos& m : p.gleaner) list.push_back(m);
+    for (const TMatchPos& m : p.gleaner)
+      list.push_back({static_cast<decltype(Entry{}.length)>(m.position), static_cast<decltype(Entry{}.length)>(m.length)});
     benchmark::DoNotOptimize(list.data());
     benchmark::ClobberMemory();
   }
@@ -334,7 +338,8 @@ void registerAll() {
     if (w.peers & kHyperscan) add("hyperscan", hyperscan);
     if (w.peers & kFloors) {
       if (firstLiteralByte(compiledItems(w)) >= 0 && w.pattern[0] != '*') add("memchr-floor", memchrFloor);
-      add("vector-fill-floor", vectorFill);
+      add("vector-fill-floor", vectorFill<TMatchPos>);
+      add("vector-fill-floor-16B", vectorFill<Match>);
     }
     if (w.peers & kReference) add("reference", reference);
   }

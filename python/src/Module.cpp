@@ -74,30 +74,23 @@ std::size_t count(const gleaner::Matcher& matcher, py::handle data) {
   return withoutGil([&] { return matcher.count(bytes.chars()); });
 }
 
-// Counts, makes both arrays at their size, then fills them in a second pass:
-// 16 bytes a match and no Python object per match.
+// One search into the library's list, then both arrays at its size, filled
+// with the GIL released: no Python object per match.
 py::tuple findAllArrays(const gleaner::Matcher& matcher, py::handle data) {
   const ByteView bytes(data);
-  const std::size_t total = withoutGil([&] { return matcher.count(bytes.chars()); });
-  py::array_t<std::int64_t> offsets(static_cast<py::ssize_t>(total));
-  py::array_t<std::int64_t> lengths(static_cast<py::ssize_t>(total));
+  std::vector<gleaner::Match> found = withoutGil([&] { return matcher.findAll(bytes.chars()); });
+  py::array_t<std::int64_t> offsets(static_cast<py::ssize_t>(found.size()));
+  py::array_t<std::int64_t> lengths(static_cast<py::ssize_t>(found.size()));
   std::int64_t* offset = offsets.mutable_data();
   std::int64_t* length = lengths.mutable_data();
-  // Another thread may write into a bytearray or a shared mmap between the
-  // passes; the second pass never writes past what the first one counted.
-  const bool same = withoutGil([&] {
-    std::size_t n = 0;
-    bool more = false;
-    matcher.forEach(bytes.chars(), [&](const gleaner::Match& m) {
-      if (n == total) return !(more = true);
-      offset[n] = static_cast<std::int64_t>(m.offset);
-      length[n] = static_cast<std::int64_t>(m.length);
-      ++n;
-      return true;
-    });
-    return n == total && !more;
+  withoutGil([&] {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      offset[i] = static_cast<std::int64_t>(found[i].offset);
+      length[i] = static_cast<std::int64_t>(found[i].length);
+    }
+    std::vector<gleaner::Match>().swap(found);
+    return 0;
   });
-  if (!same) throw std::runtime_error("find_all_arrays: the data changed during the search");
   return py::make_tuple(offsets, lengths);
 }
 
