@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "WorkCounter.h"
 
@@ -187,10 +188,11 @@ class LinearEngine::WindowScanner {
         backward_(engine.steps_.size()),
         forward_(engine.steps_.size()) {}
 
-  // The next window; false when there is none.
-  bool next(Window& window) {
+  // The next window, made of occurrences before `until`; false when there
+  // is none. Occurrences from `until` on stay for a later call.
+  bool next(Window& window, std::size_t until = std::numeric_limits<std::size_t>::max()) {
     Window found;
-    while (occurrence(found)) {
+    while (next_ < until && occurrence(found)) {
       if (!has_) {
         pending_ = found;
         has_ = true;
@@ -636,8 +638,7 @@ bool LinearEngine::windowsPay(std::string_view text) const {
     if (begin < sampled) continue;  // a short text is one sample
     const std::size_t end = std::min(length, begin + sample);
     WindowScanner scanner(*this, text, begin);
-    for (Window window; scanner.next(window) && window.begin < end;)
-      cost += kWindowCost + window.end - window.begin;
+    for (Window window; scanner.next(window, end);) cost += kWindowCost + window.end - window.begin;
     sampled += end - begin;
     if (cost > steps_.size() * (sampled / 4)) return false;
   }

@@ -74,18 +74,28 @@ class Counting final : public MatchReceiver {
   }
   std::size_t found = 0;
 
+  // Gives back the part of the chunk's grants that it did not fill.
+  void finish() {
+    if (kept_) room_->fetch_add(granted_ - kept_->size(), std::memory_order_relaxed);
+  }
+
  private:
   void keep(std::size_t offset, std::size_t first, std::size_t last, std::size_t n) {
-    // Room is taken from the shared allowance before the matches are kept.
-    std::size_t left = room_->load(std::memory_order_relaxed);
-    while (left >= n && !room_->compare_exchange_weak(left, left - n, std::memory_order_relaxed)) {
-    }
-    if (left < n) {
-      room_->fetch_add(kept_->size(), std::memory_order_relaxed);
-      std::vector<Match>().swap(*kept_);
-      kept_ = nullptr;  // this chunk runs again to fill the list
-      dropped = true;
-      return;
+    // Room comes from the shared allowance in grants, so that threads seldom
+    // meet on it.
+    if (kept_->size() + n > granted_) {
+      const std::size_t want = std::max<std::size_t>(n, 4096);
+      std::size_t left = room_->load(std::memory_order_relaxed);
+      while (left >= want && !room_->compare_exchange_weak(left, left - want, std::memory_order_relaxed)) {
+      }
+      if (left < want) {
+        room_->fetch_add(granted_, std::memory_order_relaxed);
+        std::vector<Match>().swap(*kept_);
+        kept_ = nullptr;  // this chunk runs again to fill the list
+        dropped = true;
+        return;
+      }
+      granted_ += want;
     }
     for (std::size_t length = first; length <= last; ++length) kept_->push_back({offset, length});
   }
@@ -95,6 +105,7 @@ class Counting final : public MatchReceiver {
   const std::atomic<bool>& failed_;
   std::vector<Match>* kept_;
   std::atomic<std::size_t>* room_;
+  std::size_t granted_ = 0;  // of the allowance, for this chunk
 
  public:
   bool dropped = false;
@@ -153,6 +164,7 @@ std::vector<std::size_t> countChunks(const MatcherState& state, const PreparedTe
                             &room);
           const StartRange range = chunks[k];
           prepared.run(counting, range);
+          counting.finish();
           if (failed.load()) return;
           counts[k] = counting.found;
           if (whole) (*whole)[k] = kept && !counting.dropped;
