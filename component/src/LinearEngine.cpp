@@ -29,6 +29,8 @@ namespace {
 constexpr std::size_t kNone = BitIndex::kNone;
 // Fixed steps of one byte each, up to this many bytes apiece, join a literal.
 constexpr std::int64_t kLiteralPiece = 64;
+// Patterns whose matches are at most this long go to the span engine.
+constexpr std::int64_t kShortMatch = 64;
 
 std::uint32_t internSet(std::vector<ScanSet>& sets, std::vector<TCharSet>& keys, const TCharSet& set) {
   for (std::size_t i = 0; i < keys.size(); ++i)
@@ -650,12 +652,13 @@ std::unique_ptr<const PreparedText> LinearEngine::prepare(std::string_view text)
   if (plan.neverMatches || steps_.empty() || plan.minLength > static_cast<std::int64_t>(text.size()))
     return std::make_unique<EmptyText>();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (required_ >= 0) {
-    // A literal that every match holds and that the text lacks: nothing to do.
-    if (!literals_[static_cast<std::size_t>(required_)].mayOccur(bytes, text.size()))
-      return std::make_unique<EmptyText>();
-    if (windowsPay(text)) return std::make_unique<Windows>(*this, fallback_, text);
-  }
+  // A literal that every match holds and that the text lacks: nothing to do.
+  if (required_ >= 0 && !literals_[static_cast<std::size_t>(required_)].mayOccur(bytes, text.size()))
+    return std::make_unique<EmptyText>();
+  // Matches of a few bytes at most: the span engine's walk from a start
+  // never passes them, so it is linear here, and quicker than live positions.
+  if (plan.maxLength >= 0 && plan.maxLength <= kShortMatch) return fallback_.prepare(text);
+  if (required_ >= 0 && windowsPay(text)) return std::make_unique<Windows>(*this, fallback_, text);
   if (memoryFor(text.size()) > kMemoryCap) return fallback_.prepare(text);
   auto whole = std::make_unique<WholeText>(*this);
   if (!whole->build(text)) return std::make_unique<EmptyText>();
