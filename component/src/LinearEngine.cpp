@@ -4,6 +4,8 @@
 #include "LinearEngine.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 #include "LivePositions.h"
 #include "WindowSearch.h"
@@ -16,12 +18,12 @@ constexpr std::int64_t kLiteralPiece = 64;
 // Patterns whose matches are at most this long go to the span engine.
 constexpr std::int64_t kShortMatch = 64;
 
-std::uint32_t internSet(std::vector<ScanSet>& sets, std::vector<TCharSet>& keys, const TCharSet& set) {
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (keys[i] == set) return static_cast<std::uint32_t>(i);
-  keys.push_back(set);
-  sets.emplace_back(set);
-  return static_cast<std::uint32_t>(sets.size() - 1);
+using SetIndex = std::map<std::array<std::uint8_t, 32>, std::uint32_t>;
+
+std::uint32_t internSet(std::vector<ScanSet>& sets, SetIndex& index, const TCharSet& set) {
+  const auto [at, added] = index.try_emplace(set.bytes(), static_cast<std::uint32_t>(sets.size()));
+  if (added) sets.emplace_back(set);
+  return at->second;
 }
 
 class EmptyText final : public PreparedText {
@@ -45,7 +47,7 @@ class WholeText final : public PreparedText {
 LinearEngine::LinearEngine(std::shared_ptr<const SearchPlan> plan)
     : Engine(plan), fallback_(plan) {
   const std::vector<PlanStep>& planned = plan_->steps;
-  std::vector<TCharSet> keys;
+  SetIndex keys;
   double rarest = 0;
   const auto consider = [&](std::uint32_t literal) {
     const double c = literals_[literal].commonness();
@@ -82,8 +84,11 @@ LinearEngine::LinearEngine(std::shared_ptr<const SearchPlan> plan)
       steps_.push_back({Kind::variable, 0, first.minAfter, set, stops, 0, first.accepted == TCharSet::full()});
     } else {
       steps_.push_back({Kind::fixed, first.count, first.minAfter, set, 0, 0, false});
-      if (!(first.accepted == TCharSet::full())) {
-        const auto width = static_cast<std::size_t>(std::min<std::int64_t>(first.count, kLiteralPiece));
+      // A candidate for the required literal, made only when it would be the
+      // rarest so far: a pattern of many unlike classes makes few of them.
+      const auto width = static_cast<std::size_t>(std::min<std::int64_t>(first.count, kLiteralPiece));
+      const double commonness = static_cast<double>(width) * commonnessOf(first.accepted);
+      if (!(first.accepted == TCharSet::full()) && (required_ < 0 || commonness < rarest)) {
         literals_.emplace_back(std::string(width, '\0'), std::vector<TCharSet>(width, first.accepted),
                                plan_->fold);
         consider(static_cast<std::uint32_t>(literals_.size() - 1));
