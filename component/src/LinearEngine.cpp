@@ -4,8 +4,6 @@
 #include "LinearEngine.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
 
 #include "LivePositions.h"
 #include "WindowSearch.h"
@@ -18,13 +16,6 @@ constexpr std::int64_t kLiteralPiece = 64;
 // Patterns whose matches are at most this long go to the span engine.
 constexpr std::int64_t kShortMatch = 64;
 
-using SetIndex = std::map<std::array<std::uint8_t, 32>, std::uint32_t>;
-
-std::uint32_t internSet(std::vector<ScanSet>& sets, SetIndex& index, const TCharSet& set) {
-  const auto [at, added] = index.try_emplace(set.bytes(), static_cast<std::uint32_t>(sets.size()));
-  if (added) sets.emplace_back(set);
-  return at->second;
-}
 
 class EmptyText final : public PreparedText {
  public:
@@ -47,7 +38,6 @@ class WholeText final : public PreparedText {
 LinearEngine::LinearEngine(std::shared_ptr<const SearchPlan> plan)
     : Engine(plan), fallback_(plan) {
   const std::vector<PlanStep>& planned = plan_->steps;
-  SetIndex keys;
   double rarest = 0;
   const auto consider = [&](std::uint32_t literal) {
     const double c = literals_[literal].commonness();
@@ -78,9 +68,9 @@ LinearEngine::LinearEngine(std::shared_ptr<const SearchPlan> plan)
       i = j;
       continue;
     }
-    const std::uint32_t set = internSet(sets_, keys, first.accepted);
+    const std::uint32_t set = sets_.intern(first.accepted);
     if (first.count == 0) {
-      const std::uint32_t stops = internSet(sets_, keys, first.accepted.complement());
+      const std::uint32_t stops = sets_.intern(first.accepted.complement());
       steps_.push_back({Kind::variable, 0, first.minAfter, set, stops, 0, first.accepted == TCharSet::full()});
     } else {
       steps_.push_back({Kind::fixed, first.count, first.minAfter, set, 0, 0, false});

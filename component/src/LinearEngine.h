@@ -61,7 +61,7 @@ class LinearEngine final : public Engine {
   bool windowsPay(std::string_view text) const;
 
   std::vector<Step> steps_;
-  std::vector<ScanSet> sets_;
+  ScanSetTable sets_;
   std::vector<Literal> literals_;
 
   // The literal every match holds that is rarest in typical text, or -1, and

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "gleaner/TCharSet.h"
 
@@ -24,6 +27,24 @@ struct ScanSet {
   // The small letter when the set is a letter in both cases and nothing
   // else, so that (b | 0x20) == caseless tests it.
   int caseless = -1;
+};
+
+// Prepared sets, each kept once: steps that test the same bytes share one.
+// References stay valid only until the next intern.
+class ScanSetTable {
+ public:
+  // The index of `set`, prepared on its first use.
+  std::uint32_t intern(const TCharSet& set) {
+    const auto [at, added] = index_.try_emplace(set.bytes(), static_cast<std::uint32_t>(sets_.size()));
+    if (added) sets_.emplace_back(set);
+    return at->second;
+  }
+  const ScanSet& operator[](std::uint32_t index) const noexcept { return sets_[index]; }
+  const ScanSet* data() const noexcept { return sets_.data(); }
+
+ private:
+  std::vector<ScanSet> sets_;
+  std::map<std::array<std::uint8_t, 32>, std::uint32_t> index_;
 };
 
 // First index in [from, to) whose byte is in `set`, or `to` when none is.

@@ -44,26 +44,19 @@ struct Place {
 }  // namespace
 
 SpanEngine::SpanEngine(std::shared_ptr<const SearchPlan> plan) : Engine(std::move(plan)) {
-  TableIndex index;
   for (const PlanStep& planned : plan_->steps) {
     Step step;
     step.count = planned.count;
     step.minAfter = planned.minAfter;
     step.takesAll = planned.accepted == TCharSet::full();
-    step.stops = intern(planned.accepted.complement(), index);
-    step.passes = intern(planned.accepted, index);
+    step.stops = tables_.intern(planned.accepted.complement());
+    step.passes = tables_.intern(planned.accepted);
     steps_.push_back(step);
   }
-  buildFilter(index);
+  buildFilter();
 }
 
-std::uint32_t SpanEngine::intern(const TCharSet& set, TableIndex& index) {
-  const auto [at, added] = index.try_emplace(set.bytes(), static_cast<std::uint32_t>(tables_.size()));
-  if (added) tables_.emplace_back(set);
-  return at->second;
-}
-
-void SpanEngine::buildFilter(TableIndex& index) {
+void SpanEngine::buildFilter() {
   if (plan_->neverMatches || steps_.empty() || plan_->minLength == 0) return;
   // Which bytes can stand at offset t of a match, for the first few offsets
   // that every match has: follow the places of the pattern byte by byte.
@@ -104,7 +97,7 @@ void SpanEngine::buildFilter(TableIndex& index) {
   });
   if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
   std::vector<std::uint32_t> tableOf;
-  for (const auto& test : tests) tableOf.push_back(intern(test.first, index));
+  for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
   // Interning may grow the tables: take the addresses only now.
   for (std::size_t i = 0; i < tests.size(); ++i) filter_.add(tests[i].second, &tables_[tableOf[i]]);
 }

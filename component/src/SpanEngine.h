@@ -50,12 +50,10 @@ class SpanEngine final : public Engine {
   };
   class Run;
 
-  using TableIndex = std::map<std::array<std::uint8_t, 32>, std::uint32_t>;
-  std::uint32_t intern(const TCharSet& set, TableIndex& index);
-  void buildFilter(TableIndex& index);
+  void buildFilter();
 
   std::vector<Step> steps_;
-  std::vector<ScanSet> tables_;
+  ScanSetTable tables_;
   StartFilter filter_;
 };
 
