@@ -22,7 +22,6 @@ class BitIndex {
   std::uint64_t* words() noexcept { return words_.data(); }
   const std::uint64_t* words() const noexcept { return words_.data(); }
 
-  bool test(std::size_t p) const noexcept { return (words_[p >> 6] >> (p & 63)) & 1u; }
 
   // Builds the summary from the bits as they are now; the queries below need it.
   void summarize();

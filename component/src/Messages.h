@@ -12,7 +12,6 @@ inline constexpr char kTextTooLong[] = "TGleaner.findFirst: text too long";
 inline constexpr char kFindPrevFirst[] = "TGleaner.findPrev: You first have to call the method findFirst";
 inline constexpr char kFindNextFirst[] = "TGleaner.findNext: You first have to call the method findFirst";
 inline constexpr char kFindLastFirst[] = "TGleaner.findLast: You first have to call the method findFirst";
-inline constexpr char kMatcherTextTooLong[] = "Matcher.findAll: text too long";
 inline constexpr char kMatcherTooManyMatches[] = "Matcher: too many matches";
 inline constexpr char kMatcherStopped[] = "Matcher: search stopped";
 inline constexpr char kNotDefined[] = "Pattern is not defined yet.";
