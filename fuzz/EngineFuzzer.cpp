@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "EngineMatches.h"
 #include "FuzzCheck.h"
 #include "ReferenceEngine.h"
 #include "gleaner/UGleaner.h"
@@ -44,17 +45,10 @@ bool sortedAndDistinct(const std::vector<TMatchPos>& matches) {
 
 // Every match an engine reports, as 1-based positions.
 std::vector<TMatchPos> search(const detail::Engine& engine, std::string_view text) {
-  struct List final : detail::MatchReceiver {
-    bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-      check(first >= 1 && first <= last, "a batch of lengths is ascending and not empty");
-      for (std::size_t length = first; length <= last; ++length)
-        matches.push_back({static_cast<std::int32_t>(offset + 1), static_cast<std::int32_t>(length)});
-      return true;
-    }
-    std::vector<TMatchPos> matches;
-  } list;
-  engine.run(text, list);
-  return list.matches;
+  bool wellFormed = true;
+  auto found = testing::engineMatches(engine, text, wellFormed);
+  check(wellFormed, "a batch of lengths is ascending and not empty");
+  return found;
 }
 
 void checkMode(std::string_view pattern, std::string_view text, bool caseSensitive) {

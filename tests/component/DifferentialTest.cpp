@@ -9,6 +9,7 @@
 
 #include "ElementCompiler.h"
 #include "Engine.h"
+#include "EngineMatches.h"
 #include "ReferenceEngine.h"
 #include "SeededRandom.h"
 
@@ -22,23 +23,13 @@ constexpr EngineKind kEngines[] = {EngineKind::linear, EngineKind::span};
 
 const char* nameOf(EngineKind kind) { return kind == EngineKind::linear ? "linear" : "span"; }
 
-// Takes the engine's batches as they come, as 1-based positions.
-class BatchList final : public detail::MatchReceiver {
- public:
-  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    EXPECT_LE(first, last);
-    for (std::size_t length = first; length <= last; ++length)
-      matches.push_back({static_cast<std::int32_t>(offset + 1), static_cast<std::int32_t>(length)});
-    return true;
-  }
-  std::vector<TMatchPos> matches;
-};
-
 std::vector<TMatchPos> search(EngineKind kind, const std::vector<PatternItem>& items,
                               std::string_view text, CaseMode mode) {
-  BatchList batches;
-  detail::makeEngine(detail::makePlan(items, mode), kind)->run(text, batches);
-  return batches.matches;
+  bool wellFormed = true;
+  auto found = testing::engineMatches(*detail::makeEngine(detail::makePlan(items, mode), kind), text,
+                                      wellFormed);
+  EXPECT_TRUE(wellFormed) << "a batch of lengths is empty or starts at 0";
+  return found;
 }
 
 std::string show(const std::vector<TMatchPos>& matches) {
