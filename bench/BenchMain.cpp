@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "BenchInputs.h"
-#include "ElementCompiler.h"
-#include "Engine.h"
+#include "compile/ElementCompiler.h"
+#include "engines/Engine.h"
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "SearchPlan.h"
+#include "plan/SearchPlan.h"
 
 namespace gleaner::bench {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PatternItem.h"
+#include "compile/PatternItem.h"
 
 namespace gleaner::bench {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ElementCompiler.h"
+#include "compile/ElementCompiler.h"
 #include "FuzzCheck.h"
 #include "Messages.h"
-#include "PatternReport.h"
+#include "compile/PatternReport.h"
 #include "gleaner/UGleaner.h"
 
 namespace {

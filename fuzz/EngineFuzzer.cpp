@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "engines/Engine.h"
 #include "EngineMatches.h"
 #include "FuzzCheck.h"
 #include "ReferenceEngine.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ElementCompiler.h"
+#include "compile/ElementCompiler.h"
 #include "FuzzCheck.h"
 #include "Messages.h"
-#include "PatternReport.h"
+#include "compile/PatternReport.h"
 #include "ReferenceEngine.h"
 #include "gleaner/Convert.h"
 #include "gleaner/UGleaner.h"

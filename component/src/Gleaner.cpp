@@ -3,7 +3,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "Engine.h"
+#include "engines/Engine.h"
 #include "Messages.h"
 #include "gleaner/Convert.h"
 #include "gleaner/SystemMemory.h"

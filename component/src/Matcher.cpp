@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "MatchCursor.h"
-#include "MatcherState.h"
-#include "PatternReport.h"
-#include "SearchDriver.h"
+#include "search/MatchCursor.h"
+#include "search/MatcherState.h"
+#include "compile/PatternReport.h"
+#include "search/SearchDriver.h"
 #include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ElementCompiler.h"
-#include "Engine.h"
+#include "compile/ElementCompiler.h"
+#include "engines/Engine.h"
 #include "EngineMatches.h"
 #include "ReferenceEngine.h"
 #include "SeededRandom.h"

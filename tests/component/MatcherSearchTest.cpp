@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "MatchCursor.h"
-#include "MatcherState.h"
+#include "search/MatchCursor.h"
+#include "search/MatcherState.h"
 #include "ReferenceEngine.h"
-#include "SearchDriver.h"
+#include "search/SearchDriver.h"
 #include "SeededRandom.h"
 #include "gleaner/UGleaner.h"
 

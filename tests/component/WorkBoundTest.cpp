@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "Engine.h"
-#include "LinearEngine.h"
-#include "WorkCounter.h"
+#include "engines/Engine.h"
+#include "engines/LinearEngine.h"
+#include "engines/WorkCounter.h"
 
 namespace gleaner {
 namespace {

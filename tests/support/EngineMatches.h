@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine.h"
+#include "engines/Engine.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::testing {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PatternItem.h"
+#include "compile/PatternItem.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::testing {

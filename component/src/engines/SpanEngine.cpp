@@ -1,0 +1,248 @@
+// For each start, the set of positions reachable after each item, kept as
+// ascending disjoint spans: a fixed item keeps the positions whose next n
+// bytes pass, a variable item widens each span to the end of its run. Every
+// byte is looked at once per span and item, so the work is polynomial; the
+// final spans are the match lengths, ascending and distinct by construction.
+// Starts are skipped by a vector scan over the bytes that a match must begin
+// with, and stop where the minimal length no longer fits.
+#include "engines/SpanEngine.h"
+
+#include "engines/WorkCounter.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace gleaner::detail {
+namespace {
+
+// First index in [from, to) whose byte is in `set`, or `to`: a few bytes
+// directly, the rest by the vector scan.
+inline std::size_t find(const ScanSet& stops, const std::uint8_t* text, std::size_t from,
+                            std::size_t to) {
+  const std::size_t quickEnd = std::min(to, from + 8);
+  for (std::size_t p = from; p < quickEnd; ++p)
+    if (stops.member[text[p]]) {
+      GLEANER_WORK(1);
+      return p;
+    }
+  const std::size_t found = quickEnd == to ? to : findFirstIn(stops, text, quickEnd, to);
+  GLEANER_WORK(1 + (found - from) / 32);
+  return found;
+}
+
+// A step of a pattern position automaton, used to find the bytes that every
+// match must show at its first few offsets.
+struct Place {
+  std::size_t step;
+  std::int64_t taken;  // bytes of a fixed step consumed so far
+  friend bool operator<(const Place& a, const Place& b) {
+    return a.step != b.step ? a.step < b.step : a.taken < b.taken;
+  }
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+}  // namespace
+
+SpanEngine::SpanEngine(std::shared_ptr<const SearchPlan> plan) : Engine(std::move(plan)) {
+  for (const PlanStep& planned : plan_->steps) {
+    Step step;
+    step.count = planned.count;
+    step.minAfter = planned.minAfter;
+    step.takesAll = planned.accepted == TCharSet::full();
+    step.stops = tables_.intern(planned.accepted.complement());
+    step.passes = tables_.intern(planned.accepted);
+    steps_.push_back(step);
+  }
+  buildFilter();
+}
+
+void SpanEngine::buildFilter() {
+  if (plan_->neverMatches || steps_.empty() || plan_->minLength == 0) return;
+  // Which bytes can stand at offset t of a match, for the first few offsets
+  // that every match has: follow the places of the pattern byte by byte.
+  const std::int64_t depth = std::min<std::int64_t>(plan_->minLength, 8);
+  const std::size_t end = steps_.size();
+  std::vector<Place> places{{0, 0}};
+  std::vector<std::pair<TCharSet, std::size_t>> tests;
+  for (std::int64_t t = 0; t < depth; ++t) {
+    // Close over variable steps, which may take nothing.
+    std::vector<Place> closed;
+    for (Place place : places) {
+      closed.push_back(place);
+      while (place.step < end && steps_[place.step].count == 0) {
+        place = {place.step + 1, 0};
+        closed.push_back(place);
+      }
+    }
+    std::sort(closed.begin(), closed.end());
+    closed.erase(std::unique(closed.begin(), closed.end()), closed.end());
+    TCharSet here;
+    places.clear();
+    for (const Place& place : closed) {
+      if (place.step == end) continue;
+      here |= plan_->steps[place.step].accepted;
+      const Step& step = steps_[place.step];
+      if (step.count == 0)
+        places.push_back(place);
+      else if (place.taken + 1 < step.count)
+        places.push_back({place.step, place.taken + 1});
+      else
+        places.push_back({place.step + 1, 0});
+    }
+    if (!(here == TCharSet::full())) tests.emplace_back(here, static_cast<std::size_t>(t));
+  }
+  // The rarest sets first: they decide most starts alone.
+  std::stable_sort(tests.begin(), tests.end(), [](const auto& a, const auto& b) {
+    return a.first.size() < b.first.size();
+  });
+  if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
+  std::vector<std::uint32_t> tableOf;
+  for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
+  // Interning may grow the tables: take the addresses only now.
+  for (std::size_t i = 0; i < tests.size(); ++i) filter_.add(tests[i].second, &tables_[tableOf[i]]);
+}
+
+// The working state of one run: two span lists reused for every start.
+class SpanEngine::Run {
+ public:
+  Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch)
+      : program_(program),
+        text_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        length_(static_cast<std::int64_t>(text.size())),
+        receiver_(receiver),
+        reach_(scratch.reach),
+        next_(scratch.next) {}
+
+  bool all(StartRange starts) {
+    const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.plan_->minLength, 1);
+    if (lastStart < 0) return true;
+    const auto end = std::min(static_cast<std::size_t>(lastStart + 1), starts.end);
+    if (starts.begin >= end) return true;
+    // A few starts are quicker tried than filtered.
+    if (end - starts.begin < 16) {
+      for (std::size_t start = starts.begin; start < end; ++start)
+        if (program_.filter_.passes(text_, start) && !at(static_cast<std::int64_t>(start))) return false;
+      return true;
+    }
+    for (std::size_t start = program_.filter_.next(text_, starts.begin, end); start < end;
+         start = program_.filter_.next(text_, start + 1, end))
+      if (!at(static_cast<std::int64_t>(start))) return false;
+    return true;
+  }
+
+ private:
+  static void add(std::vector<Span>& spans, std::int64_t lo, std::int64_t hi) {
+    GLEANER_WORK(1);
+    if (!spans.empty() && lo <= spans.back().hi + 1) {
+      spans.back().hi = std::max(spans.back().hi, hi);
+      return;
+    }
+    spans.push_back({lo, hi});
+  }
+
+  // Positions p in the spans from which `count` bytes pass, moved on by
+  // count. Alternates between looking for a passing byte and for the stop
+  // that ends its run, so that rare and common sets are both passed quickly.
+  void fixed(const Step& step, const ScanSet& passes, const ScanSet& stops) {
+    const std::int64_t count = step.count;
+    const std::int64_t lastFrom = length_ - step.minAfter - count;
+    for (const Span& span : reach_) {
+      const std::int64_t to = std::min(span.hi, lastFrom);
+      if (span.lo > to) break;  // later spans lie further right still
+      for (std::int64_t p = span.lo; p <= to;) {
+        p = static_cast<std::int64_t>(
+            find(passes, text_, static_cast<std::size_t>(p), static_cast<std::size_t>(to + 1)));
+        if (p > to) break;
+        const auto stop = static_cast<std::int64_t>(
+            find(stops, text_, static_cast<std::size_t>(p + 1), static_cast<std::size_t>(to + count)));
+        if (stop - count >= p) add(next_, p + count, std::min(stop - count, to) + count);
+        p = stop + 1;
+      }
+    }
+  }
+
+  // Each span widened to the end of the run of passing bytes after it.
+  void variable(const Step& step, const ScanSet& stops) {
+    const std::int64_t limit = length_ - step.minAfter;
+    for (const Span& span : reach_) {
+      const std::int64_t to = std::min(span.hi, limit);
+      if (span.lo > to) break;
+      if (!next_.empty() && next_.back().hi >= to) continue;  // inside the run found last
+      const std::int64_t end =
+          step.takesAll ? limit
+                        : static_cast<std::int64_t>(find(stops, text_, static_cast<std::size_t>(to),
+                                                             static_cast<std::size_t>(limit)));
+      add(next_, span.lo, end);
+    }
+  }
+
+  bool at(std::int64_t start) {
+    GLEANER_WORK(program_.steps_.size());
+    reach_.clear();
+    reach_.push_back({start, start});
+    const ScanSet* tables = program_.tables_.data();
+    for (const Step& step : program_.steps_) {
+      if (step.count > 0 && reach_.size() == 1 && reach_[0].lo == reach_[0].hi) {
+        // One position and a fixed step, as in a literal: test its bytes.
+        const std::int64_t p = reach_[0].lo;
+        if (p + step.count > length_ - step.minAfter) return true;
+        const ScanSet& passes = tables[step.passes];
+        for (std::int64_t i = p; i < p + step.count; ++i)
+          if (!passes.member[text_[i]]) return true;
+        reach_[0] = {p + step.count, p + step.count};
+        continue;
+      }
+      next_.clear();
+      if (step.count > 0)
+        fixed(step, tables[step.passes], tables[step.stops]);
+      else
+        variable(step, tables[step.stops]);
+      reach_.swap(next_);
+      if (reach_.empty()) return true;
+    }
+    const auto offset = static_cast<std::size_t>(start);
+    for (const Span& span : reach_) {
+      const std::int64_t lo = std::max(span.lo, start + 1);
+      if (lo > span.hi) continue;
+      if (!receiver_.onMatches(offset, static_cast<std::size_t>(lo - start),
+                               static_cast<std::size_t>(span.hi - start)))
+        return false;
+    }
+    return true;
+  }
+
+  const SpanEngine& program_;
+  const std::uint8_t* text_;
+  std::int64_t length_;
+  MatchReceiver& receiver_;
+  std::vector<Span>& reach_;
+  std::vector<Span>& next_;
+};
+
+namespace {
+
+class SpanPrepared final : public PreparedText {
+ public:
+  SpanPrepared(const SpanEngine& engine, std::string_view text) : engine_(engine), text_(text) {}
+  void run(MatchReceiver& receiver, StartRange starts) const override {
+    engine_.search(text_, receiver, starts);
+  }
+
+ private:
+  const SpanEngine& engine_;
+  std::string_view text_;
+};
+
+}  // namespace
+
+std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text) const {
+  return std::make_unique<SpanPrepared>(*this, text);
+}
+
+bool SpanEngine::search(std::string_view text, MatchReceiver& receiver, StartRange starts,
+                        Scratch& scratch) const {
+  if (plan_->neverMatches || steps_.empty()) return true;
+  return Run(*this, text, receiver, scratch).all(starts);
+}
+
+}  // namespace gleaner::detail

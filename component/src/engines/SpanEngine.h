@@ -1,0 +1,60 @@
+// The span engine: for each start, the positions reachable after each step,
+// kept as ascending disjoint spans. Polynomial with small memory; the
+// fallback of the linear engine and an oracle for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "plan/ScanSet.h"
+
+namespace gleaner::detail {
+
+class SpanEngine final : public Engine {
+ public:
+  explicit SpanEngine(std::shared_ptr<const SearchPlan> plan);
+  // The start filter points into the tables: a copy would share them.
+  SpanEngine(const SpanEngine&) = delete;
+  SpanEngine& operator=(const SpanEngine&) = delete;
+
+  std::unique_ptr<const PreparedText> prepare(std::string_view text) const override;
+
+  struct Span {
+    std::int64_t lo;
+    std::int64_t hi;
+  };
+  // The working lists of a search, reusable by the next.
+  struct Scratch {
+    std::vector<Span> reach, next;
+  };
+
+  // Every match in `text` whose start lies in `starts`; false when the
+  // receiver stopped the search.
+  bool search(std::string_view text, MatchReceiver& receiver, StartRange starts) const {
+    Scratch scratch;
+    return search(text, receiver, starts, scratch);
+  }
+  bool search(std::string_view text, MatchReceiver& receiver, StartRange starts, Scratch& scratch) const;
+
+ private:
+  struct Step {
+    std::int64_t count;     // 0: variable; otherwise the exact number of bytes
+    std::int64_t minAfter;  // bytes the later steps need at least
+    std::uint32_t stops;    // index into tables_: the bytes that fail this step
+    std::uint32_t passes;   // index into tables_: the bytes that pass it
+    bool takesAll;          // no byte fails it
+  };
+  class Run;
+
+  void buildFilter();
+
+  std::vector<Step> steps_;
+  ScanSetTable tables_;
+  StartFilter filter_;
+};
+
+}  // namespace gleaner::detail

@@ -1,0 +1,46 @@
+// The search plan: compiled items turned into the steps every engine runs.
+// Neighbouring items that cannot differ in their results are merged, and each
+// step's set is widened once to the raw bytes whose folded form it accepts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "compile/PatternItem.h"
+#include "gleaner/CaseMode.h"
+
+namespace gleaner::detail {
+
+struct PlanStep {
+  std::int64_t count = 0;     // 0: any number of bytes; otherwise exactly this many
+  TCharSet accepted;          // the raw bytes that pass: {b : fold(b) in chars}
+  std::int64_t minAfter = 0;  // bytes the later steps need at least
+  int literal = -1;           // the one byte of chars when it holds one, else -1
+};
+
+struct SearchPlan {
+  std::vector<PatternItem> items;  // as compiled, before merging
+  CaseMode caseMode = CaseMode::exact;
+  std::array<std::uint8_t, 256> fold{};  // the tested byte of each raw byte
+  std::vector<PlanStep> steps;
+  std::int64_t minLength = 0;  // bytes every match takes at least
+  std::int64_t maxLength = 0;  // bytes a match takes at most; -1 when a step takes any number
+  bool neverMatches = false;   // a fixed step accepts no byte
+
+  bool caseSensitive() const noexcept { return caseMode == CaseMode::exact; }
+};
+
+// Plans compiled items for a search in `mode`.
+std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseMode mode);
+
+// Folds `pattern` as `mode` folds texts, compiles it and plans the items.
+// Throws the compiler's EGleaner on a malformed pattern.
+std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode);
+
+// The pattern text as the compiler sees it in `mode`.
+std::string foldedPattern(std::string_view pattern, CaseMode mode);
+
+}  // namespace gleaner::detail

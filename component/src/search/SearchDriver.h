@@ -1,0 +1,50 @@
+// The pieces every search of a Matcher is made of: runs of a range of starts
+// that can stop and resume inside a start, a parallel loop over chunks of
+// starts, and the count and list searches built on them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <stop_token>
+#include <string_view>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "search/MatcherState.h"
+
+namespace gleaner::detail {
+
+// The matches at `offset` with the lengths first..last.
+struct Batch {
+  std::size_t offset = 0;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// Where a run goes on: at start `offset`, with the lengths above `after`.
+struct Resume {
+  std::size_t offset = 0;
+  std::size_t after = 0;
+};
+
+[[noreturn]] void throwTooManyMatches();
+[[noreturn]] void throwStopped();
+
+// Runs the starts from `from` up to `end` into `out` until it holds `cap`
+// batches or `cancel` is set. Returns true when the range is done; otherwise
+// `from` says where to go on. Throws "search stopped" when `stop` is requested.
+bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::vector<Batch>& out,
+             std::size_t cap, const std::stop_token& stop, const std::atomic<bool>* cancel = nullptr);
+
+// Runs job(k) for every k below `count` on up to `threads` threads, the
+// calling one among them, which alone calls `afterOwnJob` after each of its
+// jobs. The first exception stops the taking of further jobs and passes out.
+void parallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
+                 const std::function<void()>& afterOwnJob = {});
+
+std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule);
+std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
+                               const Schedule& schedule);
+
+}  // namespace gleaner::detail
