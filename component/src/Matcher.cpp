@@ -63,18 +63,22 @@ MatchOptions withCase(bool caseSensitive) {
 Matcher::Matcher(std::string_view pattern, bool caseSensitive)
     : Matcher(pattern, withCase(caseSensitive)) {}
 
-std::vector<Match> Matcher::findAll(TextView text) const {
-  return detail::listMatches(*state_, text.chars(), detail::scheduleFor(*state_, text.chars().size()));
+std::vector<Match> Matcher::findAll(TextView text, std::stop_token stop) const {
+  return detail::listMatches(*state_, text.chars(), detail::scheduleFor(*state_, text.chars().size()),
+                             {state_->options.stop, std::move(stop)});
 }
 
-std::size_t Matcher::count(TextView text) const {
-  return detail::countMatches(*state_, text.chars(), detail::scheduleFor(*state_, text.chars().size()));
+std::size_t Matcher::count(TextView text, std::stop_token stop) const {
+  return detail::countMatches(*state_, text.chars(), detail::scheduleFor(*state_, text.chars().size()),
+                              {state_->options.stop, std::move(stop)});
 }
 
-MatchRange Matcher::matches(TextView text) const { return MatchRange(state_, text.chars()); }
+MatchRange Matcher::matches(TextView text, std::stop_token stop) const {
+  return MatchRange(state_, text.chars(), std::move(stop));
+}
 
-void Matcher::run(std::string_view text, detail::BatchVisit visit, void* context) const {
-  detail::MatchCursor cursor(state_, text, detail::scheduleFor(*state_, text.size()));
+void Matcher::run(std::string_view text, detail::BatchVisit visit, void* context, std::stop_token stop) const {
+  detail::MatchCursor cursor(state_, text, detail::scheduleFor(*state_, text.size()), std::move(stop));
   for (detail::Batch batch; cursor.next(batch);)
     if (!visit(context, batch.offset, batch.first, batch.last)) return;
 }
@@ -94,7 +98,7 @@ std::string Matcher::definition() const { return detail::patternDefinition(state
 
 MatchRange::iterator MatchRange::begin() const {
   return iterator(std::make_shared<detail::MatchCursor>(
-      state_, text_, detail::scheduleFor(*state_, text_.size())));
+      state_, text_, detail::scheduleFor(*state_, text_.size()), stop_));
 }
 
 MatchRange::iterator::iterator(std::shared_ptr<detail::MatchCursor> cursor)

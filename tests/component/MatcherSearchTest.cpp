@@ -68,7 +68,7 @@ std::vector<Match> viaForEach(const Matcher& matcher, std::string_view text) {
 
 // The cursor behind forEach and matches(), under a given schedule.
 std::vector<Match> viaCursor(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
-  detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), text, schedule);
+  detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), text, schedule, {});
   std::vector<Match> out;
   for (detail::Batch b; cursor.next(b);)
     for (std::size_t length = b.first; length <= b.last; ++length) out.push_back({b.offset, length});
@@ -76,11 +76,11 @@ std::vector<Match> viaCursor(const Matcher& matcher, std::string_view text, cons
 }
 
 std::vector<Match> viaList(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
-  return detail::listMatches(*detail::MatcherAccess::state(matcher), text, schedule);
+  return detail::listMatches(*detail::MatcherAccess::state(matcher), text, schedule, {});
 }
 
 std::size_t viaCount(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
-  return detail::countMatches(*detail::MatcherAccess::state(matcher), text, schedule);
+  return detail::countMatches(*detail::MatcherAccess::state(matcher), text, schedule, {});
 }
 
 // Schedules whose chunks, slices and buffers are a few starts or batches,
@@ -219,7 +219,7 @@ TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
       EXPECT_EQ(errorOf([&] { viaCount(matcher, "ab", s); }), expected);
       std::vector<Match> seen;
       EXPECT_EQ(errorOf([&] {
-                  detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), "ab", s);
+                  detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), "ab", s, {});
                   for (detail::Batch b; cursor.next(b);)
                     for (std::size_t n = b.first; n <= b.last; ++n) seen.push_back({b.offset, n});
                 }),
@@ -270,6 +270,48 @@ TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {
             }),
             stopped);
   EXPECT_EQ(calls, 1u);
+}
+
+// A search's own token stops that search alone: the same Matcher, its
+// copies and the next search go on as if nothing had happened. A stopped
+// search throws on an empty text too, in every entry point alike.
+TEST(MatcherSearchTest, AStopOfOneSearchLeavesTheOthersAlone) {
+  const std::string stopped = "Matcher: search stopped";
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const Matcher matcher("a", MatchOptions{.threads = threads});
+    const Matcher copy = matcher;
+    const std::string text(1 << 20, 'a');
+    for (const std::string_view t : {std::string_view(text), std::string_view()}) {
+      std::stop_source source;
+      source.request_stop();
+      const std::stop_token token = source.get_token();
+      EXPECT_EQ(errorOf([&] { matcher.findAll(t, token); }), stopped);
+      EXPECT_EQ(errorOf([&] { matcher.count(t, token); }), stopped);
+      EXPECT_EQ(errorOf([&] { matcher.forEach(t, [](Match) {}, token); }), stopped);
+      EXPECT_EQ(errorOf([&] {
+                  for (const Match m : matcher.matches(t, token)) (void)m;
+                }),
+                stopped);
+    }
+    EXPECT_EQ(matcher.count(text), text.size());
+    EXPECT_EQ(copy.findAll(text).size(), text.size());
+    EXPECT_EQ(viaForEach(copy, text).size(), text.size());
+    EXPECT_EQ(viaRange(matcher, "aa").size(), 2u);
+  }
+  // Stopped while it runs: the visitor sees the matches up to the stop only.
+  std::stop_source source;
+  const Matcher matcher("a", MatchOptions{.threads = 3});
+  std::size_t calls = 0;
+  EXPECT_EQ(errorOf([&] {
+              matcher.forEach(std::string(1 << 20, 'a'), [&](Match) {
+                ++calls;
+                source.request_stop();
+              }, source.get_token());
+            }),
+            stopped);
+  EXPECT_EQ(calls, 1u);
+  EXPECT_EQ(matcher.count("aaa"), 3u);
 }
 
 TEST(MatcherSearchTest, AVisitorsExceptionLeavesAPoolCleanly) {

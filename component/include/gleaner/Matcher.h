@@ -45,8 +45,10 @@ struct MatchOptions {
   std::size_t memoryBudget = 0;
   // Threads one search uses; 0: one per core. Results come in the same order.
   unsigned threads = 1;
-  // Checked between starts: once a stop is requested, the search throws
-  // EGleaner "Matcher: search stopped".
+  // Watched by every search of this Matcher and of its copies: once a stop
+  // is requested, each of them throws EGleaner "Matcher: search stopped",
+  // then and from then on. To stop one search alone, pass a token to that
+  // search instead.
   std::stop_token stop{};
   // When set, called now and then on the calling thread with the number of
   // starts (text offsets) searched so far.
@@ -136,16 +138,23 @@ class MatchRange {
 
  private:
   friend class Matcher;
-  MatchRange(std::shared_ptr<const detail::MatcherState> state, std::string_view text)
-      : state_(std::move(state)), text_(text) {}
+  MatchRange(std::shared_ptr<const detail::MatcherState> state, std::string_view text,
+             std::stop_token stop)
+      : state_(std::move(state)), text_(text), stop_(std::move(stop)) {}
   std::shared_ptr<const detail::MatcherState> state_;
   std::string_view text_;
+  std::stop_token stop_;
 };
 
 // A pattern compiled once with TGleaner's compiler: the same matches in the
 // same order (as 0-based offsets), the same EGleaner messages, no events.
 // Immutable; copies are cheap and share the compiled pattern, and any number
 // of threads may search one Matcher (or its copies) at the same time.
+//
+// Every search takes an optional std::stop_token of its own, watched beside
+// MatchOptions::stop: a stop requested on it ends that search alone, and
+// never changes what later searches do. A search whose stop is requested
+// before it starts throws at once, on an empty text too.
 //
 // Errors of the searches: EGleaner "Matcher: too many matches" (matchLimit or
 // memoryBudget passed), EGleaner "Matcher: search stopped" (stop requested),
@@ -162,19 +171,20 @@ class Matcher {
 
   // Every match, by offset, then length. The list is counted first and made
   // once at its exact size: its 16 bytes a match are all the memory it takes.
-  std::vector<Match> findAll(TextView text) const;
+  std::vector<Match> findAll(TextView text, std::stop_token stop = {}) const;
 
   // The number of matches, without a list.
-  std::size_t count(TextView text) const;
+  std::size_t count(TextView text, std::stop_token stop = {}) const;
 
-  // The matches one by one, for range-for; see MatchRange.
-  MatchRange matches(TextView text) const;
-  MatchRange matches(std::string&&) const = delete;  // would view a dead string
+  // The matches one by one, for range-for; see MatchRange. The stop token is
+  // watched while the range is walked.
+  MatchRange matches(TextView text, std::stop_token stop = {}) const;
+  MatchRange matches(std::string&&, std::stop_token = {}) const = delete;  // would view a dead string
 
   // Hands each match to `visit` in the order of findAll, as soon as it is
   // there; a visitor that returns false stops the search.
   template <MatchVisitor Visit>
-  void forEach(TextView text, Visit&& visit) const {
+  void forEach(TextView text, Visit&& visit, std::stop_token stop = {}) const {
     using V = std::remove_reference_t<Visit>;
     run(text.chars(),
         [](void* context, std::size_t offset, std::size_t first, std::size_t last) -> bool {
@@ -188,7 +198,7 @@ class Matcher {
             if (length == last) return true;
           }
         },
-        const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
+        const_cast<void*>(static_cast<const void*>(std::addressof(visit))), std::move(stop));
   }
 
   const std::string& pattern() const noexcept;
@@ -206,7 +216,7 @@ class Matcher {
 
  private:
   friend struct detail::MatcherAccess;
-  void run(std::string_view text, detail::BatchVisit visit, void* context) const;
+  void run(std::string_view text, detail::BatchVisit visit, void* context, std::stop_token stop) const;
 
   std::shared_ptr<const detail::MatcherState> state_;
 };

@@ -8,15 +8,18 @@
 namespace gleaner::detail {
 
 MatchCursor::MatchCursor(std::shared_ptr<const MatcherState> state, std::string_view text,
-                         const Schedule& schedule)
+                         const Schedule& schedule, std::stop_token stop)
     : state_(std::move(state)),
       options_(state_->options),
+      stop_{options_.stop, std::move(stop)},
       starts_(text.size()),
-      schedule_(schedule),
-      prepared_(state_->engine->prepare(text)) {
+      schedule_(schedule) {
+  // A search stopped before it starts does no work, whatever the text.
+  if (stop_.requested()) throwStopped();
+  prepared_ = state_->engine->prepare(text);
   buffer_.reserve(schedule_.cursorBatches);
   if (schedule_.threads > 1 && starts_ > schedule_.chunkStarts)
-    pool_ = std::make_unique<OrderedPool>(*prepared_, starts_, schedule_, options_.stop);
+    pool_ = std::make_unique<OrderedPool>(*prepared_, starts_, schedule_, stop_);
 }
 
 MatchCursor::~MatchCursor() = default;
@@ -29,10 +32,10 @@ bool MatchCursor::refill() {
   buffer_.clear();
   at_ = 0;
   for (;;) {
-    if (options_.stop.stop_requested()) throwStopped();
+    if (stop_.requested()) throwStopped();
     if (from_.offset < segmentEnd_) {
       const bool done = runInto(*prepared_, from_, segmentEnd_, buffer_,
-                                std::max<std::size_t>(1, schedule_.cursorBatches), options_.stop);
+                                std::max<std::size_t>(1, schedule_.cursorBatches), stop_);
       if (done && !pool_) reportProgress(segmentEnd_);
       if (!buffer_.empty()) return true;
       continue;
@@ -57,7 +60,7 @@ bool MatchCursor::next(Batch& batch) {
   if (limitReached_) throwTooManyMatches();
   if (at_ == buffer_.size() && !refill()) return false;
   // Batches buffered ahead belong to later starts: a stop ends them too.
-  if (options_.stop.stop_requested()) throwStopped();
+  if (stop_.requested()) throwStopped();
   batch = buffer_[at_++];
   const std::size_t room = options_.matchLimit - handedOut_;
   const std::size_t size = batch.last - batch.first + 1;

@@ -18,7 +18,7 @@ namespace gleaner::detail {
 class MatchCursor {
  public:
   MatchCursor(std::shared_ptr<const MatcherState> state, std::string_view text,
-              const Schedule& schedule);
+              const Schedule& schedule, std::stop_token stop);
   ~MatchCursor();
 
   // The next batch; false after the last. Throws "too many matches" when
@@ -31,6 +31,7 @@ class MatchCursor {
 
   std::shared_ptr<const MatcherState> state_;
   const MatchOptions& options_;
+  SearchStop stop_;
   std::size_t starts_;
   Schedule schedule_;
   std::unique_ptr<const PreparedText> prepared_;

@@ -7,13 +7,13 @@
 namespace gleaner::detail {
 
 OrderedPool::OrderedPool(const PreparedText& prepared, std::size_t starts, const Schedule& schedule,
-                         std::stop_token stop)
+                         const SearchStop& stop)
     : prepared_(prepared),
       starts_(starts),
       chunkStarts_(std::max<std::size_t>(1, schedule.chunkStarts)),
       chunkBatches_(std::max<std::size_t>(1, schedule.chunkBatches)),
       chunks_((starts + chunkStarts_ - 1) / chunkStarts_),
-      stop_(std::move(stop)),
+      stop_(stop),
       slots_(std::max<std::size_t>(1, schedule.window)) {
   const std::size_t threads = std::min<std::size_t>(schedule.threads, chunks_);
   threads_.reserve(threads);

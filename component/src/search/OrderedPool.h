@@ -29,7 +29,7 @@ class OrderedPool {
   };
 
   OrderedPool(const PreparedText& prepared, std::size_t starts, const Schedule& schedule,
-              std::stop_token stop);
+              const SearchStop& stop);
   // Tells the threads to stop early and waits for them.
   ~OrderedPool();
   OrderedPool(const OrderedPool&) = delete;
@@ -47,7 +47,7 @@ class OrderedPool {
   std::size_t chunkStarts_;
   std::size_t chunkBatches_;
   std::size_t chunks_;
-  std::stop_token stop_;
+  SearchStop stop_;
   std::vector<Chunk> slots_;
   std::mutex mutex_;
   std::condition_variable workAvailable_;

@@ -23,7 +23,7 @@ namespace {
 // to go on.
 class Buffering final : public MatchReceiver {
  public:
-  Buffering(Resume& from, std::vector<Batch>& out, std::size_t cap, const std::stop_token& stop,
+  Buffering(Resume& from, std::vector<Batch>& out, std::size_t cap, const SearchStop& stop,
             const std::atomic<bool>* cancel)
       : from_(from), out_(out), cap_(cap), stop_(stop), cancel_(cancel) {}
 
@@ -32,7 +32,7 @@ class Buffering final : public MatchReceiver {
       if (last <= from_.after) return true;  // handed on before
       first = std::max(first, from_.after + 1);
     }
-    if (stop_.stop_requested()) throwStopped();
+    if (stop_.requested()) throwStopped();
     if (out_.size() >= cap_ || (cancel_ && cancel_->load(std::memory_order_relaxed))) {
       from_ = {offset, first - 1};
       stopped_ = true;
@@ -47,7 +47,7 @@ class Buffering final : public MatchReceiver {
   Resume& from_;
   std::vector<Batch>& out_;
   std::size_t cap_;
-  const std::stop_token& stop_;
+  const SearchStop& stop_;
   const std::atomic<bool>* cancel_;
   bool stopped_ = false;
 };
@@ -60,11 +60,11 @@ constexpr std::size_t kKeptMatches = std::size_t{1} << 20;
 class Counting final : public MatchReceiver {
  public:
   // With `kept`, also keeps the chunk's matches while `room` allows.
-  Counting(std::size_t limit, const std::stop_token& stop, const std::atomic<bool>& failed,
+  Counting(std::size_t limit, const SearchStop& stop, const std::atomic<bool>& failed,
            std::vector<Match>* kept = nullptr, std::atomic<std::size_t>* room = nullptr)
       : limit_(limit), stop_(stop), failed_(failed), kept_(kept), room_(room) {}
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (stop_.stop_requested()) throwStopped();
+    if (stop_.requested()) throwStopped();
     if (failed_.load(std::memory_order_relaxed)) return false;
     const std::size_t n = last - first + 1;
     found += n;
@@ -101,7 +101,7 @@ class Counting final : public MatchReceiver {
   }
 
   std::size_t limit_;
-  const std::stop_token& stop_;
+  const SearchStop& stop_;
   const std::atomic<bool>& failed_;
   std::vector<Match>* kept_;
   std::atomic<std::size_t>* room_;
@@ -148,6 +148,7 @@ Chunks chunksOf(std::size_t starts, const Schedule& schedule) {
 // a chunk that found more keeps none.
 std::vector<std::size_t> countChunks(const MatcherState& state, const PreparedText& prepared,
                                      const Chunks& chunks, const Schedule& schedule,
+                                     const SearchStop& stop,
                                      std::vector<std::vector<Match>>* kept = nullptr,
                                      std::vector<char>* whole = nullptr) {
   std::atomic<std::size_t> room{kKeptMatches};
@@ -160,7 +161,7 @@ std::vector<std::size_t> countChunks(const MatcherState& state, const PreparedTe
       chunks.count, schedule.threads,
       [&](std::size_t k) {
         try {
-          Counting counting(options.matchLimit, options.stop, failed, kept ? &(*kept)[k] : nullptr,
+          Counting counting(options.matchLimit, stop, failed, kept ? &(*kept)[k] : nullptr,
                             &room);
           const StartRange range = chunks[k];
           prepared.run(counting, range);
@@ -179,14 +180,14 @@ std::vector<std::size_t> countChunks(const MatcherState& state, const PreparedTe
       [&] {
         if (options.progress) options.progress(startsDone.load());
       });
-  if (options.stop.stop_requested()) throwStopped();
+  if (stop.requested()) throwStopped();
   return counts;
 }
 
 }  // namespace
 
 bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::vector<Batch>& out,
-             std::size_t cap, const std::stop_token& stop, const std::atomic<bool>* cancel) {
+             std::size_t cap, const SearchStop& stop, const std::atomic<bool>* cancel) {
   if (from.offset >= end) return true;
   Buffering buffering(from, out, cap, stop, cancel);
   prepared.run(buffering, {from.offset, end});
@@ -222,23 +223,26 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
   if (error) std::rethrow_exception(error);
 }
 
-std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule) {
+std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule,
+                         const SearchStop& stop) {
+  if (stop.requested()) throwStopped();
   if (text.empty()) return 0;
   const auto prepared = state.engine->prepare(text);
   const Chunks chunks = chunksOf(text.size(), schedule);
   std::size_t total = 0;
-  for (const std::size_t n : countChunks(state, *prepared, chunks, schedule)) total += n;
+  for (const std::size_t n : countChunks(state, *prepared, chunks, schedule, stop)) total += n;
   return total;
 }
 
 std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
-                               const Schedule& schedule) {
+                               const Schedule& schedule, const SearchStop& stop) {
+  if (stop.requested()) throwStopped();
   if (text.empty()) return {};
   const auto prepared = state.engine->prepare(text);
   const Chunks chunks = chunksOf(text.size(), schedule);
   std::vector<std::vector<Match>> kept(chunks.count);
   std::vector<char> whole(chunks.count, 0);
-  const std::vector<std::size_t> counts = countChunks(state, *prepared, chunks, schedule, &kept, &whole);
+  const std::vector<std::size_t> counts = countChunks(state, *prepared, chunks, schedule, stop, &kept, &whole);
   std::vector<std::size_t> at(chunks.count + 1, 0);
   for (std::size_t k = 0; k < chunks.count; ++k) at[k + 1] = at[k] + counts[k];
   const std::size_t total = at.back();

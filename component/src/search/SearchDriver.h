@@ -28,6 +28,14 @@ struct Resume {
   std::size_t after = 0;
 };
 
+// The stops a search watches: its Matcher's, for every search of it, and
+// its own, for this search alone.
+struct SearchStop {
+  std::stop_token matcher;
+  std::stop_token search;
+  bool requested() const noexcept { return matcher.stop_requested() || search.stop_requested(); }
+};
+
 [[noreturn]] void throwTooManyMatches();
 [[noreturn]] void throwStopped();
 
@@ -35,7 +43,7 @@ struct Resume {
 // batches or `cancel` is set. Returns true when the range is done; otherwise
 // `from` says where to go on. Throws "search stopped" when `stop` is requested.
 bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::vector<Batch>& out,
-             std::size_t cap, const std::stop_token& stop, const std::atomic<bool>* cancel = nullptr);
+             std::size_t cap, const SearchStop& stop, const std::atomic<bool>* cancel = nullptr);
 
 // Runs job(k) for every k below `count` on up to `threads` threads, the
 // calling one among them, which alone calls `afterOwnJob` after each of its
@@ -43,8 +51,11 @@ bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::v
 void parallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
                  const std::function<void()>& afterOwnJob = {});
 
-std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule);
+// Both throw "search stopped" when `stop` is requested, before they look at
+// the text too, so an empty text behaves as any other.
+std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule,
+                         const SearchStop& stop);
 std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
-                               const Schedule& schedule);
+                               const Schedule& schedule, const SearchStop& stop);
 
 }  // namespace gleaner::detail
