@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -12,16 +13,51 @@
 
 namespace gleaner::detail {
 
+// Looked at by long work now and then: at least once per MiB of text that an
+// engine reads or writes, in every phase, so that a stop or a progress report
+// never waits for the end of a search that finds nothing. May throw (a stop);
+// the exception ends the work and passes out. May be called from any thread
+// the work runs on.
+class WorkWatch {
+ public:
+  virtual void checkpoint() = 0;
+
+ protected:
+  ~WorkWatch() = default;
+};
+
 // Receives the matches of one run in ascending order of start, then length.
-class MatchReceiver {
+// Its checkpoint is the run's work watch.
+class MatchReceiver : public WorkWatch {
  public:
   // The matches at 0-based `offset` with every length from `firstLength` to
   // `lastLength` (both included, first >= 1), in that order. Returns false to
   // stop the run. May throw; the exception ends the run and passes out.
   virtual bool onMatches(std::size_t offset, std::size_t firstLength, std::size_t lastLength) = 0;
+  void checkpoint() override {}
 
  protected:
   ~MatchReceiver() = default;
+};
+
+// Runs independent jobs, on several threads where it has them.
+class TaskRunner {
+ public:
+  // The threads run() spreads its jobs over; 1 runs them in order on the caller.
+  virtual unsigned threads() const noexcept = 0;
+  // Runs job(k) for every k below `count` and returns when all are done. The
+  // first exception stops the taking of further jobs and passes out.
+  virtual void run(std::size_t count, const std::function<void(std::size_t)>& job) const = 0;
+
+ protected:
+  ~TaskRunner() = default;
+};
+
+// What the preparation of a text may use and must watch: null members mean
+// one thread and nothing to watch.
+struct PrepareContext {
+  WorkWatch* watch = nullptr;
+  const TaskRunner* tasks = nullptr;
 };
 
 // The starts a run reports: offsets in [begin, end).
@@ -43,8 +79,10 @@ class Engine {
   virtual ~Engine() = default;
 
   // Prepares `text` (which must outlive the result) for runs over ranges of
-  // starts. Throws std::bad_alloc when its working memory is not available.
-  virtual std::unique_ptr<const PreparedText> prepare(std::string_view text) const = 0;
+  // starts. Throws std::bad_alloc when its working memory is not available,
+  // and whatever the context's watch throws.
+  virtual std::unique_ptr<const PreparedText> prepare(std::string_view text,
+                                                      const PrepareContext& context = {}) const = 0;
 
   // Every match in `text` whose start lies in `starts`.
   void run(std::string_view text, MatchReceiver& receiver, StartRange starts = {}) const {

@@ -124,7 +124,8 @@ bool LinearEngine::windowsPay(std::string_view text) const {
   return true;
 }
 
-std::unique_ptr<const PreparedText> LinearEngine::prepare(std::string_view text) const {
+std::unique_ptr<const PreparedText> LinearEngine::prepare(std::string_view text,
+                                                      const PrepareContext& /*context*/) const {
   const SearchPlan& plan = *plan_;
   if (plan.neverMatches || steps_.empty() || plan.minLength > static_cast<std::int64_t>(text.size()))
     return std::make_unique<EmptyText>();

@@ -25,7 +25,8 @@ class LinearEngine final : public Engine {
   static constexpr std::size_t kMemoryCap = std::size_t{256} << 20;
 
   explicit LinearEngine(std::shared_ptr<const SearchPlan> plan);
-  std::unique_ptr<const PreparedText> prepare(std::string_view text) const override;
+  std::unique_ptr<const PreparedText> prepare(std::string_view text,
+                                              const PrepareContext& context = {}) const override;
 
   // The working memory, in bytes, that prepare takes for a text of `length`.
   std::size_t memoryFor(std::size_t length) const noexcept;

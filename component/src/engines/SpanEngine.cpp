@@ -235,7 +235,8 @@ class SpanPrepared final : public PreparedText {
 
 }  // namespace
 
-std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text) const {
+std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text,
+                                                      const PrepareContext& /*context*/) const {
   return std::make_unique<SpanPrepared>(*this, text);
 }
 

@@ -21,7 +21,8 @@ class SpanEngine final : public Engine {
   SpanEngine(const SpanEngine&) = delete;
   SpanEngine& operator=(const SpanEngine&) = delete;
 
-  std::unique_ptr<const PreparedText> prepare(std::string_view text) const override;
+  std::unique_ptr<const PreparedText> prepare(std::string_view text,
+                                              const PrepareContext& context = {}) const override;
 
   struct Span {
     std::int64_t lo;
