@@ -1,7 +1,6 @@
 // Matcher: a pattern planned once for its case mode, with the engine that
 // runs it; each search picks a schedule for its text and runs it.
 #include <algorithm>
-#include <thread>
 
 #include "search/MatchCursor.h"
 #include "search/MatcherState.h"
@@ -42,7 +41,7 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   state->plan = detail::planPattern(pattern, options.caseMode);
   state->engine = detail::makeEngine(state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
-  state->threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  state->threads = options.threads ? options.threads : availableCpus();
   state->options = std::move(options);
   return state;
 }

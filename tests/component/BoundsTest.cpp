@@ -179,7 +179,7 @@ TEST_F(LimitTest, StarOverAMebibyteFailsAtTheLimit) {
 // which fit in 80 bytes and not in 79.
 TEST_F(LimitTest, AMemoryBudgetStopsTheListAsItGrows) {
   TGleaner gleaner(nullptr);
-  EXPECT_EQ(gleaner.memoryLimit(), physicalMemory() / 2);
+  EXPECT_EQ(gleaner.memoryLimit(), defaultMemoryLimit());
   gleaner.writeMemoryLimit(80);
   gleaner.writeText("abcd");
   gleaner.writePattern("*");

@@ -41,9 +41,13 @@ struct MatchOptions {
   // "Matcher: too many matches" (forEach and matches() first hand out these).
   std::size_t matchLimit = std::numeric_limits<std::size_t>::max();
   // Bytes the match list of findAll may take; a longer list throws EGleaner
-  // "Matcher: too many matches" before it is made. 0: half the physical memory.
+  // "Matcher: too many matches" before it is made. 0: half the memory the
+  // process may take, the lower of the physical memory and its control
+  // group's limit (see SystemMemory.h).
   std::size_t memoryBudget = 0;
-  // Threads one search uses; 0: one per core. Results come in the same order.
+  // Threads one search uses; 0: as many as the CPUs the compiling thread may
+  // run on (sched_getaffinity, so taskset narrows it). Results come in the
+  // same order.
   unsigned threads = 1;
   // Watched by every search of this Matcher and of its copies: once a stop
   // is requested, each of them throws EGleaner "Matcher: search stopped",

@@ -280,8 +280,9 @@ class TGleaner : public TComponent {
   void writeMatchLimit(std::int32_t value) noexcept;
 
   // At most this many bytes for the match list of one search, counted as it
-  // grows at 8 bytes a match (default: half of the machine's physical memory,
-  // read once). A search whose list would pass it throws the same EGleaner
+  // grows at 8 bytes a match (default: half the memory the process may take,
+  // the lower of the physical memory and its control group's limit, read
+  // once per process). A search whose list would pass it throws the same EGleaner
   // "TGleaner.findFirst: too many matches", with the same state kept, as one
   // that passes matchLimit: below the budget, a huge search fails cleanly
   // instead of growing until the system kills the process.
