@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -93,6 +94,13 @@ concept MatchVisitor =
      std::same_as<std::invoke_result_t<V&, const Match&>, bool>);
 
 namespace detail {
+// A text passed as an rvalue whose bytes die with it: a contiguous range
+// that is not a view. Pointers, views and lvalues do not own what they show.
+template <class T>
+concept OwnsItsBytes = !std::is_lvalue_reference_v<T> &&
+                       std::ranges::contiguous_range<std::remove_cvref_t<T>> &&
+                       !std::ranges::borrowed_range<std::remove_cvref_t<T>>;
+
 struct MatcherState;
 struct MatcherAccess;
 class MatchCursor;
@@ -182,8 +190,13 @@ class Matcher {
 
   // The matches one by one, for range-for; see MatchRange. The stop token is
   // watched while the range is walked.
+  // A temporary that owns its bytes (a std::string, a std::vector, an
+  // std::array) is refused at compile time: it would die before the range is
+  // walked. Views (string_view, span) and lvalues are taken.
   MatchRange matches(TextView text, std::stop_token stop = {}) const;
-  MatchRange matches(std::string&&, std::stop_token = {}) const = delete;  // would view a dead string
+  template <class Text>
+    requires detail::OwnsItsBytes<Text>
+  MatchRange matches(Text&&, std::stop_token = {}) const = delete;
 
   // Hands each match to `visit` in the order of findAll, as soon as it is
   // there; a visitor that returns false stops the search.
