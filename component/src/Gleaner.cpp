@@ -3,6 +3,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
 #include "Messages.h"
 #include "gleaner/Convert.h"
@@ -159,6 +160,7 @@ std::shared_ptr<const detail::Engine> TGleaner::engineFor(const TPattern& patter
 
 bool TGleaner::findFirst(TMatchPos& pos) {
   FCompiledPattern->clear();
+  detail::checkPatternLength(FPatternText);  // before the folded copy
   FCompiledPattern->parse(FMatchCase ? FPatternText : foldCase(FPatternText));
 
   DoBeforeFindFirst();

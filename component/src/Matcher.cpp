@@ -2,6 +2,7 @@
 // runs it; each search picks a schedule for its text and runs it.
 #include <algorithm>
 
+#include "compile/ElementCompiler.h"
 #include "search/MatchCursor.h"
 #include "search/MatcherState.h"
 #include "compile/PatternReport.h"
@@ -36,6 +37,9 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize) {
 namespace {
 
 std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, MatchOptions options) {
+  // Refused before the pattern is copied or folded: a text that long would
+  // cost seconds and gigabytes only to be refused after all.
+  detail::checkPatternLength(pattern);
   auto state = std::make_shared<detail::MatcherState>();
   state->pattern = std::string(pattern);
   state->plan = detail::planPattern(pattern, options.caseMode);

@@ -88,6 +88,7 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
 }
 
 std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode) {
+  checkPatternLength(pattern);  // before the folded copy
   return makePlan(compilePattern(foldedPattern(pattern, mode)), mode);
 }
 
