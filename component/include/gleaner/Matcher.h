@@ -56,7 +56,8 @@ struct MatchOptions {
   // search instead.
   std::stop_token stop{};
   // When set, called now and then on the calling thread with the number of
-  // starts (text offsets) searched so far.
+  // starts (text offsets) searched so far. An exception it throws ends the
+  // search and passes out of it.
   std::function<void(std::size_t startsDone)> progress{};
 };
 

@@ -68,7 +68,8 @@
 //     "Matcher.findAll: text too long"                 no longer raised: since
 //                                                      2.0 a Matcher takes any size
 //     "Matcher: too many matches"    MatchOptions::matchLimit or memoryBudget passed
-//     "Matcher: search stopped"      MatchOptions::stop requested
+//     "Matcher: search stopped"      MatchOptions::stop or the search's own
+//                                    stop token requested
 //   and an EListError "List index out of bounds (N)" from findPrev over a
 //   list emptied under its cursor (see findPrev). Memory running out while a
 //   pattern compiles is a std::bad_alloc, from TGleaner::findFirst and the
@@ -76,8 +77,8 @@
 //   a pattern byte in TGleaner and 60 in Matcher (a 10 MB pattern, 1.9 GB).
 //   A Matcher search for which memory runs out all the same (its working
 //   memory, or a list within the budget that does not fit) throws
-//   std::bad_alloc too. Exceptions thrown by handlers and visitors pass
-//   through unchanged.
+//   std::bad_alloc too. Exceptions thrown by handlers, visitors and a
+//   Matcher's progress callback end the operation and pass through unchanged.
 //
 // TWO WAYS TO SEARCH
 //
