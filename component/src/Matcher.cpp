@@ -39,7 +39,7 @@ namespace {
 std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, MatchOptions options) {
   auto state = std::make_shared<detail::MatcherState>();
   state->pattern = std::string(pattern);
-  state->plan = detail::planPattern(pattern, options.caseMode);
+  state->plan = detail::planPattern(pattern, options.caseMode, options.withinLines);
   state->engine = detail::makeEngine(state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   state->threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());

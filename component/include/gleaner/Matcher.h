@@ -53,6 +53,10 @@ struct MatchOptions {
   // When set, called now and then on the calling thread with the number of
   // starts (text offsets) searched so far.
   std::function<void(std::size_t startsDone)> progress{};
+  // Keeps every match within one line: no item matches a line feed, and a
+  // match never ends on a carriage return that a line feed follows (CR LF is
+  // one line ending). The matches are then those of each line on its own.
+  bool withinLines = false;
 };
 
 // The text a search reads: a string_view, or a span of bytes (std::byte or
