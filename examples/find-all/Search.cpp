@@ -5,12 +5,15 @@
 // exactly the window's matches that start after its starts.
 #include "Search.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -25,6 +28,7 @@ constexpr std::size_t kMaxTail = std::size_t{1} << 20;
 // large pieces (on all the threads) and a slow one without delay.
 constexpr std::size_t kBatch = std::size_t{4} << 20;
 constexpr int kWaitMs = 10;
+constexpr int kPipeSize = 1 << 20;
 
 // The bytes a final start needs after it, when matches are bounded.
 std::optional<std::size_t> tailOf(const SearchContext& context) {
@@ -47,21 +51,21 @@ void searchStarts(const gleaner::Matcher& matcher, std::string_view view, std::s
   });
 }
 
-// Reads into buffer[filled, capacity): waits for the first bytes, then takes
-// what comes at once (or within a moment, while little has come). Returns
-// false at the end of the stream.
-bool fill(int fd, char* buffer, std::size_t& filled, std::size_t capacity) {
+// Reads into buffer[filled, capacity): with `wait`, waits for the first
+// bytes; then takes what comes at once (or within a moment, while little has
+// come). Returns false at the end of the stream.
+bool fill(int fd, char* buffer, std::size_t& filled, std::size_t capacity, bool wait) {
   const std::size_t before = filled;
-  for (bool first = true; filled < capacity; first = false) {
+  for (bool first = wait; filled < capacity; first = false) {
     if (!first) {
       pollfd ready{fd, POLLIN, 0};
-      const int wait = filled - before < kBatch ? kWaitMs : 0;
-      if (poll(&ready, 1, wait) <= 0) return true;
+      const int moment = filled - before < kBatch ? kWaitMs : 0;
+      if (poll(&ready, 1, moment) <= 0) return true;
     }
     const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
     if (got < 0) {
       if (errno == EINTR) {
-        first = true;
+        first = wait;
         continue;
       }
       throw InputError{std::string("read error: ") + std::strerror(errno)};
@@ -109,36 +113,54 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
   const bool byLines = !tail && context.withinLines;  // a line feed ends every match
   if (!windowed && !byLines) return searchSpooled(context, fd, {}, 0, sink);
 
+  // A larger pipe takes fewer switches between writer and reader.
+  if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+  // Two buffers: while one is searched, a thread reads what the stream has
+  // ready into the other, behind the bytes the first one keeps.
   const std::size_t keep = windowed ? *tail : 0;
   const std::size_t capacity = kWindow + keep;
-  const std::unique_ptr<char[]> buffer(new char[capacity]);  // touched only as far as it fills
-  std::uint64_t base = 0;  // the offset of buffer[0] in the stream
-  std::uint64_t bytes = 0;
+  std::unique_ptr<char[]> current(new char[capacity]);  // touched only as far as it fills
+  std::unique_ptr<char[]> next(new char[capacity]);
+  std::uint64_t base = 0;  // the offset of current[0] in the stream
   std::size_t filled = 0;
+  context.out.flush();
+  bool ended = !fill(fd, current.get(), filled, capacity, true);
+  std::uint64_t bytes = filled;
   for (;;) {
-    context.out.flush();  // what is final goes out before a wait
-    const std::size_t before = filled;
-    const bool ended = !fill(fd, buffer.get(), filled, capacity);
-    bytes += filled - before;
     std::size_t starts = filled;  // the final ones
     if (!ended && windowed) {
       starts = filled > keep ? filled - keep : 0;
     } else if (!ended) {
-      const void* lf = memrchr(buffer.get(), '\n', filled);
-      starts = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.get()) + 1 : 0;
+      const void* lf = memrchr(current.get(), '\n', filled);
+      starts = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - current.get()) + 1 : 0;
     }
-    const std::string_view view(buffer.get(), filled);
+    const std::size_t rest = filled - starts;
+    if (!ended && rest == capacity)  // a line longer than the buffer
+      return bytes + searchSpooled(context, fd, {current.get(), filled}, base, sink);
+    std::size_t nextFilled = rest;
+    std::future<bool> reading;  // its destructor waits for it on every way out
+    if (!ended) {
+      std::memcpy(next.get(), current.get() + starts, rest);
+      reading = std::async(std::launch::async, fill, fd, next.get(), std::ref(nextFilled), capacity, false);
+    }
+    const std::string_view view(current.get(), filled);
     if (starts > 0) {
       searchStarts(context.matcher, view, starts, base, sink);
       if (sink.done()) return bytes;
+      context.out.flush();
     }
     if (ended) return bytes;
     sink.pass(view, base, base + starts);
-    std::memmove(buffer.get(), buffer.get() + starts, filled - starts);
     base += starts;
-    filled -= starts;
-    if (filled == capacity)  // a line longer than the buffer
-      return bytes + searchSpooled(context, fd, {buffer.get(), filled}, base, sink);
+    ended = !reading.get();
+    bytes += nextFilled - rest;
+    std::swap(current, next);
+    filled = nextFilled;
+    if (!ended && filled == rest) {  // nothing was ready: wait for the stream
+      context.out.flush();
+      ended = !fill(fd, current.get(), filled, capacity, true);
+      bytes += filled - rest;
+    }
   }
 }
 
