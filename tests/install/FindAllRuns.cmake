@@ -264,6 +264,16 @@ expect_run(NAME "--json: text when UTF-8, base64 otherwise, then the summary"
 [('column', 1), ('file', 'json.txt'), ('length', 6), ('line', 2), ('position', 8)] 78ffffffffff
 [('bytes', 13), ('files', 1), ('matches', 2)] -
 ")
+expect_run(NAME "--json: control bytes as JSON escapes"
+  SCRIPT "\"$0\" --json '?[#1-#31]' \"$W/bytes.bin\" | python3 -c '${read_json}'" RC 0
+  STDOUT_MATCHES "^[^\n]*'position', 1\\)\\] 01\n[^\n]*'position', 3\\)\\] 09\n[^\n]*'position', 6\\)\\] 1b\n")
+foreach(pair IN ITEMS "?[#255];ff" "?[#255]?[#255];ffff" "?[#255]*[$3];ffffffff")
+  list(GET pair 0 pattern)
+  list(GET pair 1 hex)
+  expect_run(NAME "--json: base64 of ${hex}"
+    SCRIPT "\"$0\" --json -m 1 '${pattern}' \"$W/json.txt\" | python3 -c '${read_json}'" RC 0
+    STDOUT_MATCHES "^[^\n]* ${hex}\n")
+endforeach()
 expect_run(NAME "--json with -c"
   SCRIPT "cd \"$W\" && \"$0\" --json -c x dashes.txt | python3 -c '${read_json}'" RC 0
   STDOUT "[('count', 2), ('file', 'dashes.txt')] -\n[('bytes', 6), ('files', 1), ('matches', 2)] -\n")
@@ -298,6 +308,13 @@ expect_run(NAME "a match is printed once it is final, before the stream ends"
 "$0" -o 'a?' <"$i" >"$o" & r=$!
 timeout 20 head -n 1 <"$o"; kill $w; wait $r; exit 0]=]
   RC 0 STDOUT "1;2:ab\n")
+# Reads that end inside a match: the first part comes alone.
+expect_run(NAME "a match across two reads"
+  SCRIPT [=[(printf 'xa'; sleep 0.5; printf 'b') | "$0" ab]=] RC 0 STDOUT "2;2\n")
+expect_run(NAME "--lines: a CR is not final before the byte after it"
+  SCRIPT [=[(printf 'a\r'; sleep 0.5; printf '\nab') | "$0" --lines -o 'a?']=] RC 0 STDOUT "4;2:ab\n")
+expect_run(NAME "--lines without a bound: a line across two reads"
+  SCRIPT [=[(printf 'quick '; sleep 0.5; printf 'lazy\n') | "$0" --lines -c 'quick*lazy']=] RC 0 STDOUT "1\n")
 expect_run(NAME "a closed output ends the program quietly, by SIGPIPE"
   SCRIPT [=[head -c 1048576 /dev/zero >"$W/zeros"; { "$0" '?' "$W/zeros"; echo $? >"$W/status"; } | head -n 1; cat "$W/status"]=]
   RC 0 STDOUT "1;1\n141\n" STDERR "^$")
@@ -316,9 +333,9 @@ expect_run(NAME "mapped: line numbers past a window"
 expect_run(NAME "piped: line numbers past a window"
   SCRIPT [=[cat "$W/windows.txt" | "$0" -n ab]=] RC 0 STDOUT "16777216:1;2\n16777217:1;2\n")
 expect_run(NAME "mapped: counts over windows"
-  ARGS -c "?[#10]?[a]" "${windows}" RC 0 STDOUT "2\n")
+  ARGS -c ab "${windows}" RC 0 STDOUT "2\n")
 expect_run(NAME "piped: counts over windows"
-  SCRIPT [=[cat "$W/windows.txt" | "$0" -c '?[#10]?[a]']=] RC 0 STDOUT "2\n")
+  SCRIPT [=[cat "$W/windows.txt" | "$0" -c ab]=] RC 0 STDOUT "2\n")
 
 # --- the progress line --------------------------------------------------------------------
 
