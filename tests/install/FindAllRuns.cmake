@@ -274,6 +274,18 @@ foreach(pair IN ITEMS "?[#255];ff" "?[#255]?[#255];ffff" "?[#255]*[$3];ffffffff"
     SCRIPT "\"$0\" --json -m 1 '${pattern}' \"$W/json.txt\" | python3 -c '${read_json}'" RC 0
     STDOUT_MATCHES "^[^\n]* ${hex}\n")
 endforeach()
+# UTF-8 as JSON takes it: overlong forms, surrogates and code points past
+# U+10FFFF are not text.
+foreach(case IN ITEMS "\\300\\200|2|\"base64\":\"wIA=\"" "\\355\\240\\200|3|\"base64\":\"7aCA\""
+                      "\\364\\220\\200\\200|4|\"base64\":\"9JCAgA==\"" "\\360\\237\\230\\200|4|\"text\":\"")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 utf8_bytes)
+  list(GET case 1 utf8_length)
+  list(GET case 2 utf8_member)
+  expect_run(NAME "--json: ${utf8_bytes} gives ${utf8_member}"
+    SCRIPT "printf '${utf8_bytes}' | \"$0\" --json '*[$${utf8_length}]'" RC 0
+    STDOUT_MATCHES "^{\"file\":\"\\(standard input\\)\",\"position\":1,\"length\":${utf8_length},${utf8_member}")
+endforeach()
 expect_run(NAME "--json with -c"
   SCRIPT "cd \"$W\" && \"$0\" --json -c x dashes.txt | python3 -c '${read_json}'" RC 0
   STDOUT "[('count', 2), ('file', 'dashes.txt')] -\n[('bytes', 6), ('files', 1), ('matches', 2)] -\n")
