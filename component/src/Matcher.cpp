@@ -42,7 +42,7 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   detail::checkPatternLength(pattern);
   auto state = std::make_shared<detail::MatcherState>();
   state->pattern = std::string(pattern);
-  state->plan = detail::planPattern(pattern, options.caseMode);
+  state->plan = detail::planPattern(pattern, options.caseMode, options.withinLines);
   state->engine = detail::makeEngine(state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   state->threads = options.threads ? options.threads : availableCpus();

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include <getopt.h>
+#include <sched.h>
 
 #include <charconv>
 #include <cstdio>
@@ -24,52 +25,123 @@ constexpr char kHelp[] =
     "\"position;length\" a line: the 1-based byte position of the match and its\n"
     "length in bytes, by position, then length. Every distinct match is listed,\n"
     "overlapping ones included. With no FILE, or when FILE is -, read standard\n"
-    "input.\n"
+    "input (with -r and no FILE, the working directory).\n"
     "\n"
     "Pattern: a byte stands for itself, ? for any one byte, * for any number of\n"
     "bytes; ?[CLASS] and *[CLASS] take one or any number of bytes of the class,\n"
     "a comma-separated list of characters, codes (#65, #$41) and ranges (a-z),\n"
     "after an optional \"$N,\" (exactly N bytes) and \"!,\" (negation).\n"
     "\n"
-    "Options:\n"
-    "  -i, --ignore-case      fold ISO 8859-1 capitals to small letters in PATTERN\n"
-    "                         and input\n"
-    "      --ascii-fold       fold only A-Z to a-z; bytes of 128 and above stay,\n"
-    "                         so UTF-8 text is safe\n"
+    "Matching:\n"
+    "  -e, --regexp=PATTERN   search for PATTERN (one that starts with -, say);\n"
+    "                         every operand is then a FILE\n"
+    "  -i, --ignore-case      fold capitals to small letters in PATTERN and input:\n"
+    "                         ISO 8859-1 capitals, or A-Z alone when the locale's\n"
+    "                         character set is UTF-8 (so UTF-8 text stays whole)\n"
+    "      --latin1-fold      fold ISO 8859-1 capitals whatever the locale\n"
+    "      --ascii-fold       fold A-Z alone; bytes of 128 and above stay\n"
     "      --case-sensitive   match capitals exactly (the default)\n"
+    "      --lines            keep every match within one line: ?, * and classes\n"
+    "                         do not match a line feed, and a CR before it counts\n"
+    "                         as part of the line ending\n"
+    "\n"
+    "Output:\n"
     "  -c, --count            print only the number of matches of each FILE\n"
+    "  -l, --files-with-matches  print only the names of FILEs with a match\n"
+    "  -L, --files-without-match  print only the names of FILEs without one\n"
+    "  -q, --quiet, --silent  print nothing; exit 0 at the first match\n"
     "  -o, --only-matching    print the matched bytes after each match, after a\n"
-    "                         colon: \"position;length:bytes\"\n"
-    "  -m, --max-count=N      stop after N matches in each FILE\n"
-    "  -j, --jobs=N           search with N threads (default: one per core)\n"
+    "                         colon: \"position;length:bytes\", with bytes below 32,\n"
+    "                         127 and \\ escaped (\\n \\r \\t \\\\ \\xHH): one match a line\n"
+    "      --raw              as -o, but print the matched bytes as they are\n"
+    "  -n, --line-number      print \"line:column\" (1-based) of each match's start\n"
+    "                         in place of its byte position\n"
+    "      --json             print one JSON object a line: {\"file\", \"position\",\n"
+    "                         \"length\", \"text\"} (\"base64\" in place of \"text\" when\n"
+    "                         the bytes are not UTF-8), then a summary {\"files\",\n"
+    "                         \"matches\", \"bytes\"}; with -c {\"file\", \"count\"}\n"
+    "  -m, --max-count=N      stop reading a FILE after N matches\n"
+    "  -H, --with-filename    begin each line with the file name\n"
+    "  -h, --no-filename      never print file names\n"
+    "  -Z, --null             print a zero byte after each file name in place of\n"
+    "                         the colon or line break\n"
+    "  -s, --no-messages      say nothing about missing or unreadable files\n"
     "      --report           print the compiled pattern's definition first\n"
+    "\n"
+    "Folders:\n"
+    "  -r, --recursive        search the files in each folder, and below; symbolic\n"
+    "                         links only when named on the command line\n"
+    "  -R, --dereference-recursive  as -r, following every symbolic link\n"
+    "      --include=GLOB     search only files whose base name matches GLOB\n"
+    "      --exclude=GLOB     skip files whose base name matches GLOB\n"
+    "      --exclude-dir=GLOB\n"
+    "                         skip folders whose base name matches GLOB\n"
+    "  -j, --jobs=N           search with N threads (default: one per CPU this\n"
+    "                         process may run on)\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
-    "With more than one FILE, each line begins with the file name and a colon.\n"
-    "Files are mapped into memory, not read; a search shows its progress on a\n"
-    "terminal for inputs over 64 MiB.\n"
+    "File names begin the lines when there is more than one FILE, or with -r.\n"
+    "Folders are searched in the order of their names. Files are mapped into\n"
+    "memory; standard input, pipes and files whose size reads 0 (/proc) are read\n"
+    "as they arrive. When the matches have a bounded length (no * without $N),\n"
+    "each is printed as soon as it is known, from a window of bounded size;\n"
+    "otherwise, unless --lines, the input is kept in a temporary file in $TMPDIR\n"
+    "first. A search shows its progress on a terminal for inputs over 64 MiB.\n"
     "\n"
     "Exit status is 0 if a match was found, 1 if none was, and 2 if an error\n"
     "occurred (a bad pattern, an unreadable file or a failed write), even when\n"
-    "matches were found.\n";
+    "matches were found, unless -q found one. A closed output pipe ends the\n"
+    "program quietly.\n";
 
-enum LongOnly { kAsciiFold = 256, kCaseSensitive, kReport, kHelpOption, kVersionOption };
+enum LongOnly {
+  kAsciiFold = 256,
+  kLatin1Fold,
+  kCaseSensitive,
+  kLines,
+  kRaw,
+  kJson,
+  kInclude,
+  kExclude,
+  kExcludeDir,
+  kReport,
+  kHelpOption,
+  kVersionOption
+};
 
 const option kOptions[] = {
+    {"regexp", required_argument, nullptr, 'e'},
     {"ignore-case", no_argument, nullptr, 'i'},
+    {"latin1-fold", no_argument, nullptr, kLatin1Fold},
     {"ascii-fold", no_argument, nullptr, kAsciiFold},
     {"case-sensitive", no_argument, nullptr, kCaseSensitive},
+    {"lines", no_argument, nullptr, kLines},
     {"count", no_argument, nullptr, 'c'},
+    {"files-with-matches", no_argument, nullptr, 'l'},
+    {"files-without-match", no_argument, nullptr, 'L'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"silent", no_argument, nullptr, 'q'},
     {"only-matching", no_argument, nullptr, 'o'},
+    {"raw", no_argument, nullptr, kRaw},
+    {"json", no_argument, nullptr, kJson},
+    {"line-number", no_argument, nullptr, 'n'},
     {"max-count", required_argument, nullptr, 'm'},
+    {"with-filename", no_argument, nullptr, 'H'},
+    {"no-filename", no_argument, nullptr, 'h'},
+    {"null", no_argument, nullptr, 'Z'},
+    {"no-messages", no_argument, nullptr, 's'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"dereference-recursive", no_argument, nullptr, 'R'},
+    {"include", required_argument, nullptr, kInclude},
+    {"exclude", required_argument, nullptr, kExclude},
+    {"exclude-dir", required_argument, nullptr, kExcludeDir},
     {"jobs", required_argument, nullptr, 'j'},
     {"report", no_argument, nullptr, kReport},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
-constexpr char kShortOptions[] = "icom:j:";
+constexpr char kShortOptions[] = "e:iclLqonm:HhZsrRj:";
 
 Parsed usageError(const std::string& problem = {}) {
   if (!problem.empty()) std::cerr << "find-all: " << problem << "\n";
@@ -120,13 +192,35 @@ Parsed parseCommandLine(int argc, char** argv) {
   opterr = 1;
   optind = 0;
   Settings settings;
+  std::optional<std::string> pattern;
   for (int c; (c = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (c) {
-      case 'i': settings.caseMode = gleaner::CaseMode::latin1; break;
-      case kAsciiFold: settings.caseMode = gleaner::CaseMode::ascii; break;
-      case kCaseSensitive: settings.caseMode = gleaner::CaseMode::exact; break;
-      case 'c': settings.count = true; break;
-      case 'o': settings.onlyMatching = true; break;
+      case 'e':
+        if (pattern) return usageError("only one pattern may be given");
+        pattern = optarg;
+        break;
+      case 'i': settings.caseChoice = CaseChoice::byLocale; break;
+      case kLatin1Fold: settings.caseChoice = CaseChoice::latin1; break;
+      case kAsciiFold: settings.caseChoice = CaseChoice::ascii; break;
+      case kCaseSensitive: settings.caseChoice = CaseChoice::exact; break;
+      case kLines: settings.withinLines = true; break;
+      case 'c': settings.listing = Listing::count; break;
+      case 'l': settings.listing = Listing::withMatch; break;
+      case 'L': settings.listing = Listing::withoutMatch; break;
+      case 'q': settings.listing = Listing::quiet; break;
+      case 'o': settings.onlyMatching = true; settings.raw = false; break;
+      case kRaw: settings.onlyMatching = true; settings.raw = true; break;
+      case kJson: settings.json = true; break;
+      case 'n': settings.lineNumbers = true; break;
+      case 'H': settings.withFileName = true; break;
+      case 'h': settings.withFileName = false; break;
+      case 'Z': settings.nullAfterName = true; break;
+      case 's': settings.noMessages = true; break;
+      case 'r': settings.recursion = Settings::Recursion::followNamed; break;
+      case 'R': settings.recursion = Settings::Recursion::followAll; break;
+      case kInclude: settings.filter.files.push_back({optarg, true}); break;
+      case kExclude: settings.filter.files.push_back({optarg, false}); break;
+      case kExcludeDir: settings.filter.excludeDirs.emplace_back(optarg); break;
       case kReport: settings.report = true; break;
       case 'm': {
         std::size_t n = 0;
@@ -145,10 +239,31 @@ Parsed parseCommandLine(int argc, char** argv) {
         return usageError();
     }
   }
-  if (optind >= argc) return usageError("no pattern given");
-  settings.pattern = argv[optind++];
+  if (!pattern) {
+    if (optind >= argc) return usageError("no pattern given");
+    pattern = argv[optind++];
+  }
+  settings.pattern = std::move(*pattern);
   for (; optind < argc; ++optind) settings.files.emplace_back(argv[optind]);
   return {std::move(settings), 0};
+}
+
+gleaner::CaseMode caseModeOf(CaseChoice choice, bool utf8Locale) {
+  switch (choice) {
+    case CaseChoice::exact: return gleaner::CaseMode::exact;
+    case CaseChoice::ascii: return gleaner::CaseMode::ascii;
+    case CaseChoice::latin1: return gleaner::CaseMode::latin1;
+    case CaseChoice::byLocale: break;
+  }
+  return utf8Locale ? gleaner::CaseMode::ascii : gleaner::CaseMode::latin1;
+}
+
+unsigned usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
 }  // namespace findall

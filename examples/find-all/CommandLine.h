@@ -11,15 +11,46 @@
 
 namespace findall {
 
+// What -i and its kin asked for; -i depends on the locale's character set.
+enum class CaseChoice { exact, byLocale, ascii, latin1 };
+
+// What each file's search prints.
+enum class Listing {
+  matches,       // every match (the default)
+  count,         // -c: the number of matches
+  withMatch,     // -l: the names of files with a match
+  withoutMatch,  // -L: the names of files without one
+  quiet,         // -q: nothing; the first match ends the program
+};
+
+// Which files -r and -R search: globs over base names.
+struct FileFilter {
+  struct Glob {
+    std::string pattern;
+    bool include;  // --include, else --exclude
+  };
+  std::vector<Glob> files;            // in the order given
+  std::vector<std::string> excludeDirs;
+};
+
 struct Settings {
-  gleaner::CaseMode caseMode = gleaner::CaseMode::exact;
-  bool count = false;
+  CaseChoice caseChoice = CaseChoice::exact;
+  Listing listing = Listing::matches;
   bool onlyMatching = false;
+  bool raw = false;
+  bool json = false;
+  bool lineNumbers = false;
+  bool withinLines = false;
   bool report = false;
+  bool noMessages = false;
+  bool nullAfterName = false;
+  std::optional<bool> withFileName;  // -H / -h; unset: names when several files or -r
+  enum class Recursion { none, followNamed, followAll } recursion = Recursion::none;
+  FileFilter filter;
   std::optional<std::size_t> maxCount;
-  unsigned threads = 0;  // 0: one per core
+  unsigned threads = 0;  // 0: one per CPU the process may run on
   std::string pattern;
-  std::vector<std::string> files;  // none: standard input; "-" is standard input too
+  std::vector<std::string> files;  // none: standard input (or "." with -r); "-" is standard input
 };
 
 // What main does next: search, or leave at once with `exitStatus`.
@@ -30,5 +61,12 @@ struct Parsed {
 
 // Reads argv; prints --help, --version or a usage error itself.
 Parsed parseCommandLine(int argc, char** argv);
+
+// The case mode of the choice: -i folds ISO 8859-1 capitals unless the
+// locale's character set is UTF-8, where it folds A-Z alone.
+gleaner::CaseMode caseModeOf(CaseChoice choice, bool utf8Locale);
+
+// The CPUs this process may run on (its affinity mask), at least 1.
+unsigned usableCpus();
 
 }  // namespace findall

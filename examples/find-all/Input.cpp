@@ -1,6 +1,7 @@
-// Regular files are mapped whole, read-only; a file open on standard input is
-// mapped from its current offset. Everything else is read until end of file,
-// and a failed read is an error, never a short text.
+// Regular files with a size are mapped whole, read-only; a file open on
+// standard input is mapped from its current offset. Everything else is a
+// stream for the caller to read; a stream that must be searched whole is
+// copied to an unlinked temporary file and mapped.
 #include "Input.h"
 
 #include <fcntl.h>
@@ -10,41 +11,60 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <vector>
 
 namespace findall {
 namespace {
-
-struct Descriptor {
-  int fd = -1;
-  bool owned = false;
-  ~Descriptor() {
-    if (owned && fd >= 0) ::close(fd);
-  }
-};
 
 std::size_t pageSize() {
   static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
   return size;
 }
 
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw InputError{std::string("cannot keep the input in a temporary file: ") + std::strerror(errno)};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// An unlinked file in $TMPDIR (else /tmp), open for reading and writing.
+int temporaryFile() {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string folder = dir && *dir ? dir : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {  // file systems without O_TMPFILE
+    std::string name = folder + "/find-all-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+  }
+  if (fd < 0)
+    throw InputError{"cannot make a temporary file in " + folder + ": " + std::strerror(errno)};
+  return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<Input> Input::open(const std::string& path, std::string& error) {
-  Descriptor file;
+  std::unique_ptr<Input> input(new Input);
   if (path == "-") {
-    file.fd = STDIN_FILENO;
+    input->fd_ = STDIN_FILENO;
   } else {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    file.owned = true;
-    if (file.fd < 0) {
+    input->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input->fd_ < 0) {
       error = std::strerror(errno);
       return nullptr;
     }
+    input->owned_ = true;
   }
   struct stat status {};
-  if (fstat(file.fd, &status) != 0) {
+  if (fstat(input->fd_, &status) != 0) {
     error = std::strerror(errno);
     return nullptr;
   }
@@ -52,59 +72,75 @@ std::unique_ptr<Input> Input::open(const std::string& path, std::string& error) 
     error = std::strerror(EISDIR);
     return nullptr;
   }
-  if (!S_ISREG(status.st_mode)) return read(file.fd, error);
+  // Files of /proc and /sys say 0 and have bytes all the same: read them.
+  if (!S_ISREG(status.st_mode) || status.st_size == 0) return input;
 
   off_t start = 0;
-  if (!file.owned) {
-    start = lseek(file.fd, 0, SEEK_CUR);
+  if (!input->owned_) {
+    start = lseek(input->fd_, 0, SEEK_CUR);
     if (start < 0) start = 0;
   }
-  std::unique_ptr<Input> input(new Input);
   const auto size = static_cast<std::size_t>(status.st_size);
-  if (static_cast<std::size_t>(start) >= size) return input;  // empty
-  void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+  if (static_cast<std::size_t>(start) >= size) return std::unique_ptr<Input>(new Input);  // empty
+  const bool owned = input->owned_;
+  input->owned_ = false;  // the mapping takes the descriptor
+  auto mapped = map(input->fd_, owned, static_cast<std::size_t>(start), size, error);
+  if (!mapped && error.empty()) input->owned_ = owned;  // cannot be mapped: read it
+  return mapped || !error.empty() ? std::move(mapped) : std::move(input);
+}
+
+std::unique_ptr<Input> Input::map(int fd, bool owned, std::size_t from, std::size_t size,
+                                  std::string& error) {
+  std::unique_ptr<Input> input(new Input);
+  input->fd_ = fd;
+  input->owned_ = owned;
+  void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (mapping == MAP_FAILED) {
-    // Some file systems cannot map; read those.
-    if (errno == ENODEV || errno == EACCES || errno == EINVAL) return read(file.fd, error);
+    input->owned_ = false;
+    if (errno == ENODEV || errno == EACCES || errno == EINVAL) return nullptr;  // error stays empty
     error = std::strerror(errno);
+    if (owned) ::close(fd);
     return nullptr;
   }
   madvise(mapping, size, MADV_SEQUENTIAL);
   input->mapping_ = mapping;
   input->mappingSize_ = size;
-  input->skip_ = static_cast<std::size_t>(start);
-  input->bytes_ = {static_cast<const char*>(mapping) + start, size - static_cast<std::size_t>(start)};
+  input->skip_ = from;
+  input->bytes_ = {static_cast<const char*>(mapping) + from, size - from};
   return input;
 }
 
-std::unique_ptr<Input> Input::read(int fd, std::string& error) {
-  std::unique_ptr<Input> input(new Input);
-  std::string& content = input->content_;
-  constexpr std::size_t kBlock = 1 << 20;
-  try {
-    for (;;) {
-      const std::size_t used = content.size();
-      content.resize(used + kBlock);
-      const ssize_t got = ::read(fd, content.data() + used, kBlock);
-      if (got < 0) {
-        content.resize(used);
-        if (errno == EINTR) continue;
-        error = std::string("read error: ") + std::strerror(errno);
-        return nullptr;
-      }
-      content.resize(used + static_cast<std::size_t>(got));
-      if (got == 0) break;
+std::unique_ptr<Input> Input::spool(int from, std::string_view head) {
+  const int fd = temporaryFile();
+  std::unique_ptr<Input> guard(new Input);  // closes fd on every way out
+  guard->fd_ = fd;
+  guard->owned_ = true;
+  writeAll(fd, head);
+  std::size_t size = head.size();
+  std::vector<char> block(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(from, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw InputError{std::string("read error: ") + std::strerror(errno)};
     }
-  } catch (const std::bad_alloc&) {
-    error = "out of memory while reading";
-    return nullptr;
+    if (got == 0) break;
+    writeAll(fd, {block.data(), static_cast<std::size_t>(got)});
+    size += static_cast<std::size_t>(got);
   }
-  input->bytes_ = content;
+  if (size == 0) return std::unique_ptr<Input>(new Input);  // an empty text
+  std::string error;
+  auto input = map(fd, false, 0, size, error);
+  if (!input)
+    throw InputError{"cannot map the temporary file: " + (error.empty() ? std::string(std::strerror(ENODEV)) : error)};
+  guard->owned_ = false;
+  input->owned_ = true;
   return input;
 }
 
 Input::~Input() {
   if (mapping_) munmap(mapping_, mappingSize_);
+  if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
 void Input::release(std::size_t offset) noexcept {

@@ -1,5 +1,6 @@
 // Standard output through a buffer of our own, so that a failed write (a
-// closed pipe, a full disk) is seen at once and ends the search.
+// full disk) is seen at once and ends the search. A closed pipe ends the
+// program by SIGPIPE before a write can fail.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,12 @@
-// find-all: prints every match of a Gleaner pattern in files or standard
-// input, one "position;length" line each (1-based byte positions), as a grep
-// user expects of a search tool: several files, -i, -c, -o, -m, -j, exit
-// status 0 (matches), 1 (none) or 2 (an error, always with a message).
+// find-all: prints every match of a Gleaner pattern in files, folders or
+// standard input, one "position;length" line each (1-based byte positions),
+// as a grep user expects of a search tool: exit status 0 (matches), 1 (none)
+// or 2 (an error, always with a message unless -s).
 #include <gleaner/UGleaner.h>
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -13,10 +16,13 @@
 #include <string>
 
 #include "CommandLine.h"
-#include "FileSearch.h"
+#include "Escaping.h"
+#include "FileWalk.h"
 #include "Input.h"
+#include "MatchSink.h"
 #include "Output.h"
 #include "Progress.h"
+#include "Search.h"
 
 namespace {
 
@@ -37,10 +43,20 @@ std::string withLineBreaks(std::string report) {
   return report;
 }
 
+bool utf8Locale() {
+  std::setlocale(LC_ALL, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// Thrown when -q has found a match: nothing more to do.
+struct Found {};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error with a message
+  // A closed output ends the program as it ends grep: by SIGPIPE, quietly.
+  std::signal(SIGPIPE, SIG_DFL);
+  const bool utf8 = utf8Locale();
   findall::reportTruncatedInputs();
   const findall::Parsed parsed = findall::parseCommandLine(argc, argv);
   if (!parsed.settings) return parsed.exitStatus;
@@ -49,8 +65,9 @@ int main(int argc, char** argv) {
   findall::Progress progress;
   findall::ProgressBase progressBase;
   gleaner::MatchOptions options;
-  options.caseMode = settings.caseMode;
-  options.threads = settings.threads;
+  options.caseMode = findall::caseModeOf(settings.caseChoice, utf8);
+  options.threads = settings.threads ? settings.threads : findall::usableCpus();
+  options.withinLines = settings.withinLines;
   options.progress = [&](std::size_t done) { progress.update(progressBase.offset + done); };
   std::optional<gleaner::Matcher> matcher;
   try {
@@ -61,48 +78,97 @@ int main(int argc, char** argv) {
   }
 
   findall::Output out;
+  const findall::SearchContext context{*matcher, settings.withinLines, out, progressBase};
+  const bool names = settings.withFileName.value_or(
+      settings.files.size() > 1 || settings.recursion != findall::Settings::Recursion::none);
+  const char afterName = settings.nullAfterName ? '\0' : ':';
   bool matched = false;
   bool failed = false;
+  std::uint64_t files = 0, matches = 0, bytes = 0;
+
+  const auto fileError = [&](const std::string& name, const std::string& reason) {
+    failed = true;
+    if (settings.noMessages) return;
+    out.flush();
+    complain(name + ": " + reason);
+  };
+  // A name alone: -l, -L.
+  const auto putName = [&](const std::string& name) {
+    if (settings.json) {
+      std::string line = "{";
+      findall::appendJsonFile(line, name);
+      out.put(line + "}\n");
+    } else {
+      out.put(name);
+      out.put(settings.nullAfterName ? '\0' : '\n');
+    }
+  };
+
+  const auto searchFile = [&](const std::string& file) {
+    const std::string name = file == "-" ? "(standard input)" : file;
+    std::string error;
+    const std::unique_ptr<findall::Input> input = findall::Input::open(file, error);
+    if (!input) return fileError(name, error);
+    findall::MatchSink sink(settings, out, name, names ? name + afterName : std::string());
+    std::uint64_t searched = 0;
+    try {
+      progress.begin(name, input->mapped() ? input->bytes().size() : 0);
+      searched = input->mapped() ? findall::searchMapped(context, *input, 0, sink)
+                                 : findall::searchStream(context, *input, sink);
+      progress.end();
+    } catch (const findall::InputError& problem) {
+      progress.end();
+      return fileError(name, problem.what);
+    } catch (const std::bad_alloc&) {
+      progress.end();
+      return fileError(name, "out of memory");
+    } catch (const gleaner::EGleaner& problem) {
+      progress.end();
+      return fileError(name, problem.what());
+    }
+    ++files;
+    matches += sink.found();
+    bytes += searched;
+    const bool any = sink.found() > 0;
+    matched = matched || any;
+    switch (settings.listing) {
+      case findall::Listing::matches: break;
+      case findall::Listing::count:
+        if (settings.json) {
+          std::string line = "{";
+          findall::appendJsonFile(line, name);
+          out.put(line + ",\"count\":" + std::to_string(sink.found()) + "}\n");
+        } else {
+          if (names) out.put(name + afterName);
+          out.put(std::to_string(sink.found()) + "\n");
+        }
+        break;
+      case findall::Listing::withMatch:
+        if (any) putName(name);
+        break;
+      case findall::Listing::withoutMatch:
+        if (!any) putName(name);
+        break;
+      case findall::Listing::quiet:
+        if (any) throw Found{};
+        break;
+    }
+  };
+
   try {
     if (settings.report) out.put(withLineBreaks(matcher->definition()));
-    const std::vector<std::string> files = settings.files.empty() ? std::vector<std::string>{"-"} : settings.files;
-    for (const std::string& file : files) {
-      const std::string name = file == "-" ? "(standard input)" : file;
-      const std::string label = files.size() > 1 ? name + ":" : "";
-      std::string error;
-      const std::unique_ptr<findall::Input> input = findall::Input::open(file, error);
-      if (!input) {
-        out.flush();
-        complain(name + ": " + error);
-        failed = true;
-        continue;
-      }
-      std::uint64_t found = 0;
-      try {
-        progress.begin(name, input->bytes().size());
-        found = findall::searchInput(*matcher, *input, settings, label, out, progressBase);
-        progress.end();
-      } catch (const std::bad_alloc&) {
-        progress.end();
-        out.flush();
-        complain(name + ": out of memory");
-        failed = true;
-        continue;
-      } catch (const gleaner::EGleaner& error) {
-        progress.end();
-        out.flush();
-        complain(name + ": " + error.what());
-        failed = true;
-        continue;
-      }
-      if (settings.count) {
-        out.put(label);
-        out.putNumber(found);
-        out.put('\n');
-      }
-      matched = matched || found > 0;
-    }
+    findall::FileWalk walk(settings, searchFile, [&](const std::string& path, const std::string& reason) {
+      fileError(path, reason);
+    });
+    if (settings.files.empty())
+      walk.walk(settings.recursion == findall::Settings::Recursion::none ? "-" : "");
+    for (const std::string& file : settings.files) walk.walk(file);
+    if (settings.json && settings.listing != findall::Listing::quiet)
+      out.put("{\"files\":" + std::to_string(files) + ",\"matches\":" + std::to_string(matches) +
+              ",\"bytes\":" + std::to_string(bytes) + "}\n");
     out.flush();
+  } catch (const Found&) {
+    return 0;
   } catch (const findall::WriteError& error) {
     progress.end();
     complain(std::string("write error: ") + std::strerror(error.error));

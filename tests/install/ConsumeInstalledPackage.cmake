@@ -43,8 +43,25 @@ if(NOT EXISTS "${man_page}")
   message(FATAL_ERROR "the man page of find-all is not installed: ${man_page}")
 endif()
 file(READ "${man_page}" man_text)
-if(NOT man_text MATCHES "max.-count" OR NOT man_text MATCHES "Exit status")
-  message(FATAL_ERROR "the man page does not describe the options:\n${man_text}")
+if(NOT man_text MATCHES "max.-count" OR NOT man_text MATCHES "Exit status"
+   OR NOT man_text MATCHES "EXAMPLES" OR NOT man_text MATCHES "PATTERN SYNTAX"
+   OR NOT man_text MATCHES "UTF.-8")
+  message(FATAL_ERROR "the man page does not describe the options, the syntax and examples:\n${man_text}")
+endif()
+
+# Without a build type the example builds Release; without help2man its
+# configure step says so and goes on. HELP2MAN=OFF stands for a machine
+# without it: find_program keeps a value that is not NOTFOUND.
+set(plain_build "${WORK_DIR}/find-all-plain")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/find-all" -B "${plain_build}"
+    -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" -DHELP2MAN=OFF
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "no man page, help2man was not found")
+  message(FATAL_ERROR "configuring find-all without help2man (${rc}):\n${out}")
+endif()
+file(STRINGS "${plain_build}/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
+if(NOT GENERATOR MATCHES "Multi-Config|Visual Studio|Xcode" AND NOT build_type STREQUAL "CMAKE_BUILD_TYPE:STRING=Release")
+  message(FATAL_ERROR "find-all without a build type: ${build_type}")
 endif()
 
 # --- the example's behaviour --------------------------------------------------

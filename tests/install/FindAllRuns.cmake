@@ -17,23 +17,30 @@ execute_process(COMMAND printf "\\304x\\344 Aa" OUTPUT_FILE "${umlauts}")
 set(meta "<*[ ,#13,#10]meta*[!,>]>")
 set(usage "Usage: find-all \\[OPTION\\]\\.\\.\\. PATTERN \\[FILE\\]\\.\\.\\.\nTry 'find-all --help' for more information\\.\n$")
 
-# expect_run(NAME n ARGS ... [INPUT file] [SHELL redirections] RC code
-#            [STDOUT text | STDOUT_MATCHES regex] [STDERR regex])
+# expect_run(NAME n ARGS ... [INPUT file] [SHELL redirections] [SCRIPT text]
+#            [ENV var=value...] RC code [STDOUT text | STDOUT_MATCHES regex]
+#            [STDERR regex])
 # runs find-all and compares its exit status and its whole standard output
 # (or matches it), and matches its standard error against a regular
 # expression ("^$" for none). SHELL runs it through sh with redirections
-# such as "<&-" (closed standard input) or ">/dev/full".
+# such as "<&-" (closed standard input) or ">/dev/full". SCRIPT runs a sh
+# script in which "$0" is find-all and $W the work folder. Every run has
+# LC_ALL=C unless ENV says otherwise, and 60 seconds at most.
 function(expect_run)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;INPUT;SHELL;RC;STDOUT;STDOUT_MATCHES;STDERR" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;INPUT;SHELL;SCRIPT;RC;STDOUT;STDOUT_MATCHES;STDERR" "ARGS;ENV")
   if(NOT DEFINED arg_INPUT)
     set(arg_INPUT "${empty}")
   endif()
   set(command "${find_all}" ${arg_ARGS})
   if(DEFINED arg_SHELL)
     set(command sh -c "exec \"$0\" \"$@\" ${arg_SHELL}" ${command})
+  elseif(DEFINED arg_SCRIPT)
+    # From a file: a list would split the script at its semicolons.
+    file(WRITE "${WORK_DIR}/script.sh" "${arg_SCRIPT}\n")
+    set(command sh -c ". \"$W/script.sh\"" "${find_all}")
   endif()
-  execute_process(COMMAND ${command}
-    INPUT_FILE "${arg_INPUT}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "W=${WORK_DIR}" ${arg_ENV} ${command}
+    INPUT_FILE "${arg_INPUT}" TIMEOUT 60
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(problems)
   if(NOT "${rc}" STREQUAL "${arg_RC}")
@@ -60,8 +67,16 @@ expect_run(NAME "case-sensitive by default"
   ARGS "${meta}" "${page}" RC 0 STDOUT "17;23\n59;28\n" STDERR "^$")
 expect_run(NAME "-i folds ISO 8859-1 capitals"
   ARGS -i "${meta}" "${page}" RC 0 STDOUT "17;23\n42;15\n59;28\n")
-expect_run(NAME "-i folds bytes above 127, --ascii-fold does not"
+expect_run(NAME "-i folds bytes above 127 where the locale is not UTF-8, --ascii-fold does not"
   ARGS -i -c "?[#228]" "${umlauts}" RC 0 STDOUT "2\n")
+expect_run(NAME "-i in a UTF-8 locale folds A-Z alone"
+  ARGS -i -c "?[#228]" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
+expect_run(NAME "-i in a UTF-8 locale still folds A-Z"
+  ARGS -i -c "a" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "2\n")
+expect_run(NAME "--latin1-fold whatever the locale"
+  ARGS --latin1-fold -c "?[#228]" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "2\n")
+expect_run(NAME "the last case option wins over --latin1-fold"
+  ARGS --latin1-fold -i -c "?[#228]" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
 expect_run(NAME "--ascii-fold folds A-Z"
   ARGS --ascii-fold -c "?[#228]a" "${umlauts}" RC 1 STDOUT "0\n")
 expect_run(NAME "--ascii-fold matches capitals A-Z"
@@ -116,9 +131,6 @@ expect_run(NAME "closed standard input"
   ARGS a SHELL "<&-" RC 2 STDOUT "" STDERR "^find-all: \\(standard input\\): Bad file descriptor\n$")
 expect_run(NAME "a failed write ends the search"
   ARGS a "${dashes}" SHELL ">/dev/full" RC 2 STDOUT "" STDERR "^find-all: write error: No space left on device\n$")
-expect_run(NAME "standard input that does not fit in memory"
-  ARGS -c x SHELL "</dev/zero" INPUT "${empty}" RC 2 STDOUT ""
-  STDERR "^find-all: \\(standard input\\): out of memory while reading\n$")
 expect_run(NAME "no pattern"
   RC 2 STDOUT "" STDERR "^find-all: no pattern given\n${usage}")
 expect_run(NAME "unknown option, named"
@@ -138,6 +150,212 @@ expect_run(NAME "--help beats a bad option"
   ARGS --bogus --help RC 0 STDOUT_MATCHES "^Usage: find-all " STDERR "^$")
 expect_run(NAME "--version"
   ARGS x --version RC 0 STDOUT_MATCHES "^find-all \\(Gleaner\\) 2\\.[0-9]+\\.[0-9]+\n$")
+
+# --- grep's habits: names, lists, quiet, patterns after -e ---------------------
+
+expect_run(NAME "-h drops the names of several files"
+  ARGS -h x "${dashes}" "${page}" RC 0 STDOUT "3;1\n6;1\n")
+expect_run(NAME "-H names one file"
+  ARGS -H -c x "${dashes}" RC 0 STDOUT "${dashes}:2\n")
+expect_run(NAME "-l lists the files with a match"
+  ARGS -l x "${page}" "${dashes}" "${empty}" RC 0 STDOUT "${dashes}\n")
+expect_run(NAME "-L lists the files without one; the status says whether any matched"
+  ARGS -L x "${page}" "${dashes}" "${empty}" RC 0 STDOUT "${page}\n${empty}\n")
+expect_run(NAME "-L when nothing matched"
+  ARGS -L zzz "${dashes}" RC 1 STDOUT "${dashes}\n")
+expect_run(NAME "the last of -l and -L wins"
+  ARGS -L -l x "${page}" "${dashes}" RC 0 STDOUT "${dashes}\n")
+expect_run(NAME "-Z ends each name with a zero byte"
+  SCRIPT [=["$0" -lZ x "$W/dashes.txt" "$W/page.html" "$W/umlauts.txt" | tr '\0' '|'; "$0" -cZ x "$W/dashes.txt" - <"$W/dashes.txt" | tr '\0' '|']=]
+  RC 0 STDOUT "${dashes}|${umlauts}|${dashes}|2\n(standard input)|2\n")
+expect_run(NAME "-q prints nothing and stops at the first match, before a missing file"
+  ARGS -q x "${dashes}" "${WORK_DIR}/missing.html" RC 0 STDOUT "" STDERR "^$")
+expect_run(NAME "-q after an error: a match wins"
+  ARGS -q x "${WORK_DIR}/missing.html" "${dashes}" RC 0 STDOUT "" STDERR "missing.html: No such file")
+expect_run(NAME "-q without a match"
+  ARGS -q zzz "${dashes}" RC 1 STDOUT "")
+expect_run(NAME "-s keeps quiet about missing files, not about the status"
+  ARGS -s -c x "${WORK_DIR}/missing.html" "${dashes}" RC 2 STDOUT "${dashes}:2\n" STDERR "^$")
+expect_run(NAME "-e takes a pattern that starts with -"
+  ARGS -c -e -x "${dashes}" RC 0 STDOUT "2\n")
+expect_run(NAME "-e makes every operand a file"
+  ARGS -e x "${dashes}" "${empty}" RC 0 STDOUT "${dashes}:3;1\n${dashes}:6;1\n")
+expect_run(NAME "one pattern only"
+  ARGS -e a -e b "${dashes}" RC 2 STDOUT "" STDERR "^find-all: only one pattern may be given\n${usage}")
+
+# --- -r and -R over a tree --------------------------------------------------------
+
+# Each file holds one x; the links below the tree are followed with -R alone,
+# the pipe never, so that -r cannot hang on it.
+set(tree "${WORK_DIR}/tree")
+file(REMOVE_RECURSE "${tree}")
+foreach(name IN ITEMS a.txt b.md sub/c.txt .git/d.txt)
+  file(WRITE "${tree}/${name}" "x\n")
+endforeach()
+file(CREATE_LINK "${dashes}" "${tree}/link-file" SYMBOLIC)
+file(CREATE_LINK "sub" "${tree}/link-dir" SYMBOLIC)
+execute_process(COMMAND mkfifo "${tree}/pipe")
+expect_run(NAME "-r: the files below, by name, without links or pipes"
+  ARGS -r -c x "${tree}" RC 0
+  STDOUT "${tree}/.git/d.txt:1\n${tree}/a.txt:1\n${tree}/b.md:1\n${tree}/sub/c.txt:1\n")
+expect_run(NAME "-R follows the links"
+  ARGS -R -l x "${tree}" RC 0
+  STDOUT "${tree}/.git/d.txt\n${tree}/a.txt\n${tree}/b.md\n${tree}/link-dir/c.txt\n${tree}/link-file\n${tree}/sub/c.txt\n")
+expect_run(NAME "-r follows a link named on the command line"
+  ARGS -r -l x "${tree}/link-dir" RC 0 STDOUT "${tree}/link-dir/c.txt\n")
+expect_run(NAME "--include and --exclude-dir"
+  ARGS -r -l --include=*.txt --exclude-dir=.git x "${tree}" RC 0 STDOUT "${tree}/a.txt\n${tree}/sub/c.txt\n")
+expect_run(NAME "--exclude"
+  ARGS -r -l --exclude=*.txt x "${tree}" RC 0 STDOUT "${tree}/b.md\n")
+expect_run(NAME "the last glob that matches decides"
+  ARGS -r -l --include=*.md --exclude=b* x "${tree}" RC 1 STDOUT "")
+expect_run(NAME "no glob matches and the first is --exclude: searched"
+  ARGS -r -l --exclude=*.md --include=*.txt x "${tree}/sub" RC 0 STDOUT "${tree}/sub/c.txt\n")
+expect_run(NAME "-r with no operand: the working directory, names without ./"
+  SCRIPT [=[cd "$W/tree/sub" && "$0" -r -n x]=] RC 0 STDOUT "c.txt:1:1;1\n")
+expect_run(NAME "-r names a single file"
+  ARGS -r x "${dashes}" RC 0 STDOUT "${dashes}:3;1\n${dashes}:6;1\n")
+set(loop "${WORK_DIR}/loop")
+file(REMOVE_RECURSE "${loop}")
+file(WRITE "${loop}/in/f" "x")
+file(CREATE_LINK ".." "${loop}/in/up" SYMBOLIC)
+expect_run(NAME "-R stops at a loop of links"
+  ARGS -R -c x "${loop}" RC 2 STDOUT "${loop}/in/f:1\n"
+  STDERR "^find-all: [^\n]*loop/in/up: recursive directory loop\n$")
+
+# --- lines, line numbers and what -o prints -----------------------------------------
+
+set(lines "${WORK_DIR}/lines.txt")
+execute_process(COMMAND printf "a\\r\\n\\rb\\n" OUTPUT_FILE "${lines}")
+expect_run(NAME "-o escapes line ends, one match a line"
+  ARGS -o "?" "${lines}" RC 0 STDOUT "1;1:a\n2;1:\\r\n3;1:\\n\n4;1:\\r\n5;1:b\n6;1:\\n\n")
+expect_run(NAME "--lines: no LF, and no CR before it"
+  ARGS --lines -o "?" "${lines}" RC 0 STDOUT "1;1:a\n4;1:\\r\n5;1:b\n")
+expect_run(NAME "--lines keeps a match within its line"
+  ARGS --lines -o "*[$2]" "${lines}" RC 0 STDOUT "4;2:\\rb\n")
+expect_run(NAME "-n: line and column of each start"
+  ARGS -n -o "?[b,#13]" "${lines}" RC 0 STDOUT "1:2;1:\\r\n2:1;1:\\r\n2:2;1:b\n")
+set(bytes "${WORK_DIR}/bytes.bin")
+execute_process(COMMAND printf "\\001\\\\\\tA\\177\\033" OUTPUT_FILE "${bytes}")
+expect_run(NAME "-o escapes control bytes, DEL and the backslash"
+  ARGS -o "*[$6]" "${bytes}" RC 0 STDOUT "1;6:\\x01\\\\\\tA\\x7f\\x1b\n")
+expect_run(NAME "--raw prints the bytes as they are"
+  SCRIPT [=["$0" --raw '*[$6]' "$W/bytes.bin" | od -An -tx1]=] RC 0 STDOUT " 31 3b 36 3a 01 5c 09 41 7f 1b 0a\n")
+set(pairs "${WORK_DIR}/pairs.txt")
+execute_process(COMMAND sh -c "yes 'the quick brown fox jumps over the lazy dog' | head -n 100000" OUTPUT_FILE "${pairs}")
+expect_run(NAME "--lines: one match a line where * would cross them"
+  ARGS --lines -c "quick*lazy" "${pairs}" RC 0 STDOUT "100000\n")
+expect_run(NAME "--lines over a stream, without a bound on the length"
+  SCRIPT [=[cat "$W/pairs.txt" | "$0" --lines -c 'quick*lazy']=] RC 0 STDOUT "100000\n")
+
+# --- JSON, read back ------------------------------------------------------------------
+
+# Each object as its sorted members, the matched bytes in hex.
+set(read_json [=[import base64, json, sys
+for line in sys.stdin:
+    o = json.loads(line)
+    b = o.pop("text").encode() if "text" in o else base64.b64decode(o.pop("base64")) if "base64" in o else None
+    print(sorted(o.items()), "-" if b is None else b.hex())]=])
+set(json_text "${WORK_DIR}/json.txt")
+execute_process(COMMAND printf "x\\\"\\\\\\t\\303\\244\\nx\\377\\377\\377\\377\\377" OUTPUT_FILE "${json_text}")
+expect_run(NAME "--json: text when UTF-8, base64 otherwise, then the summary"
+  SCRIPT "cd \"$W\" && \"$0\" --json -n 'x?*[$4]' json.txt | python3 -c '${read_json}'" RC 0
+  STDOUT "[('column', 1), ('file', 'json.txt'), ('length', 6), ('line', 1), ('position', 1)] 78225c09c3a4
+[('column', 1), ('file', 'json.txt'), ('length', 6), ('line', 2), ('position', 8)] 78ffffffffff
+[('bytes', 13), ('files', 1), ('matches', 2)] -
+")
+expect_run(NAME "--json: control bytes as JSON escapes"
+  SCRIPT "\"$0\" --json '?[#1-#31]' \"$W/bytes.bin\" | python3 -c '${read_json}'" RC 0
+  STDOUT_MATCHES "^[^\n]*'position', 1\\)\\] 01\n[^\n]*'position', 3\\)\\] 09\n[^\n]*'position', 6\\)\\] 1b\n")
+foreach(pair IN ITEMS "?[#255];ff" "?[#255]?[#255];ffff" "?[#255]*[$3];ffffffff")
+  list(GET pair 0 pattern)
+  list(GET pair 1 hex)
+  expect_run(NAME "--json: base64 of ${hex}"
+    SCRIPT "\"$0\" --json -m 1 '${pattern}' \"$W/json.txt\" | python3 -c '${read_json}'" RC 0
+    STDOUT_MATCHES "^[^\n]* ${hex}\n")
+endforeach()
+# UTF-8 as JSON takes it: overlong forms, surrogates and code points past
+# U+10FFFF are not text.
+foreach(case IN ITEMS "\\300\\200|2|\"base64\":\"wIA=\"" "\\355\\240\\200|3|\"base64\":\"7aCA\""
+                      "\\364\\220\\200\\200|4|\"base64\":\"9JCAgA==\"" "\\360\\237\\230\\200|4|\"text\":\"")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 utf8_bytes)
+  list(GET case 1 utf8_length)
+  list(GET case 2 utf8_member)
+  expect_run(NAME "--json: ${utf8_bytes} gives ${utf8_member}"
+    SCRIPT "printf '${utf8_bytes}' | \"$0\" --json '*[$${utf8_length}]'" RC 0
+    STDOUT_MATCHES "^{\"file\":\"\\(standard input\\)\",\"position\":1,\"length\":${utf8_length},${utf8_member}")
+endforeach()
+expect_run(NAME "--json with -c"
+  SCRIPT "cd \"$W\" && \"$0\" --json -c x dashes.txt | python3 -c '${read_json}'" RC 0
+  STDOUT "[('count', 2), ('file', 'dashes.txt')] -\n[('bytes', 6), ('files', 1), ('matches', 2)] -\n")
+
+# --- streams ----------------------------------------------------------------------------
+
+expect_run(NAME "a pipe, bounded pattern"
+  SCRIPT [=[printf 'a-xb-x' | "$0" -o -- -x]=] RC 0 STDOUT "2;2:-x\n5;2:-x\n")
+expect_run(NAME "a pipe, unbounded pattern: through a temporary file"
+  SCRIPT [=[printf 'a-xb-x' | "$0" 'a*x']=] RC 0 STDOUT "1;3\n1;6\n")
+expect_run(NAME "no temporary file to be had"
+  SCRIPT [=[printf 'a-xb-x' | TMPDIR="$W/none" "$0" 'a*x']=] RC 2 STDOUT ""
+  STDERR "^find-all: \\(standard input\\): cannot make a temporary file in [^\n]*/none: No such file or directory\n$")
+expect_run(NAME "standard input read from its offset, not from the start of the file"
+  SCRIPT [=[(dd bs=1 count=2 of=/dev/null 2>/dev/null; "$0" -- -x) <"$W/dashes.txt"]=] RC 0 STDOUT "3;2\n")
+expect_run(NAME "-m stops reading an endless stream"
+  SCRIPT [=[yes | timeout 20 "$0" -m 2 y]=] RC 0 STDOUT "1;1\n3;1\n")
+foreach(option IN ITEMS "-m 1" -q -l)
+  set(out_of "1;1\n")
+  if(option STREQUAL "-q")
+    set(out_of "")
+  elseif(option STREQUAL "-l")
+    set(out_of "(standard input)\n")
+  endif()
+  expect_run(NAME "${option} answers while the pipe stays open"
+    SCRIPT "f=\"$W/open.fifo\"; rm -f \"$f\"; mkfifo \"$f\"; (printf 'y\\n'; exec sleep 30) >\"$f\" 2>/dev/null </dev/null & w=$!; timeout 20 \"$0\" ${option} y <\"$f\"; rc=$?; kill $w; exit $rc"
+    RC 0 STDOUT "${out_of}")
+endforeach()
+expect_run(NAME "a match is printed once it is final, before the stream ends"
+  SCRIPT [=[i="$W/in.fifo"; o="$W/out.fifo"; rm -f "$i" "$o"; mkfifo "$i" "$o"
+(printf 'ab\nab'; exec sleep 30) >"$i" 2>/dev/null </dev/null & w=$!
+"$0" -o 'a?' <"$i" >"$o" & r=$!
+timeout 20 head -n 1 <"$o"; kill $w; wait $r; exit 0]=]
+  RC 0 STDOUT "1;2:ab\n")
+# Reads that end inside a match: the first part comes alone.
+expect_run(NAME "a match across two reads"
+  SCRIPT [=[(printf 'xa'; sleep 0.5; printf 'b') | "$0" ab]=] RC 0 STDOUT "2;2\n")
+expect_run(NAME "--lines: a CR is not final before the byte after it"
+  SCRIPT [=[(printf 'a\r'; sleep 0.5; printf '\nab') | "$0" --lines -o 'a?']=] RC 0 STDOUT "4;2:ab\n")
+expect_run(NAME "--lines without a bound: a line across two reads"
+  SCRIPT [=[(printf 'quick '; sleep 0.5; printf 'lazy\n') | "$0" --lines -c 'quick*lazy']=] RC 0 STDOUT "1\n")
+expect_run(NAME "a closed output ends the program quietly, by SIGPIPE"
+  SCRIPT [=[head -c 1048576 /dev/zero >"$W/zeros"; { "$0" '?' "$W/zeros"; echo $? >"$W/status"; } | head -n 1; cat "$W/status"]=]
+  RC 0 STDOUT "1;1\n141\n" STDERR "^$")
+expect_run(NAME "a file of size 0 in /proc is read"
+  ARGS -c "Name:" /proc/self/status RC 0 STDOUT "1\n")
+expect_run(NAME "a read error names the file"
+  ARGS x /proc/self/mem RC 2 STDOUT "" STDERR "^find-all: /proc/self/mem: read error: Input/output error\n$")
+
+# Matches across the 16 MiB windows, and line numbers past them: 2^24 - 1 line
+# feeds, then "ab\nab", mapped and piped.
+set(windows "${WORK_DIR}/windows.txt")
+execute_process(COMMAND sh -c [=[head -c 16777215 /dev/zero | tr '\0' '\n'; printf 'ab\nab']=]
+  OUTPUT_FILE "${windows}")
+expect_run(NAME "mapped: line numbers past a window"
+  ARGS -n ab "${windows}" RC 0 STDOUT "16777216:1;2\n16777217:1;2\n")
+expect_run(NAME "piped: line numbers past a window"
+  SCRIPT [=[cat "$W/windows.txt" | "$0" -n ab]=] RC 0 STDOUT "16777216:1;2\n16777217:1;2\n")
+expect_run(NAME "mapped: counts over windows"
+  ARGS -c ab "${windows}" RC 0 STDOUT "2\n")
+expect_run(NAME "piped: counts over windows"
+  SCRIPT [=[cat "$W/windows.txt" | "$0" -c ab]=] RC 0 STDOUT "2\n")
+
+# --- the progress line --------------------------------------------------------------------
+
+set(sparse "${WORK_DIR}/sparse.bin")
+execute_process(COMMAND truncate -s 65M "${sparse}")
+expect_run(NAME "no progress line when standard error is not a terminal"
+  ARGS -c "?[#1]" "${sparse}" RC 1 STDOUT "0\n" STDERR "^$")
+file(REMOVE "${sparse}" "${windows}" "${WORK_DIR}/zeros")
 
 # --- a file past 4 GiB: positions stay exact ----------------------------------------
 

@@ -59,6 +59,10 @@ struct MatchOptions {
   // starts (text offsets) searched so far. An exception it throws ends the
   // search and passes out of it.
   std::function<void(std::size_t startsDone)> progress{};
+  // Keeps every match within one line: no item matches a line feed, and a
+  // match never ends on a carriage return that a line feed follows (CR LF is
+  // one line ending). The matches are then those of each line on its own.
+  bool withinLines = false;
 };
 
 // The text a search reads: a string_view, or a span of bytes (std::byte or

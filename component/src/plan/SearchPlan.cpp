@@ -19,6 +19,12 @@ TCharSet widened(const TCharSet& chars, const std::array<std::uint8_t, 256>& fol
   return accepted;
 }
 
+TCharSet withoutLineFeed(const TCharSet& chars) {
+  TCharSet lineFeed;
+  lineFeed.add('\n');
+  return (chars.complement() | lineFeed).complement();
+}
+
 int singleMember(const TCharSet& chars) {
   if (chars.size() != 1) return -1;
   for (int b = 0; b < 256; ++b)
@@ -34,10 +40,12 @@ std::string foldedPattern(std::string_view pattern, CaseMode mode) {
   return folded;
 }
 
-std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseMode mode) {
+std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseMode mode,
+                                           bool withinLines) {
   auto plan = std::make_shared<SearchPlan>();
   plan->items = std::move(items);
   plan->caseMode = mode;
+  plan->withinLines = withinLines;
   for (int b = 0; b < 256; ++b)
     plan->fold[static_cast<std::size_t>(b)] = foldByte(static_cast<std::uint8_t>(b), mode);
 
@@ -50,6 +58,10 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
       lastChars = item.chars;
       lastAccepted = mode == CaseMode::exact ? item.chars : widened(item.chars, plan->fold);
       lastLiteral = singleMember(item.chars);
+      if (withinLines && lastAccepted.contains('\n')) {
+        lastAccepted = withoutLineFeed(lastAccepted);
+        if (lastAccepted.empty()) lastLiteral = -1;
+      }
     }
     const TCharSet& accepted = lastAccepted;
     // A count below 1 takes any number of bytes, as a variable item does.
@@ -87,9 +99,10 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
   return plan;
 }
 
-std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode) {
+std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode,
+                                              bool withinLines) {
   checkPatternLength(pattern);  // before the folded copy
-  return makePlan(compilePattern(foldedPattern(pattern, mode)), mode);
+  return makePlan(compilePattern(foldedPattern(pattern, mode)), mode, withinLines);
 }
 
 }  // namespace gleaner::detail

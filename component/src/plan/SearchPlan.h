@@ -29,16 +29,20 @@ struct SearchPlan {
   std::int64_t minLength = 0;  // bytes every match takes at least
   std::int64_t maxLength = 0;  // bytes a match takes at most; -1 when a step takes any number
   bool neverMatches = false;   // a fixed step accepts no byte
+  bool withinLines = false;    // no step accepts LF; a match may not end on the CR of CR LF
 
   bool caseSensitive() const noexcept { return caseMode == CaseMode::exact; }
 };
 
-// Plans compiled items for a search in `mode`.
-std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseMode mode);
+// Plans compiled items for a search in `mode`; `withinLines` takes LF out of
+// every step's set (the CR LF rule is the engines' to keep).
+std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseMode mode,
+                                           bool withinLines = false);
 
 // Folds `pattern` as `mode` folds texts, compiles it and plans the items.
 // Throws the compiler's EGleaner on a malformed pattern.
-std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode);
+std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode,
+                                              bool withinLines = false);
 
 // The pattern text as the compiler sees it in `mode`.
 std::string foldedPattern(std::string_view pattern, CaseMode mode);

@@ -1,0 +1,80 @@
+#include "MatchSink.h"
+
+#include <cstring>
+#include <limits>
+
+#include "Escaping.h"
+
+namespace findall {
+
+void LineCounter::advance(std::string_view window, std::uint64_t base, std::uint64_t to) {
+  if (to <= at_) return;
+  const char* p = window.data() + (at_ - base);
+  const char* const end = window.data() + (to - base);
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (!lf) break;
+    p = static_cast<const char*>(lf) + 1;
+    ++line_;
+    lineStart_ = base + static_cast<std::uint64_t>(p - window.data());
+  }
+  at_ = to;
+}
+
+MatchSink::MatchSink(const Settings& settings, Output& out, std::string name, std::string label)
+    : settings_(settings), out_(out), name_(std::move(name)), label_(std::move(label)) {
+  print_ = settings.listing == Listing::matches;
+  limit_ = settings.maxCount ? *settings.maxCount : std::numeric_limits<std::uint64_t>::max();
+  if (!print_ && settings.listing != Listing::count) limit_ = std::min<std::uint64_t>(limit_, 1);
+  eachMatch_ = print_ || limit_ != std::numeric_limits<std::uint64_t>::max();
+  done_ = limit_ == 0;
+}
+
+void MatchSink::pass(std::string_view window, std::uint64_t base, std::uint64_t upTo) {
+  if (settings_.lineNumbers && print_) lines_.advance(window, base, upTo);
+}
+
+bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::Match& m) {
+  if (done_) return false;
+  ++found_;
+  if (print_) {
+    const std::uint64_t at = base + m.offset;
+    if (settings_.lineNumbers) lines_.advance(window, base, at);
+    const std::string_view bytes = window.substr(m.offset, m.length);
+    line_.clear();
+    if (settings_.json) {
+      line_ += '{';
+      appendJsonFile(line_, name_);
+      line_ += ",\"position\":" + std::to_string(at + 1) + ",\"length\":" + std::to_string(m.length);
+      if (settings_.lineNumbers)
+        line_ += ",\"line\":" + std::to_string(lines_.line()) + ",\"column\":" + std::to_string(lines_.column(at));
+      if (isUtf8(bytes)) {
+        line_ += ",\"text\":";
+        appendJsonString(line_, bytes);
+      } else {
+        line_ += ",\"base64\":\"";
+        appendBase64(line_, bytes);
+        line_ += '"';
+      }
+      line_ += "}\n";
+    } else {
+      line_ += label_;
+      if (settings_.lineNumbers)
+        line_ += std::to_string(lines_.line()) + ':' + std::to_string(lines_.column(at));
+      else
+        line_ += std::to_string(at + 1);
+      line_ += ';' + std::to_string(m.length);
+      if (settings_.onlyMatching) {
+        line_ += ':';
+        if (settings_.raw) line_ += bytes;
+        else appendEscaped(line_, bytes);
+      }
+      line_ += '\n';
+    }
+    out_.put(line_);
+  }
+  done_ = found_ >= limit_;
+  return !done_;
+}
+
+}  // namespace findall

@@ -1,0 +1,167 @@
+// A window holds the starts [0, W) and the bytes their matches may need
+// after them (maxLength - 1, and one more when a match's end looks at the
+// next byte), so every match of those starts lies inside it. A count of a
+// window takes away the count of that tail: the tail's own matches are
+// exactly the window's matches that start after its starts.
+#include "Search.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace findall {
+namespace {
+
+constexpr std::size_t kWindow = std::size_t{16} << 20;
+// The most bytes a stream keeps past its final starts; a longer bound is
+// searched from a temporary file.
+constexpr std::size_t kMaxTail = std::size_t{1} << 20;
+// New bytes worth waiting a moment for, so that a fast stream is searched in
+// large pieces (on all the threads) and a slow one without delay.
+constexpr std::size_t kBatch = std::size_t{4} << 20;
+constexpr int kWaitMs = 10;
+constexpr int kPipeSize = 1 << 20;
+
+// The bytes a final start needs after it, when matches are bounded.
+std::optional<std::size_t> tailOf(const SearchContext& context) {
+  const auto maxLength = context.matcher.maxLength();
+  if (!maxLength) return std::nullopt;
+  return *maxLength - 1 + (context.withinLines ? 1 : 0);
+}
+
+void searchStarts(const gleaner::Matcher& matcher, std::string_view view, std::size_t starts,
+                  std::uint64_t base, MatchSink& sink) {
+  if (!sink.wantsEachMatch()) {
+    std::size_t n = matcher.count(view);
+    if (view.size() > starts) n -= matcher.count(view.substr(starts));
+    sink.addCount(n);
+    return;
+  }
+  matcher.forEach(view, [&](const gleaner::Match& m) {
+    if (m.offset >= starts) return false;  // the next window's
+    return sink.add(view, base, m);
+  });
+}
+
+// Reads into buffer[filled, capacity): with `wait`, waits for the first
+// bytes; then takes what comes at once (or within a moment, while little has
+// come). Returns false at the end of the stream.
+bool fill(int fd, char* buffer, std::size_t& filled, std::size_t capacity, bool wait) {
+  const std::size_t before = filled;
+  for (bool first = wait; filled < capacity; first = false) {
+    if (!first) {
+      pollfd ready{fd, POLLIN, 0};
+      const int moment = filled - before < kBatch ? kWaitMs : 0;
+      if (poll(&ready, 1, moment) <= 0) return true;
+    }
+    const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
+    if (got < 0) {
+      if (errno == EINTR) {
+        first = wait;
+        continue;
+      }
+      throw InputError{std::string("read error: ") + std::strerror(errno)};
+    }
+    if (got == 0) return false;
+    filled += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::uint64_t searchSpooled(const SearchContext& context, int fd, std::string_view head, std::uint64_t base,
+                            MatchSink& sink) {
+  const auto spooled = Input::spool(fd, head);
+  searchMapped(context, *spooled, base, sink);
+  return spooled->bytes().size() - head.size();
+}
+
+}  // namespace
+
+std::uint64_t searchMapped(const SearchContext& context, Input& input, std::uint64_t base, MatchSink& sink) {
+  const std::string_view text = input.bytes();
+  const std::size_t size = text.size();
+  const std::optional<std::size_t> tail = tailOf(context);
+  if (size == 0 || context.matcher.maxLength() == 0 || sink.done()) return 0;
+  const bool windows = tail && *tail < kWindow;
+  const std::size_t step = windows ? kWindow : size;
+  for (std::size_t at = 0; at < size; at += step) {
+    const std::size_t starts = std::min(step, size - at);
+    const std::size_t viewEnd = windows ? std::min(size, at + starts + *tail) : size;
+    const std::string_view view = text.substr(at, viewEnd - at);
+    context.progress.offset = at;
+    searchStarts(context.matcher, view, starts, base + at, sink);
+    if (sink.done()) return viewEnd;
+    sink.pass(view, base + at, base + at + starts);
+    input.release(at + starts);
+  }
+  return size;
+}
+
+std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink& sink) {
+  const int fd = input.stream();
+  const std::optional<std::size_t> tail = tailOf(context);
+  if (context.matcher.maxLength() == 0 || sink.done()) return 0;
+  const bool windowed = tail && *tail <= kMaxTail;
+  const bool byLines = !tail && context.withinLines;  // a line feed ends every match
+  if (!windowed && !byLines) return searchSpooled(context, fd, {}, 0, sink);
+
+  // A larger pipe takes fewer switches between writer and reader.
+  if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+  // Two buffers: while one is searched, a thread reads what the stream has
+  // ready into the other, behind the bytes the first one keeps.
+  const std::size_t keep = windowed ? *tail : 0;
+  const std::size_t capacity = kWindow + keep;
+  std::unique_ptr<char[]> current(new char[capacity]);  // touched only as far as it fills
+  std::unique_ptr<char[]> next(new char[capacity]);
+  std::uint64_t base = 0;  // the offset of current[0] in the stream
+  std::size_t filled = 0;
+  context.out.flush();
+  bool ended = !fill(fd, current.get(), filled, capacity, true);
+  std::uint64_t bytes = filled;
+  for (;;) {
+    std::size_t starts = filled;  // the final ones
+    if (!ended && windowed) {
+      starts = filled > keep ? filled - keep : 0;
+    } else if (!ended) {
+      const void* lf = memrchr(current.get(), '\n', filled);
+      starts = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - current.get()) + 1 : 0;
+    }
+    const std::size_t rest = filled - starts;
+    if (!ended && rest == capacity)  // a line longer than the buffer
+      return bytes + searchSpooled(context, fd, {current.get(), filled}, base, sink);
+    std::size_t nextFilled = rest;
+    std::future<bool> reading;  // its destructor waits for it on every way out
+    if (!ended) {
+      std::memcpy(next.get(), current.get() + starts, rest);
+      reading = std::async(std::launch::async, fill, fd, next.get(), std::ref(nextFilled), capacity, false);
+    }
+    const std::string_view view(current.get(), filled);
+    if (starts > 0) {
+      searchStarts(context.matcher, view, starts, base, sink);
+      if (sink.done()) return bytes;
+      context.out.flush();
+    }
+    if (ended) return bytes;
+    sink.pass(view, base, base + starts);
+    base += starts;
+    ended = !reading.get();
+    bytes += nextFilled - rest;
+    std::swap(current, next);
+    filled = nextFilled;
+    if (!ended && filled == rest) {  // nothing was ready: wait for the stream
+      context.out.flush();
+      ended = !fill(fd, current.get(), filled, capacity, true);
+      bytes += filled - rest;
+    }
+  }
+}
+
+}  // namespace findall
