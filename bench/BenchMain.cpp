@@ -383,6 +383,14 @@ void registerAll() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("gleaner_build", GLEANER_BENCH_BUILD_TYPE);
+#if defined(__clang__)
+  benchmark::AddCustomContext("compiler", "Clang " __clang_version__);
+#elif defined(__GNUC__)
+  benchmark::AddCustomContext("compiler", "GCC " __VERSION__);
+#endif
+  benchmark::AddCustomContext("pcre2", gleaner::bench::pcre2Version());
+  benchmark::AddCustomContext("hyperscan", gleaner::bench::hyperscanVersion());
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   gleaner::bench::registerAll();
   gleaner::bench::registerScale();
