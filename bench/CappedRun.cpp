@@ -124,16 +124,16 @@ std::optional<CappedResult> runCapped(const std::function<std::uint64_t()>& sear
 }
 
 void timeCapped(benchmark::State& state, const std::function<std::uint64_t()>& search, double capSeconds,
-                int repeats) {
+                int repeats, const char* what) {
   for (auto _ : state) {
     std::string why;
     const auto result = runCapped(search, capSeconds, repeats, why);
     if (!result) {
       state.SkipWithError(why.c_str());
-      return;
+      break;
     }
     state.SetIterationTime(result->seconds);
-    state.counters["matches"] = static_cast<double>(result->value);
+    state.counters[what] = static_cast<double>(result->value);
     state.counters["peak_MiB"] = static_cast<double>(result->peakGrowth) / (1 << 20);
   }
 }

@@ -26,9 +26,9 @@ std::optional<CappedResult> runCapped(const std::function<std::uint64_t()>& sear
                                       int repeats, std::string& why);
 
 // A benchmark body around runCapped: one iteration whose manual time is the
-// best run's, with counters "matches" and "peak_MiB"; a row over its cap is
-// skipped with the message "over N s".
+// best run's, with counters `what` (the search's result) and "peak_MiB"; a
+// row over its cap is skipped with the message "over N s".
 void timeCapped(benchmark::State& state, const std::function<std::uint64_t()>& search, double capSeconds,
-                int repeats);
+                int repeats, const char* what = "matches");
 
 }  // namespace gleaner::bench

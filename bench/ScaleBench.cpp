@@ -101,7 +101,7 @@ void runRow(benchmark::State& state, const Row& row) {
       break;
     }
   }
-  timeCapped(state, search, row.capSeconds, row.repeats);
+  timeCapped(state, search, row.capSeconds, row.repeats, row.how == How::hyperscan ? "ends" : "matches");
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()));
 }
 

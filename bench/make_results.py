@@ -247,6 +247,22 @@ def threads_table(rows):
     return out
 
 
+def flat_table(rows, group, unit, unit_name):
+    """One line a row, with its own peak memory: for rows that differ in
+    their options rather than their engine."""
+    out = []
+    for name, row in rows.items():
+        if name.split("/")[0] != group:
+            continue
+        workload, engine, _ = split_name(name)
+        peak = row.counter("peak_MiB")
+        out.append(f"| {escape(workload[len(group) + 1:])}, {escape(engine)} | {time_cell(row, unit)} | "
+                   f"{'–' if row.error or peak is None else sig(peak)} | {count_text(row.counter('matches'))} |")
+    if not out:
+        return []
+    return [f"| Run | {unit_name} | Peak resident MiB | Matches |", "|---|---|---|---|"] + out
+
+
 def memory_table(rows):
     out = []
     for name, row in rows.items():
@@ -285,7 +301,7 @@ class Targets:
             return None, None
         for r in (ra, rb):
             if r.error:
-                return None, f"{split_name(r.name)[0]} {split_name(r.name)[1]}: {r.error}"
+                return None, escape(f"{split_name(r.name)[0]} {split_name(r.name)[1]}: {r.error}")
         if not rb.seconds:
             return None, "no time"
         return ra.seconds / rb.seconds, None
@@ -330,7 +346,7 @@ class Targets:
             return
         failed = [r for r in found if r.error]
         if failed:
-            self.add(target, "; ".join(f"{split_name(r.name)[0]}: {r.error}" for r in failed), False)
+            self.add(target, "; ".join(escape(f"{split_name(r.name)[0]}: {r.error}") for r in failed), False)
             return
         times = [r.seconds for r in found]
         value = max(times) / min(times)
@@ -474,7 +490,7 @@ def render(context, rows, python_items):
         ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),
         ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run"}, 1e-3, "ms", peak=True)),
         ("Threads", threads_table(rows)),
-        ("find-all, whole process", side_by_side(rows, {"find-all"}, 1e-3, "ms", peak=True)),
+        ("find-all, whole process", flat_table(rows, "find-all", 1e-3, "ms")),
         ("Peak memory", memory_table(rows)),
         ("Python (`python/bench.py`, same run)", python_table(python_items)),
     ]
