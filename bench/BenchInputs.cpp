@@ -120,19 +120,23 @@ std::string fillerWords(Random& random, std::size_t count) {
 }
 
 std::string onePage(Random& random, std::size_t number) {
+  // One statement a draw, so that the order of the draws is fixed.
   std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Page " + std::to_string(number) +
-                     "</title>\r\n"
-                     "<meta charset=\"utf-8\">\r\n"
-                     "<meta name=\"viewport\" content=\"width=device-width\">\r\n"
-                     "<META NAME=\"description\" CONTENT=\"" + fillerWords(random, 4) + "\">\r\n"
-                     "<meta\r\n  property=\"og:title\" content=\"" + fillerWords(random, 3) + "\">\r\n"
-                     "<meta name=\"keywords\" content=\"" + fillerWords(random, 5) + "\">\r\n"
-                     "</head>\r\n<body>\r\n";
-  static const char* const kDecoys[] = {"<p>the metadata of ", "<metal>", "<b>meta</b> "};
+                     "</title>\r\n<meta charset=\"utf-8\">\r\n"
+                     "<meta name=\"viewport\" content=\"width=device-width\">\r\n<META NAME=\"description\" CONTENT=\"";
+  page += fillerWords(random, 4);
+  page += "\">\r\n<meta\r\n  property=\"og:title\" content=\"";
+  page += fillerWords(random, 3);
+  page += "\">\r\n<meta name=\"keywords\" content=\"";
+  page += fillerWords(random, 5);
+  page += "\">\r\n</head>\r\n<body>\r\n";
   for (int kib = 0; kib < 8; ++kib) {
     const std::size_t end = page.size() + 1024;
-    page += kDecoys[static_cast<std::size_t>(kib) % std::size(kDecoys)];
-    while (page.size() < end) page += "<p>" + fillerWords(random, 6 + random.below(10)) + "</p>\r\n";
+    page += "<p>the metadata of the <metal> list, <b>meta</b> sent</p>\r\n";
+    while (page.size() < end) {
+      const std::size_t count = 6 + random.below(10);
+      page += "<p>" + fillerWords(random, count) + "</p>\r\n";
+    }
   }
   return page + "</body>\r\n</html>\r\n";
 }

@@ -21,7 +21,7 @@ std::string lowercaseWords(std::size_t size);
 
 // Pages of some 8 KiB one after the other, `size` bytes in all: each head
 // holds five meta tags (one over a line break, one in capitals), each body
-// the near misses "metadata", "<metal>" and "<b>meta</b>" once a KiB.
+// the near misses "metadata", "<metal>" and "<b>meta</b>" every KiB.
 std::string pagesWithHeads(std::size_t size);
 
 // `size` bytes of made-up lowercase words whose letters follow their

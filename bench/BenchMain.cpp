@@ -382,6 +382,8 @@ void registerAll() {
 }  // namespace gleaner::bench
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], gleaner::bench::kMeasureChild) == 0)
+    return gleaner::bench::measureChild(argv + 2);
   benchmark::Initialize(&argc, argv);
   benchmark::AddCustomContext("gleaner_build", GLEANER_BENCH_BUILD_TYPE);
 #if defined(__clang__)

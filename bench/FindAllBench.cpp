@@ -73,48 +73,62 @@ class BenchFile {
   fs::path path_;
 };
 
-// Runs find-all with `args`; with `pipeFrom`, the file's bytes are written to
-// its standard input through a pipe, else standard input is /dev/null.
+// What the measuring process writes to its fd 3 once find-all has ended.
+struct Measured {
+  double seconds = 0;
+  long maxrssKiB = 0;
+  int status = 0;
+};
+
+constexpr int kReportFd = 3;
+
+// Runs find-all with `args` through the measuring process (this program,
+// started again); with `pipeFrom`, the file's bytes are written to its
+// standard input through a pipe, else standard input is /dev/null.
 std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, const fs::path* pipeFrom,
                                        double capSeconds, std::string& why) {
   const fs::path outPath = fs::temp_directory_path() / ("gleaner-bench-" + std::to_string(getpid()) + "-out");
   int input[2] = {-1, -1};
-  if (pipeFrom && pipe(input) != 0) {
+  int report[2] = {-1, -1};
+  // Close-on-exec everywhere: the children keep only what is duplicated
+  // onto 0, 1 and 3, so that the end of the input is seen.
+  if ((pipeFrom && pipe2(input, O_CLOEXEC) != 0) || pipe2(report, O_CLOEXEC) != 0) {
     why = "no pipe";
     return std::nullopt;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (pipeFrom) {
+  if (pipeFrom)
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_addclose(&actions, input[1]);
-    posix_spawn_file_actions_addclose(&actions, input[0]);
-  } else {
+  else
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  std::string program = GLEANER_BENCH_FIND_ALL;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (auto& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  posix_spawn_file_actions_adddup2(&actions, report[1], kReportFd);
+  // A group of its own, so that a kill past the cap reaches find-all too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
 
-  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> words = {"gleaner-bench", kMeasureChild, GLEANER_BENCH_FIND_ALL};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t child = -1;
-  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&child, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(report[1]);
+  if (pipeFrom) close(input[0]);
   if (failed) {
-    if (pipeFrom) {
-      close(input[0]);
-      close(input[1]);
-    }
+    if (pipeFrom) close(input[1]);
+    close(report[0]);
     why = "cannot start find-all";
     return std::nullopt;
   }
   std::jthread feeder;
   if (pipeFrom) {
-    close(input[0]);
     feeder = std::jthread([fd = input[1], path = *pipeFrom] {
       std::ifstream in(path, std::ios::binary);
       std::vector<char> block(kMiB);
@@ -133,7 +147,7 @@ std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, con
       close(fd);
     });
   }
-  // Kills the child once it runs past the cap.
+  // Kills the group once it runs past the cap.
   std::mutex mutex;
   std::condition_variable ended;
   bool done = false;
@@ -142,13 +156,19 @@ std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, con
     std::unique_lock lock(mutex);
     if (!ended.wait_for(lock, std::chrono::duration<double>(capSeconds), [&] { return done; })) {
       killed = true;
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);
     }
   });
+  Measured measured;
+  std::size_t got = 0;
+  while (got < sizeof measured) {
+    const ssize_t n = read(report[0], reinterpret_cast<char*>(&measured) + got, sizeof measured - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(report[0]);
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  waitpid(child, &status, 0);
   {
     std::lock_guard lock(mutex);
     done = true;
@@ -157,7 +177,7 @@ std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, con
   watchdog.join();
   if (feeder.joinable()) feeder.join();
 
-  ProcessRun run{seconds, static_cast<double>(usage.ru_maxrss) / 1024, {}};
+  ProcessRun run{measured.seconds, static_cast<double>(measured.maxrssKiB) / 1024, {}};
   {
     std::ifstream out(outPath);
     std::getline(out, run.output);
@@ -170,8 +190,12 @@ std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, con
     why = text;
     return std::nullopt;
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-    why = "find-all failed (status " + std::to_string(status) + ")";
+  if (got < sizeof measured) {
+    why = "find-all could not be measured";
+    return std::nullopt;
+  }
+  if (!WIFEXITED(measured.status) || WEXITSTATUS(measured.status) > 1) {
+    why = "find-all failed (status " + std::to_string(measured.status) + ")";
     return std::nullopt;
   }
   return run;
@@ -232,6 +256,22 @@ void add(const std::string& name, std::function<void(benchmark::State&)> body) {
 }
 
 }  // namespace
+
+// The peak resident size that wait4 reports for a process includes that of
+// the process it was started from, and this program holds large texts: so
+// find-all is started by a fresh, small copy of this program, which waits
+// for it and reports its time, peak and exit status.
+int measureChild(char** command) {
+  pid_t child = -1;
+  const auto start = std::chrono::steady_clock::now();
+  if (posix_spawn(&child, command[0], nullptr, nullptr, command, environ) != 0) return 127;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) < 0) return 127;
+  const Measured measured{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                          usage.ru_maxrss, status};
+  return write(kReportFd, &measured, sizeof measured) == sizeof measured ? 0 : 1;
+}
 
 void registerFindAll() {
   for (const char* jobs : {"-j1", "-j8"})

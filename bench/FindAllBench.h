@@ -3,5 +3,14 @@
 #pragma once
 
 namespace gleaner::bench {
+
 void registerFindAll();
-}
+
+// The first argument that makes this program the measuring process of one
+// find-all run: `gleaner-bench --measure-child PROGRAM ARGS...`.
+inline constexpr const char* kMeasureChild = "--measure-child";
+// Runs PROGRAM ARGS (`command`, null-terminated) and reports on fd 3; the
+// program's exit status.
+int measureChild(char** command);
+
+}  // namespace gleaner::bench
