@@ -163,6 +163,10 @@ ENGINE_TITLES = {"gleaner": "findAll", "linear-count-only": "linear", "span-coun
                  "pcre2-dfa-unanchored": "PCRE2 DFA", "pcre2-dfa-anchored": "PCRE2 DFA anchored",
                  "pcre2-jit-leftmost": "PCRE2 JIT leftmost", "hyperscan": "Hyperscan",
                  "memchr-floor": "memchr", "vector-fill-floor": "fill 8 B", "vector-fill-floor-16B": "fill 16 B"}
+OURS = {"count", "gleaner", "linear-count-only", "span-count-only", "component-findFirst",
+        "component-findFirst-handler"}
+PEERS = {"pcre2-dfa-unanchored", "pcre2-dfa-anchored", "pcre2-jit-leftmost", "reference", "memchr-floor",
+         "vector-fill-floor", "vector-fill-floor-16B"}
 PRIMARY = ["count", "forEach", "findAll", "gleaner", "file", "pipe", "-j1"]
 
 
@@ -190,13 +194,18 @@ def matches_of(engines):
     return None
 
 
-def side_by_side(rows, groups, unit, unit_name, peak=False):
+def side_by_side(rows, groups, unit, unit_name, peak=False, only=None):
+    """A table of `groups`' workloads against their engines (those of `only`
+    when given, and Hyperscan), with the Gleaner row against Hyperscan's."""
     table = group_rows(rows, groups)
+    if only is not None:
+        table = {w: {e: r for e, r in cols.items() if e in only or e == "hyperscan"} for w, cols in table.items()}
+        table = {w: cols for w, cols in table.items() if set(cols) - {"hyperscan"}}
     if not table:
         return []
     engines = sorted({e for cols in table.values() for e in cols}, key=engine_key)
     head = ["Workload (matches)"] + [ENGINE_TITLES.get(e, e) for e in engines]
-    with_ratio = "hyperscan" in engines
+    with_ratio = "hyperscan" in engines and any(e in PRIMARY for e in engines)
     if with_ratio:
         head.append("Gleaner / Hyperscan")
     if peak:
@@ -475,17 +484,21 @@ How the figures are made:
   `TGleaner::findFirst` with its 8-byte match list; PCRE2's DFA and the reference do the same job
   and are checked to give Gleaner's list; Hyperscan reports match ends only (less work, a lower
   bound); the fills write the same matches into a reserved vector (8- or 16-byte entries).
+  "Gleaner / Hyperscan" is the time of the first of `count`, `forEach`, `findAll` in the row
+  against Hyperscan's.
+- Targets are checked by the script against the rows they name; a row that did not run gives no
+  target line.
 """
 
 
 def render(context, rows, python_items):
     out = [PREAMBLE, "## Machine and build", ""]
     out += machine_lines(context)
+    small = {"html-meta", "pages-heads", "html-meta-sparse", "words-1MiB", "english-1MiB", "run-a300",
+             "run-a1000", "run-a3000", "star", "html-tags", "long-literal"}
     sections = [
-        ("Searches of up to 16 MiB", side_by_side(rows, {"html-meta", "pages-heads", "html-meta-sparse",
-                                                          "words-1MiB", "english-1MiB", "run-a300", "run-a1000",
-                                                          "run-a3000", "star", "html-tags", "long-literal"},
-                                                  1e-6, "µs")),
+        ("Searches of up to 16 MiB", side_by_side(rows, small, 1e-6, "µs", only=OURS)),
+        ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),
         ("Searches that find nothing", side_by_side(rows, {"none"}, 1e-6, "µs")),
         ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),
         ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run"}, 1e-3, "ms", peak=True)),
