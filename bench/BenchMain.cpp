@@ -322,7 +322,7 @@ std::vector<Workload> workloads() {
   }
   // Output-bound: every match listed.
   all.push_back({"html-tags/256KiB", "<*>", false, [] { return htmlPage(256u << 10); },
-                 kFloors | kMatcherList});
+                 kFloors | kMatcherList | kHyperscan});
   // Long literals, which a walk re-checks byte by byte at every start.
   all.push_back({"long-literal/a1M-in-a2M", std::string(1000000, 'a'), true,
                  [] { return std::string(2000000, 'a'); }, kMatcherList});
