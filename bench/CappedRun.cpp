@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -29,10 +30,10 @@ std::uint64_t statusBytes(const char* field) {
   return 0;
 }
 
-[[noreturn]] void runChild(int out, const std::function<std::uint64_t()>& search, double capSeconds,
-                           int repeats) {
+[[noreturn]] void runChild(int out, const CappedSearch& work, double capSeconds, int repeats) {
   Report report;
   try {
+    if (work.setup) work.setup();
     double spent = 0;
     for (int run = 0; run < repeats && (run == 0 || spent < capSeconds / 2); ++run) {
       std::uint64_t before = 0;
@@ -41,7 +42,7 @@ std::uint64_t statusBytes(const char* field) {
         before = statusBytes("VmRSS:");
       }
       const auto start = std::chrono::steady_clock::now();
-      report.result.value = search();
+      report.result.value = work.search();
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (run == 0) {
         const std::uint64_t high = statusBytes("VmHWM:");
@@ -68,8 +69,8 @@ std::uint64_t statusBytes(const char* field) {
 
 }  // namespace
 
-std::optional<CappedResult> runCapped(const std::function<std::uint64_t()>& search, double capSeconds,
-                                      int repeats, std::string& why) {
+std::optional<CappedResult> runCapped(const CappedSearch& work, double capSeconds, int repeats,
+                                      std::string& why) {
   int fds[2];
   if (pipe(fds) != 0) {
     why = "no pipe";
@@ -84,7 +85,7 @@ std::optional<CappedResult> runCapped(const std::function<std::uint64_t()>& sear
   }
   if (child == 0) {
     close(fds[0]);
-    runChild(fds[1], search, capSeconds, repeats);
+    runChild(fds[1], work, capSeconds, repeats);
   }
   close(fds[1]);
   Report report;
@@ -123,11 +124,11 @@ std::optional<CappedResult> runCapped(const std::function<std::uint64_t()>& sear
   return report.result;
 }
 
-void timeCapped(benchmark::State& state, const std::function<std::uint64_t()>& search, double capSeconds,
-                int repeats, const char* what) {
+void timeCapped(benchmark::State& state, const CappedSearch& work, double capSeconds, int repeats,
+                const char* what) {
   for (auto _ : state) {
     std::string why;
-    const auto result = runCapped(search, capSeconds, repeats, why);
+    const auto result = runCapped(work, capSeconds, repeats, why);
     if (!result) {
       state.SkipWithError(why.c_str());
       break;

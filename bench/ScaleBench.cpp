@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BenchInputs.h"
 #include "CappedRun.h"
@@ -68,40 +70,48 @@ struct Row {
 
 void runRow(benchmark::State& state, const Row& row) {
   const std::string_view text = textOf(*row.source, row.size);
-  std::function<std::uint64_t()> search;
+  // Made in the child, so that no search threads exist before a fork.
+  std::optional<Matcher> matcher;
   std::unique_ptr<HyperscanBlock> scanner;
-  MatchOptions options;
-  options.caseMode = row.caseSensitive ? CaseMode::exact : CaseMode::latin1;
-  options.threads = row.threads;
-  const Matcher matcher(row.pattern, options);
-  switch (row.how) {
-    case How::count:
-      search = [&] { return matcher.count(text); };
-      break;
-    case How::findAll:
-      search = [&] {
-        const auto list = matcher.findAll(text);
-        return list.size();
-      };
-      break;
-    case How::forEach:
-      search = [&] {
-        std::uint64_t found = 0;
-        matcher.forEach(text, [&found](const Match&) { ++found; });
-        return found;
-      };
-      break;
-    case How::hyperscan: {
+  CappedSearch work;
+  if (row.how == How::hyperscan) {
+    work.setup = [&] {
       const auto items = widenedItems(row.pattern, row.caseSensitive);
       bool mayBeEmpty = true;
       for (const auto& item : items)
         if (item.count > 0) mayBeEmpty = false;
       scanner = std::make_unique<HyperscanBlock>(toRegex(items), mayBeEmpty);
-      search = [&] { return scanner->scan(text); };
-      break;
-    }
+    };
+    work.search = [&] { return scanner->scan(text); };
+  } else {
+    work.setup = [&] {
+      MatchOptions options;
+      options.caseMode = row.caseSensitive ? CaseMode::exact : CaseMode::latin1;
+      options.threads = row.threads;
+      matcher.emplace(row.pattern, options);
+    };
   }
-  timeCapped(state, search, row.capSeconds, row.repeats, row.how == How::hyperscan ? "ends" : "matches");
+  switch (row.how) {
+    case How::count:
+      work.search = [&] { return matcher->count(text); };
+      break;
+    case How::findAll:
+      work.search = [&] {
+        const auto list = matcher->findAll(text);
+        return list.size();
+      };
+      break;
+    case How::forEach:
+      work.search = [&] {
+        std::uint64_t found = 0;
+        matcher->forEach(text, [&found](const Match&) { ++found; });
+        return found;
+      };
+      break;
+    case How::hyperscan:
+      break;
+  }
+  timeCapped(state, work, row.capSeconds, row.repeats, row.how == How::hyperscan ? "ends" : "matches");
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()));
 }
 

@@ -101,7 +101,13 @@ def ratio_text(x):
 
 
 def escape(text):
+    """Plain table text: no emphasis, no cell breaks."""
     return text.replace("|", "\\|").replace("*", "\\*")
+
+
+def code(text):
+    """A code span in a table: only the cell separator needs its backslash."""
+    return "`" + text.replace("|", "\\|") + "`"
 
 
 # ---------------------------------------------------------------- machine
@@ -388,7 +394,7 @@ def check_targets(rows, python_items):
               [("english-1MiB/th*[a-z]e/count", "english-1MiB/th*[a-z]e/hyperscan")], 1.2)
     for pattern in ("a*b", "a*bb", "*b", 'href*.pdf"'):
         sizes = ("64KiB", "256KiB", "16MiB")
-        t.at_most(f"Nothing found, `{escape(pattern)}`: `count` ≤ 1.5× Hyperscan at 64 KiB, 256 KiB, 16 MiB",
+        t.at_most(f"Nothing found, {code(pattern)}: `count` ≤ 1.5× Hyperscan at 64 KiB, 256 KiB, 16 MiB",
                   [(f"none/{pattern}/{s}/count", f"none/{pattern}/{s}/hyperscan") for s in sizes], 1.5,
                   labels=sizes)
     growth = ["log error*timeout", "ee*zq away from samples", "163-byte literal over {a,b}",
@@ -398,7 +404,7 @@ def check_targets(rows, python_items):
         t.at_most(f"Growth, {escape(shape)}, 1 thread: t(64 MiB) / t(16 MiB) ≤ 5",
                   [(f"growth/{shape}/64MiB/{how}", f"growth/{shape}/16MiB/{how}")], 5)
     for pattern in ("*[!,#10]?", "*[a-z]?", "?*[!,#10]"):
-        t.at_most(f"Lines, `{escape(pattern)}`: t(64 MiB) / t(16 MiB) ≤ 5",
+        t.at_most(f"Lines, {code(pattern)}: t(64 MiB) / t(16 MiB) ≤ 5",
                   [(f"lines/{pattern}/64MiB/count", f"lines/{pattern}/16MiB/count")], 5)
     t.spread("Fixed runs `a` + k × `?` + `b`, k = 30, 62, 63, 200, over 32 MiB: within 2× of each other",
              [f"fixed-run/a+{k}?+b/32MiB/count" for k in (30, 62, 63, 200)], 2)
@@ -411,9 +417,9 @@ def check_targets(rows, python_items):
             t.threads(workload, how, least)
     for workload, label in (("html-tags/256KiB", "`<*>` over 256 KiB"), ("star/4KiB", "`*` over 4 KiB"),
                             ("run-a3000/*a*a*a*", "`*a*a*a*` over 3000 a")):
-        t.at_most(f"Output-bound, {escape(label)}: component ≤ 2.5× the 8-byte fill",
+        t.at_most(f"Output-bound, {label}: component ≤ 2.5× the 8-byte fill",
                   [(f"{workload}/component-findFirst", f"{workload}/vector-fill-floor")], 2.5)
-        t.at_most(f"Output-bound, {escape(label)}: `findAll` ≤ 2× the 16-byte fill",
+        t.at_most(f"Output-bound, {label}: `findAll` ≤ 2× the 16-byte fill",
                   [(f"{workload}/gleaner", f"{workload}/vector-fill-floor-16B")], 2)
     t.at_most("Output-bound, `*a*a*a*`: t(3000 a) / t(1000 a) ≤ 12 (component; `findAll`)",
               [("run-a3000/*a*a*a*/component-findFirst", "run-a1000/*a*a*a*/component-findFirst"),

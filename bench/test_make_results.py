@@ -65,10 +65,10 @@ class TargetTest(unittest.TestCase):
         rows = []
         for size, ours in (("64KiB", 1.0), ("256KiB", 1.5), ("16MiB", 1.51)):
             rows += [entry(f"none/a*b/{size}/count", ours), entry(f"none/a*b/{size}/hyperscan", 1.0)]
-        line = next(v for k, v in targets(rows).items() if "`a\\*b`" in k)
+        line = next(v for k, v in targets(rows).items() if "`a*b`" in k)
         self.assertEqual(verdict(line), "not met")
         rows[-2] = entry("none/a*b/16MiB/count", 1.5)
-        line = next(v for k, v in targets(rows).items() if "`a\\*b`" in k)
+        line = next(v for k, v in targets(rows).items() if "`a*b`" in k)
         self.assertEqual(verdict(line), "met")
 
     def test_threads_need_every_count_faster_and_the_eighth_far_enough(self):
