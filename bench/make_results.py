@@ -169,8 +169,7 @@ ENGINE_TITLES = {"gleaner": "findAll", "linear-count-only": "linear", "span-coun
                  "pcre2-dfa-unanchored": "PCRE2 DFA", "pcre2-dfa-anchored": "PCRE2 DFA anchored",
                  "pcre2-jit-leftmost": "PCRE2 JIT leftmost", "hyperscan": "Hyperscan",
                  "memchr-floor": "memchr", "vector-fill-floor": "fill 8 B", "vector-fill-floor-16B": "fill 16 B"}
-OURS = {"count", "gleaner", "linear-count-only", "span-count-only", "component-findFirst",
-        "component-findFirst-handler"}
+# Engines of the peers' table; every other engine goes in Gleaner's.
 PEERS = {"pcre2-dfa-unanchored", "pcre2-dfa-anchored", "pcre2-jit-leftmost", "reference", "memchr-floor",
          "vector-fill-floor", "vector-fill-floor-16B"}
 PRIMARY = ["count", "forEach", "findAll", "gleaner", "file", "pipe", "-j1"]
@@ -200,12 +199,15 @@ def matches_of(engines):
     return None
 
 
-def side_by_side(rows, groups, unit, unit_name, peak=False, only=None):
+def side_by_side(rows, groups, unit, unit_name, peak=False, only=None, leave=None):
     """A table of `groups`' workloads against their engines (those of `only`
-    when given, and Hyperscan), with the Gleaner row against Hyperscan's."""
+    when given, all but those of `leave`, and Hyperscan), with the Gleaner
+    row against Hyperscan's."""
     table = group_rows(rows, groups)
-    if only is not None:
-        table = {w: {e: r for e, r in cols.items() if e in only or e == "hyperscan"} for w, cols in table.items()}
+    if only is not None or leave is not None:
+        def keep(engine):
+            return engine == "hyperscan" or ((only is None or engine in only) and engine not in (leave or ()))
+        table = {w: {e: r for e, r in cols.items() if keep(e)} for w, cols in table.items()}
         table = {w: cols for w, cols in table.items() if set(cols) - {"hyperscan"}}
     if not table:
         return []
@@ -503,7 +505,7 @@ def render(context, rows, python_items):
     small = {"html-meta", "pages-heads", "html-meta-sparse", "words-1MiB", "english-1MiB", "run-a300",
              "run-a1000", "run-a3000", "star", "html-tags", "long-literal"}
     sections = [
-        ("Searches of up to 16 MiB", side_by_side(rows, small, 1e-6, "µs", only=OURS)),
+        ("Searches of up to 16 MiB", side_by_side(rows, small, 1e-6, "µs", leave=PEERS)),
         ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),
         ("Searches that find nothing", side_by_side(rows, {"none"}, 1e-6, "µs")),
         ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),

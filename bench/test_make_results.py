@@ -140,6 +140,17 @@ class PageTest(unittest.TestCase):
         self.assertIn("| 80.0 | 10.0 | 8.00× |", page)
         self.assertIn("| Python: Ctrl-C latency: <= 0.2 s | 0.05 s | met |", page)
 
+    def test_an_engine_of_a_new_name_gets_a_column(self):
+        rows = {}
+        for e in (entry("html-meta/1MiB/count", 1.0), entry("html-meta/1MiB/live-count-only", 0.9),
+                  entry("html-meta/1MiB/pcre2-dfa-unanchored", 5.0)):
+            row = make_results.Row(e)
+            rows[row.name] = row
+        page = make_results.render({}, rows, [])
+        ours = page.split("## Searches of up to 16 MiB")[1].split("## The same searches")[0]
+        self.assertIn("live-count-only", ours)
+        self.assertNotIn("PCRE2", ours)
+
     def test_no_python_file_is_no_python_section(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "bench.json")
