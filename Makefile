@@ -37,13 +37,23 @@ fuzz:
 	@scripts/install-deps fuzz
 	fuzz/run
 
-# BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS=--benchmark_filter=html.
+# bench/RESULTS.md is written from the run's JSON by bench/make_results.py. BENCH_ARGS go to the
+# benchmark program, e.g. BENCH_ARGS=--benchmark_filter=html; a run with BENCH_ARGS is partial and
+# writes build/bench/results/RESULTS.md instead. BENCH_MIN_TIME: seconds each small row runs.
+BENCH_MIN_TIME ?= 0.1
+BENCH_RESULTS = build/bench/results
 bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	./build/bench/bench/gleaner-bench $(BENCH_ARGS)
-	@if [ -f build/python/CMakeCache.txt ]; then cmake --build --preset python --target gleaner-python-bench; \
+	@mkdir -p $(BENCH_RESULTS) && rm -f $(BENCH_RESULTS)/bench.json $(BENCH_RESULTS)/python.json
+	./build/bench/bench/gleaner-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
+	  --benchmark_out=$(BENCH_RESULTS)/bench.json --benchmark_out_format=json $(BENCH_ARGS)
+	@if [ -f build/python/CMakeCache.txt ]; then \
+	  GLEANER_BENCH_JSON="$(abspath $(BENCH_RESULTS))/python.json" \
+	  cmake --build --preset python --target gleaner-python-bench; \
 	else echo "bench: no Python figures (make python builds the module)"; fi
+	python3 bench/make_results.py $(BENCH_RESULTS)/bench.json --python $(BENCH_RESULTS)/python.json \
+	  --output $(if $(strip $(BENCH_ARGS)),$(BENCH_RESULTS)/RESULTS.md,bench/RESULTS.md)
 
 clean:
 	rm -rf build

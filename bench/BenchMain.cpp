@@ -17,7 +17,8 @@
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
-#include "ThreadsBench.h"
+#include "FindAllBench.h"
+#include "ScaleBench.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::bench {
@@ -150,6 +151,34 @@ void gleanerCountOnly(benchmark::State& state, const Workload& w, detail::Engine
   report(state, p, found);
 }
 
+// Matcher::count on one thread: what a user gets, without a list.
+void matcherCount(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  const Matcher matcher(w.pattern, w.caseSensitive);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = matcher.count(p.text);
+    benchmark::DoNotOptimize(found);
+  }
+  report(state, p, found);
+}
+
+// The engines that run alone beside the Matcher, each as "<name>-count-only";
+// `perStart` ones run only where a workload allows the span engine's cost.
+struct EngineRow {
+  const char* name;
+  detail::EngineKind kind;
+  bool perStart;
+};
+
+const std::vector<EngineRow>& engineRows() {
+  static const std::vector<EngineRow> rows = {
+      {"linear", detail::EngineKind::linear, false},
+      {"span", detail::EngineKind::span, true},
+  };
+  return rows;
+}
+
 void componentFindFirst(benchmark::State& state, const Workload& w, bool withHandler) {
   Prepared& p = prepare(w);
   TGleaner finder(nullptr);
@@ -253,11 +282,15 @@ std::vector<Workload> workloads() {
   for (auto [name, size] : {std::pair{"64KiB", 64u << 10}, {"1MiB", 1u << 20}, {"16MiB", 16u << 20}})
     all.push_back({std::string("html-meta/") + name, kMetaPattern, false,
                    [size = size] { return htmlPage(size); }, kUsual | (size <= (1u << 20) ? unsigned{kReference} : 0u)});
+  all.push_back({"pages-heads/16MiB", kMetaPattern, false, [] { return pagesWithHeads(16u << 20); },
+                 kHyperscan | kMatcherList | kFloors});
   all.push_back({"html-meta-sparse/16MiB", kMetaPattern, false,
                  [] { return sparseHtmlPage(16u << 20, 10000); }, kHyperscan | kFloors | kMatcherList});
   for (const char* pattern : {"a?c", "th*[a-z]e"})
     all.push_back({std::string("words-1MiB/") + pattern, pattern, false,
                    [] { return lowercaseWords(1u << 20); }, kUsual | kReference});
+  all.push_back({"english-1MiB/th*[a-z]e", "th*[a-z]e", false, [] { return englishWords(1u << 20); },
+                 kHyperscan | kMatcherList | kFloors});
   for (const char* pattern : {"*a*", "*a*a*", "*a*a*a*"})
     for (std::size_t size : {300u, 1000u, 3000u}) {
       // The reference's work grows like size^(variable items + 1): only "*a*"
@@ -289,7 +322,7 @@ std::vector<Workload> workloads() {
   }
   // Output-bound: every match listed.
   all.push_back({"html-tags/256KiB", "<*>", false, [] { return htmlPage(256u << 10); },
-                 kFloors | kMatcherList});
+                 kFloors | kMatcherList | kHyperscan});
   // Long literals, which a walk re-checks byte by byte at every start.
   all.push_back({"long-literal/a1M-in-a2M", std::string(1000000, 'a'), true,
                  [] { return std::string(2000000, 'a'); }, kMatcherList});
@@ -316,11 +349,11 @@ void registerAll() {
       })->Unit(benchmark::kMicrosecond);
     };
     if (w.peers & kMatcherList) add("gleaner", gleanerEngine);
-    add("linear-count-only",
-        [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::linear); });
-    if (w.peers & kSpan)
-      add("span-count-only",
-          [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::span); });
+    add("count", matcherCount);
+    for (const EngineRow& row : engineRows())
+      if (!row.perStart || (w.peers & kSpan))
+        add((std::string(row.name) + "-count-only").c_str(),
+            [kind = row.kind](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, kind); });
     if (w.peers & kMatcherList) {
       add("component-findFirst", [](benchmark::State& s, const Workload& x) { componentFindFirst(s, x, false); });
       add("component-findFirst-handler",
@@ -349,10 +382,21 @@ void registerAll() {
 }  // namespace gleaner::bench
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], gleaner::bench::kMeasureChild) == 0)
+    return gleaner::bench::measureChild(argv + 2);
   benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("gleaner_build", GLEANER_BENCH_BUILD_TYPE);
+#if defined(__clang__)
+  benchmark::AddCustomContext("compiler", "Clang " __clang_version__);
+#elif defined(__GNUC__)
+  benchmark::AddCustomContext("compiler", "GCC " __VERSION__);
+#endif
+  benchmark::AddCustomContext("pcre2", gleaner::bench::pcre2Version());
+  benchmark::AddCustomContext("hyperscan", gleaner::bench::hyperscanVersion());
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   gleaner::bench::registerAll();
-  gleaner::bench::registerThreads();
+  gleaner::bench::registerScale();
+  gleaner::bench::registerFindAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

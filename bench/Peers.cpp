@@ -157,4 +157,15 @@ std::size_t HyperscanBlock::scan(std::string_view text) {
   return ends;
 }
 
+std::string pcre2Version() {
+  char version[64] = {};
+  pcre2_config(PCRE2_CONFIG_VERSION, version);
+  return std::string("PCRE2 ") + version;
+}
+
+std::string hyperscanVersion() {
+  const std::string version = hs_version();
+  return "Hyperscan " + version.substr(0, version.find(' '));
+}
+
 }  // namespace gleaner::bench

@@ -68,4 +68,8 @@ class HyperscanBlock {
   std::unique_ptr<Handles> handles_;
 };
 
+// The peers' versions, for the report of a run.
+std::string pcre2Version();
+std::string hyperscanVersion();
+
 }  // namespace gleaner::bench

@@ -1,0 +1,549 @@
+#!/usr/bin/env python3
+"""Writes bench/RESULTS.md from one run of the benchmark program.
+
+  make_results.py BENCH_JSON [--python PYTHON_JSON] [--output RESULTS.md]
+
+BENCH_JSON is what gleaner-bench writes with --benchmark_out_format=json.
+PYTHON_JSON, when given and present, is what python/bench.py writes to
+$GLEANER_BENCH_JSON: a list of {"name", "value", "unit", "target"}, where
+target is a comparison such as "<= 0.2" or ">= 3" in the value's unit (or
+null). Every figure in the output comes from these files or from /proc;
+the targets are checked here, against the rows they name.
+"""
+import argparse
+import json
+import os
+import re
+import sys
+
+SUFFIXES = re.compile(r"(/iterations:\d+|/manual_time|/real_time|/repeats:\d+)+$")
+THREADS = re.compile(r"^t(\d+)$")
+
+
+# ---------------------------------------------------------------- the rows
+
+class Row:
+    """One benchmark: its time in seconds, or the reason it has none."""
+
+    def __init__(self, entry):
+        self.name = SUFFIXES.sub("", entry["name"])
+        self.error = entry.get("error_message") if entry.get("error_occurred") else None
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
+        self.seconds = None if self.error else entry["real_time"] * scale
+        self.counters = {k: v for k, v in entry.items() if isinstance(v, (int, float))}
+
+    def counter(self, key):
+        return self.counters.get(key)
+
+
+def load_rows(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    rows = {}
+    for entry in data.get("benchmarks", []):
+        if entry.get("run_type", "iteration") != "iteration":
+            continue
+        row = Row(entry)
+        rows[row.name] = row
+    return data.get("context", {}), rows
+
+
+def split_name(name):
+    """(workload, engine, threads): the engine is the last part, or the last
+    two when they end in a thread count ("count/t8")."""
+    parts = name.split("/")
+    threads = None
+    if len(parts) > 2 and THREADS.match(parts[-1]):
+        threads = int(THREADS.match(parts[-1]).group(1))
+        parts = parts[:-1]
+    return "/".join(parts[:-1]), parts[-1], threads
+
+
+# ---------------------------------------------------------------- numbers
+
+def sig(x):
+    """A number with about three significant digits, thousands grouped."""
+    if x is None:
+        return "–"
+    a = abs(x)
+    if a == 0:
+        return "0"
+    if a >= 100:
+        return f"{x:,.0f}"
+    if a >= 10:
+        return f"{x:.1f}"
+    if a >= 1:
+        return f"{x:.2f}"
+    return f"{x:.3g}"
+
+
+def count_text(x):
+    if x is None:
+        return "–"
+    x = float(x)
+    if x >= 1e9:
+        return f"{x / 1e9:.3g} billion"
+    if x >= 1e7:
+        return f"{x / 1e6:.3g} million"
+    return f"{int(round(x)):,}"
+
+
+def time_cell(row, unit):
+    if row is None:
+        return "–"
+    if row.error:
+        return row.error
+    return sig(row.seconds / unit)
+
+
+def ratio_text(x):
+    return "–" if x is None else f"{x:.2f}×"
+
+
+def escape(text):
+    """Plain table text: no emphasis, no cell breaks."""
+    return text.replace("|", "\\|").replace("*", "\\*")
+
+
+def code(text):
+    """A code span in a table: only the cell separator needs its backslash."""
+    return "`" + text.replace("|", "\\|") + "`"
+
+
+# ---------------------------------------------------------------- machine
+
+def read_proc(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def machine_lines(context):
+    cpuinfo = read_proc("/proc/cpuinfo")
+    models = re.findall(r"^model name\s*:\s*(.*)$", cpuinfo, re.M)
+    meminfo = read_proc("/proc/meminfo")
+    mem = re.search(r"^MemTotal:\s*(\d+) kB", meminfo, re.M)
+    try:
+        usable = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        usable = None
+    lines = []
+    cpu = models[0] if models else "unknown CPU"
+    mhz = context.get("mhz_per_cpu")
+    lines.append(f"- **Machine:** {len(models) or context.get('num_cpus', '?')} × {cpu}"
+                 + (f" at {mhz / 1000:.2f} GHz" if mhz else "")
+                 + (f", {usable} usable by this process" if usable else "")
+                 + (f", {int(mem.group(1)) / (1 << 20):.1f} GiB of memory" if mem else "") + ".")
+    caches = [c for c in context.get("caches", []) if c.get("type") in ("Unified", "Data")]
+    if caches:
+        lines.append("- **Caches:** " + ", ".join(
+            f"L{c['level']} {c['size'] >> 10} KiB" + (f" shared by {c['num_sharing']}" if c.get("num_sharing", 1) > 1
+                                                     else " per core") for c in caches) + ".")
+    load = context.get("load_avg")
+    if load:
+        lines.append(f"- **Load at the start:** {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} (1, 5, 15 minutes)."
+                     " The machine may be shared; rows taken at a high load are noisy, and ratios of"
+                     " rows taken close together are steadier than absolute times.")
+    if context.get("date"):
+        lines.append(f"- **Date:** {context['date']} by the machine's clock.")
+    build = [context.get(k) for k in ("gleaner_build", "compiler", "pcre2", "hyperscan")]
+    build_text = ", ".join(b for b in build if b)
+    lib = context.get("library_build_type")
+    if lib:
+        build_text += (", " if build_text else "") + f"Google Benchmark library built as {lib}"
+    if build_text:
+        lines.append(f"- **Build:** {build_text}.")
+    return lines
+
+
+# ---------------------------------------------------------------- tables
+
+ENGINE_ORDER = ["count", "forEach", "findAll", "gleaner", "linear-count-only", "span-count-only",
+                "component-findFirst", "component-findFirst-handler", "pcre2-dfa-unanchored",
+                "pcre2-dfa-anchored", "pcre2-jit-leftmost", "hyperscan", "reference", "memchr-floor",
+                "vector-fill-floor", "vector-fill-floor-16B", "-j1", "-j8", "file", "pipe"]
+ENGINE_TITLES = {"gleaner": "findAll", "linear-count-only": "linear", "span-count-only": "span",
+                 "component-findFirst": "component", "component-findFirst-handler": "component + handler",
+                 "pcre2-dfa-unanchored": "PCRE2 DFA", "pcre2-dfa-anchored": "PCRE2 DFA anchored",
+                 "pcre2-jit-leftmost": "PCRE2 JIT leftmost", "hyperscan": "Hyperscan",
+                 "memchr-floor": "memchr", "vector-fill-floor": "fill 8 B", "vector-fill-floor-16B": "fill 16 B"}
+# Engines of the peers' table; every other engine goes in Gleaner's.
+PEERS = {"pcre2-dfa-unanchored", "pcre2-dfa-anchored", "pcre2-jit-leftmost", "reference", "memchr-floor",
+         "vector-fill-floor", "vector-fill-floor-16B"}
+PRIMARY = ["count", "forEach", "findAll", "gleaner", "file", "pipe", "-j1"]
+
+
+def engine_key(engine):
+    return ENGINE_ORDER.index(engine) if engine in ENGINE_ORDER else len(ENGINE_ORDER)
+
+
+def group_rows(rows, groups):
+    """{workload: {engine: row}} for the rows whose first part is in `groups`,
+    in the order of the run."""
+    table = {}
+    for name, row in rows.items():
+        workload, engine, threads = split_name(name)
+        if workload.split("/")[0] not in groups or threads is not None:
+            continue
+        table.setdefault(workload, {})[engine] = row
+    return table
+
+
+def matches_of(engines):
+    for engine in PRIMARY + list(engines):
+        row = engines.get(engine)
+        if row and row.counter("matches") is not None:
+            return row.counter("matches")
+    return None
+
+
+def side_by_side(rows, groups, unit, unit_name, peak=False, only=None, leave=None):
+    """A table of `groups`' workloads against their engines (those of `only`
+    when given, all but those of `leave`, and Hyperscan), with the Gleaner
+    row against Hyperscan's."""
+    table = group_rows(rows, groups)
+    if only is not None or leave is not None:
+        def keep(engine):
+            return engine == "hyperscan" or ((only is None or engine in only) and engine not in (leave or ()))
+        table = {w: {e: r for e, r in cols.items() if keep(e)} for w, cols in table.items()}
+        table = {w: cols for w, cols in table.items() if set(cols) - {"hyperscan"}}
+    if not table:
+        return []
+    engines = sorted({e for cols in table.values() for e in cols}, key=engine_key)
+    head = ["Workload (matches)"] + [ENGINE_TITLES.get(e, e) for e in engines]
+    with_ratio = "hyperscan" in engines and any(e in PRIMARY for e in engines)
+    if with_ratio:
+        head.append("Gleaner / Hyperscan")
+    if peak:
+        head.append("peak MiB")
+    out = [f"Times in {unit_name} per search.", "", "| " + " | ".join(head) + " |",
+           "|" + "---|" * len(head)]
+    for workload, cols in table.items():
+        cells = [f"{escape(workload)} ({count_text(matches_of(cols))})"]
+        cells += [time_cell(cols.get(e), unit) for e in engines]
+        primary = next((cols[e] for e in PRIMARY if e in cols), None)
+        if with_ratio:
+            hs = cols.get("hyperscan")
+            cells.append(ratio_text(primary.seconds / hs.seconds)
+                         if primary and hs and primary.seconds and hs.seconds else "–")
+        if peak:
+            cells.append(sig(primary.counter("peak_MiB")) if primary and not primary.error else "–")
+        out.append("| " + " | ".join(cells) + " |")
+    return out
+
+
+def threads_table(rows):
+    table = {}
+    hyperscan = {}
+    for name, row in rows.items():
+        workload, engine, threads = split_name(name)
+        if not workload.startswith("threads/"):
+            continue
+        if engine == "hyperscan":
+            hyperscan[workload] = row
+        elif threads is not None:
+            table.setdefault((workload, engine), {})[threads] = row
+    if not table:
+        return []
+    counts = sorted({t for cols in table.values() for t in cols})
+    head = ["Search (matches)"] + [f"{t} thread{'s' if t > 1 else ''}" for t in counts] + \
+           [f"{counts[-1]} against 1", "Hyperscan, 1 thread"]
+    out = ["Wall-clock ms per search, `Matcher` with `threads` = N.", "",
+           "| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for (workload, how), cols in table.items():
+        found = next((r.counter("matches") for r in cols.values() if r.counter("matches") is not None), None)
+        cells = [f"{escape(workload)}, `{how}` ({count_text(found)})"]
+        cells += [time_cell(cols.get(t), 1e-3) for t in counts]
+        one, last = cols.get(1), cols.get(counts[-1])
+        cells.append(ratio_text(one.seconds / last.seconds) if one and last and one.seconds and last.seconds
+                     else "–")
+        cells.append(time_cell(hyperscan.get(workload), 1e-3))
+        out.append("| " + " | ".join(cells) + " |")
+    return out
+
+
+def flat_table(rows, group, unit, unit_name):
+    """One line a row, with its own peak memory: for rows that differ in
+    their options rather than their engine."""
+    out = []
+    for name, row in rows.items():
+        if name.split("/")[0] != group:
+            continue
+        workload, engine, _ = split_name(name)
+        peak = row.counter("peak_MiB")
+        out.append(f"| {escape(workload[len(group) + 1:])}, {escape(engine)} | {time_cell(row, unit)} | "
+                   f"{'–' if row.error or peak is None else sig(peak)} | {count_text(row.counter('matches'))} |")
+    if not out:
+        return []
+    return [f"| Run | {unit_name} | Peak resident MiB | Matches |", "|---|---|---|---|"] + out
+
+
+def memory_table(rows):
+    out = []
+    for name, row in rows.items():
+        per = row.counter("peak_B/match")
+        if per and not row.error:
+            workload, engine, _ = split_name(name)
+            out.append(f"| {escape(workload)} | {ENGINE_TITLES.get(engine, engine)} | "
+                       f"{count_text(row.counter('matches'))} | {sig(row.counter('peak_MiB'))} | {sig(per)} |")
+    if not out:
+        return []
+    return ["Peak resident growth of one search (from `VmHWM` after resetting it).", "",
+            "| Workload | Search | Matches | Peak MiB | Bytes a match |", "|---|---|---|---|---|"] + out
+
+
+# ---------------------------------------------------------------- targets
+
+class Targets:
+    """Checks each target against the rows it names. A missing row gives no
+    line; a row without a time (over its cap, failed) is not met."""
+
+    def __init__(self, rows):
+        self.rows = rows
+        self.lines = []
+
+    def row(self, name):
+        return self.rows.get(name)
+
+    def add(self, target, figure, met):
+        verdict = "met" if met else "not met"
+        self.lines.append(f"| {target} | {figure} | {verdict} |")
+
+    def ratio(self, a, b):
+        """t(a) / t(b) and a text for it; (None, why) when one has no time."""
+        ra, rb = self.row(a), self.row(b)
+        if ra is None or rb is None:
+            return None, None
+        for r in (ra, rb):
+            if r.error:
+                return None, escape(f"{split_name(r.name)[0]} {split_name(r.name)[1]}: {r.error}")
+        if not rb.seconds:
+            return None, "no time"
+        return ra.seconds / rb.seconds, None
+
+    def at_most(self, target, pairs, limit, labels=None):
+        """Every t(a)/t(b) of `pairs` at most `limit`."""
+        figures, met, seen = [], True, False
+        for k, (a, b) in enumerate(pairs):
+            value, why = self.ratio(a, b)
+            if value is None and why is None:
+                continue
+            seen = True
+            label = f"{labels[k]} " if labels else ""
+            if value is None:
+                figures.append(label + why)
+                met = False
+            else:
+                figures.append(label + f"{value:.2f}")
+                met = met and value <= limit
+        if seen:
+            self.add(target, "; ".join(figures), met)
+
+    def at_least(self, target, a, b, limit):
+        value, why = self.ratio(a, b)
+        if value is None and why is None:
+            return
+        self.add(target, why if value is None else f"{value:.2f}", value is not None and value >= limit)
+
+    def counter_at_most(self, target, name, key, limit):
+        r = self.row(name)
+        if r is None:
+            return
+        if r.error:
+            self.add(target, r.error, False)
+        else:
+            value = r.counter(key)
+            self.add(target, sig(value), value is not None and value <= limit)
+
+    def spread(self, target, names, limit):
+        found = [self.row(n) for n in names if self.row(n) is not None]
+        if not found:
+            return
+        failed = [r for r in found if r.error]
+        if failed:
+            self.add(target, "; ".join(escape(f"{split_name(r.name)[0]}: {r.error}") for r in failed), False)
+            return
+        times = [r.seconds for r in found]
+        value = max(times) / min(times)
+        self.add(target, f"slowest / fastest = {value:.2f}", value <= limit)
+
+    def threads(self, workload, how, eight_at_least):
+        rows = {t: self.row(f"{workload}/{how}/t{t}") for t in (1, 2, 4, 8)}
+        if rows[1] is None:
+            return
+        target = (f"{escape(workload[len('threads/'):])}, `{how}`: 2, 4, 8 threads faster than 1;"
+                  f" 8 threads ≥ {eight_at_least}×")
+        failed = [f"{t}: {r.error}" for t, r in rows.items() if r is not None and r.error]
+        if failed:
+            self.add(target, "; ".join(failed), False)
+            return
+        speedups = {t: rows[1].seconds / r.seconds for t, r in rows.items() if t > 1 and r is not None}
+        figure = ", ".join(f"{t}: {s:.2f}×" for t, s in speedups.items())
+        met = all(s > 1 for s in speedups.values()) and speedups.get(8, 0) >= eight_at_least
+        self.add(target, figure, met)
+
+
+def check_targets(rows, python_items):
+    t = Targets(rows)
+    for size in ("64KiB", "1MiB", "16MiB"):
+        t.at_most(f"Demo pattern, HTML page {size}, 1 thread: `count` ≤ 1.0× Hyperscan",
+                  [(f"html-meta/{size}/count", f"html-meta/{size}/hyperscan")], 1.0)
+    t.at_most("Demo pattern, 16 MiB of pages with meta tags in their heads and near misses: `count` ≤ 1.0× Hyperscan",
+              [("pages-heads/16MiB/count", "pages-heads/16MiB/hyperscan")], 1.0)
+    t.at_most("`th*[a-z]e`, 1 MiB of words of English letters: `count` ≤ 1.2× Hyperscan",
+              [("english-1MiB/th*[a-z]e/count", "english-1MiB/th*[a-z]e/hyperscan")], 1.2)
+    for pattern in ("a*b", "a*bb", "*b", 'href*.pdf"'):
+        sizes = ("64KiB", "256KiB", "16MiB")
+        t.at_most(f"Nothing found, {code(pattern)}: `count` ≤ 1.5× Hyperscan at 64 KiB, 256 KiB, 16 MiB",
+                  [(f"none/{pattern}/{s}/count", f"none/{pattern}/{s}/hyperscan") for s in sizes], 1.5,
+                  labels=sizes)
+    growth = ["log error*timeout", "ee*zq away from samples", "163-byte literal over {a,b}",
+              "bbbaba*b*[!,b]bbbaba over 95% a", "a*b forEach over a+bc"]
+    for shape in growth:
+        how = "forEach" if "forEach" in shape else "count"
+        t.at_most(f"Growth, {escape(shape)}, 1 thread: t(64 MiB) / t(16 MiB) ≤ 5",
+                  [(f"growth/{shape}/64MiB/{how}", f"growth/{shape}/16MiB/{how}")], 5)
+    for pattern in ("*[!,#10]?", "*[a-z]?", "?*[!,#10]"):
+        t.at_most(f"Lines, {code(pattern)}: t(64 MiB) / t(16 MiB) ≤ 5",
+                  [(f"lines/{pattern}/64MiB/count", f"lines/{pattern}/16MiB/count")], 5)
+    t.spread("Fixed runs `a` + k × `?` + `b`, k = 30, 62, 63, 200, over 32 MiB: within 2× of each other",
+             [f"fixed-run/a+{k}?+b/32MiB/count" for k in (30, 62, 63, 200)], 2)
+    t.at_most("`error*timeout`, log: t(1 GiB) / t(128 MiB) ≤ 9",
+              [("big/log error*timeout/1GiB/count", "big/log error*timeout/128MiB/count")], 9)
+    t.counter_at_most("`error*timeout`, 1 GiB log: working memory beside the text ≤ 300 MiB (peak MiB)",
+                      "big/log error*timeout/1GiB/count", "peak_MiB", 300)
+    for workload in ("threads/html meta/256MiB", "threads/log error*timeout/256MiB"):
+        for how, least in (("count", 5), ("findAll", 5), ("forEach", 3)):
+            t.threads(workload, how, least)
+    for workload, label in (("html-tags/256KiB", "`<*>` over 256 KiB"), ("star/4KiB", "`*` over 4 KiB"),
+                            ("run-a3000/*a*a*a*", "`*a*a*a*` over 3000 a")):
+        t.at_most(f"Output-bound, {label}: component ≤ 2.5× the 8-byte fill",
+                  [(f"{workload}/component-findFirst", f"{workload}/vector-fill-floor")], 2.5)
+        t.at_most(f"Output-bound, {label}: `findAll` ≤ 2× the 16-byte fill",
+                  [(f"{workload}/gleaner", f"{workload}/vector-fill-floor-16B")], 2)
+    t.at_most("Output-bound, `*a*a*a*`: t(3000 a) / t(1000 a) ≤ 12 (component; `findAll`)",
+              [("run-a3000/*a*a*a*/component-findFirst", "run-a1000/*a*a*a*/component-findFirst"),
+               ("run-a3000/*a*a*a*/gleaner", "run-a1000/*a*a*a*/gleaner")], 12,
+              labels=("component", "findAll"))
+    t.at_least("find-all `-c -i`, demo pattern, 512 MiB of HTML: `-j8` ≥ 4× faster than `-j1`",
+               "find-all/html 512MiB -c -i meta/-j1", "find-all/html 512MiB -c -i meta/-j8", 4)
+    t.counter_at_most("find-all `-c`, 1 GiB piped in, bounded pattern: peak resident ≤ 64 MiB (MiB)",
+                      "find-all/log 1GiB -c err?r/pipe", "peak_MiB", 64)
+    t.at_most("find-all `-c`, 1 GiB piped in: time ≤ 1.5× the same file mapped",
+              [("find-all/log 1GiB -c err?r/pipe", "find-all/log 1GiB -c err?r/file")], 1.5)
+    for item in python_items:
+        check_python(t, item)
+    return t.lines
+
+
+COMPARISON = re.compile(r"^\s*(<=|>=|<|>|≤|≥)\s*([-+0-9.eE]+)\s*$")
+
+
+def check_python(t, item):
+    name, value, unit, target = item.get("name"), item.get("value"), item.get("unit", ""), item.get("target")
+    if not target:
+        return
+    match = COMPARISON.match(str(target))
+    figure = f"{sig(value)} {unit}".strip() if isinstance(value, (int, float)) else str(value)
+    if not match or not isinstance(value, (int, float)):
+        t.lines.append(f"| Python: {escape(str(name))}: {escape(str(target))} {unit} | {figure} | unknown |")
+        return
+    op, limit = match.group(1), float(match.group(2))
+    met = {"<=": value <= limit, "≤": value <= limit, "<": value < limit,
+           ">=": value >= limit, "≥": value >= limit, ">": value > limit}[op]
+    t.add(f"Python: {escape(str(name))}: {op} {match.group(2)} {unit}".strip(), figure, met)
+
+
+def python_table(items):
+    if not items:
+        return []
+    out = ["| Figure | Value | Target |", "|---|---|---|"]
+    for item in items:
+        value = item.get("value")
+        out.append(f"| {escape(str(item.get('name')))} | "
+                   f"{sig(value) if isinstance(value, (int, float)) else value} {item.get('unit', '')} | "
+                   f"{escape(str(item.get('target') or '–'))} |")
+    return out
+
+
+# ---------------------------------------------------------------- page
+
+PREAMBLE = """\
+# Benchmark results
+
+Written by `make bench` from one run; do not edit by hand. `make bench` builds the `bench` preset
+(Release, no tests, no demo) with the release build of `examples/find-all`, runs
+`build/bench/bench/gleaner-bench` with its JSON output (`BENCH_ARGS` are passed on), then
+`python/bench.py` when `make python` has built the module, and renders both with
+`bench/make_results.py`.
+
+How the figures are made:
+- Rows of up to 16 MiB run in the benchmark process, repeated until their minimal time has passed;
+  the figure is the mean time of one search.
+- Rows over larger texts, the growth, lines, fixed-run and thread rows, run in a forked child with a
+  time cap: the best of two or three runs, wall-clock. A row that passes its cap is killed and
+  shows "over N s"; its targets count as not met.
+- find-all rows spawn the program over files written to the temporary folder (removed after):
+  wall-clock from spawn to exit, peak resident size from `wait4`, best of two or three runs.
+- Engines: `count`, `forEach` and `findAll` are the `Matcher`'s (1 thread unless a column says
+  otherwise); `linear` and `span` run one engine alone and count; `component` is
+  `TGleaner::findFirst` with its 8-byte match list; PCRE2's DFA and the reference do the same job
+  and are checked to give Gleaner's list; Hyperscan reports match ends only (less work, a lower
+  bound); the fills write the same matches into a reserved vector (8- or 16-byte entries).
+  "Gleaner / Hyperscan" is the time of the first of `count`, `forEach`, `findAll` in the row
+  against Hyperscan's.
+- Targets are checked by the script against the rows they name; a row that did not run gives no
+  target line.
+"""
+
+
+def render(context, rows, python_items):
+    out = [PREAMBLE, "## Machine and build", ""]
+    out += machine_lines(context)
+    small = {"html-meta", "pages-heads", "html-meta-sparse", "words-1MiB", "english-1MiB", "run-a300",
+             "run-a1000", "run-a3000", "star", "html-tags", "long-literal"}
+    sections = [
+        ("Searches of up to 16 MiB", side_by_side(rows, small, 1e-6, "µs", leave=PEERS)),
+        ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),
+        ("Searches that find nothing", side_by_side(rows, {"none"}, 1e-6, "µs")),
+        ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),
+        ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run"}, 1e-3, "ms", peak=True)),
+        ("Threads", threads_table(rows)),
+        ("find-all, whole process", flat_table(rows, "find-all", 1e-3, "ms")),
+        ("Peak memory", memory_table(rows)),
+        ("Python (`python/bench.py`, same run)", python_table(python_items)),
+    ]
+    for title, lines in sections:
+        if lines:
+            out += ["", f"## {title}", ""] + lines
+    targets = check_targets(rows, python_items)
+    if targets:
+        out += ["", "## Targets", "", "Each target checked against the rows above.", "",
+                "| Target | Figure | Met |", "|---|---|---|"] + targets
+    return "\n".join(out) + "\n"
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("bench_json")
+    parser.add_argument("--python", dest="python_json")
+    parser.add_argument("--output", "-o")
+    args = parser.parse_args(argv)
+    context, rows = load_rows(args.bench_json)
+    python_items = []
+    if args.python_json and os.path.exists(args.python_json):
+        with open(args.python_json, encoding="utf-8") as f:
+            python_items = json.load(f)
+    text = render(context, rows, python_items)
+    if args.output:
+        with open(args.output, "w", encoding="utf-8") as f:
+            f.write(text)
+    else:
+        sys.stdout.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""make_results.py on small runs made up here: names, units, caps and targets."""
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_results  # noqa: E402
+
+
+def entry(name, time, unit="ms", **counters):
+    row = {"name": name, "run_type": "iteration", "real_time": time, "cpu_time": time, "time_unit": unit}
+    row.update(counters)
+    return row
+
+
+def failed(name, message):
+    return {"name": name, "run_type": "iteration", "error_occurred": True, "error_message": message,
+            "real_time": 0, "cpu_time": 0, "time_unit": "ms"}
+
+
+def targets(entries, python_items=()):
+    rows = {}
+    for e in entries:
+        row = make_results.Row(e)
+        rows[row.name] = row
+    return {line.split(" | ")[0][2:]: line for line in make_results.check_targets(rows, list(python_items))}
+
+
+def verdict(line):
+    return line.rstrip(" |").rsplit("| ", 1)[1]
+
+
+class TargetTest(unittest.TestCase):
+    def test_ratios_at_the_limit_are_met_and_units_are_converted(self):
+        found = targets([
+            # 16 ms against 16,000 µs: exactly 1.0, met.
+            entry("html-meta/16MiB/count/iterations:10", 16),
+            entry("html-meta/16MiB/hyperscan", 16000, "us"),
+            # 1.21 against 1.2: not met.
+            entry("english-1MiB/th*[a-z]e/count", 1.21),
+            entry("english-1MiB/th*[a-z]e/hyperscan", 1.0),
+        ])
+        page = next(v for k, v in found.items() if "HTML page 16MiB" in k)
+        self.assertIn("| 1.00 |", page)
+        self.assertEqual(verdict(page), "met")
+        words = next(v for k, v in found.items() if "th" in k and "English" in k)
+        self.assertEqual(verdict(words), "not met")
+
+    def test_a_row_over_its_cap_fails_its_target_and_says_why(self):
+        found = targets([
+            entry("growth/log error*timeout/16MiB/count/iterations:1/manual_time", 10),
+            failed("growth/log error*timeout/64MiB/count/iterations:1/manual_time", "over 20 s"),
+        ])
+        line = next(v for k, v in found.items() if "log error" in k)
+        self.assertIn("over 20 s", line)
+        self.assertEqual(verdict(line), "not met")
+
+    def test_rows_not_run_give_no_target_line(self):
+        self.assertEqual(targets([entry("growth/log error*timeout/16MiB/count", 10)]), {})
+
+    def test_one_pair_over_the_limit_fails_a_target_of_several(self):
+        rows = []
+        for size, ours in (("64KiB", 1.0), ("256KiB", 1.5), ("16MiB", 1.51)):
+            rows += [entry(f"none/a*b/{size}/count", ours), entry(f"none/a*b/{size}/hyperscan", 1.0)]
+        line = next(v for k, v in targets(rows).items() if "`a*b`" in k)
+        self.assertEqual(verdict(line), "not met")
+        rows[-2] = entry("none/a*b/16MiB/count", 1.5)
+        line = next(v for k, v in targets(rows).items() if "`a*b`" in k)
+        self.assertEqual(verdict(line), "met")
+
+    def test_threads_need_every_count_faster_and_the_eighth_far_enough(self):
+        def run(times):
+            rows = [entry(f"threads/html meta/256MiB/count/t{t}/manual_time", s) for t, s in times.items()]
+            return verdict(next(v for k, v in targets(rows).items() if "`count`" in k))
+
+        self.assertEqual(run({1: 100, 2: 60, 4: 30, 8: 20}), "met")          # 5.0× on 8
+        self.assertEqual(run({1: 100, 2: 60, 4: 30, 8: 20.5}), "not met")    # 4.9× on 8
+        self.assertEqual(run({1: 100, 2: 101, 4: 30, 8: 10}), "not met")     # 2 threads slower
+
+    def test_the_fixed_runs_spread(self):
+        def run(times):
+            rows = [entry(f"fixed-run/a+{k}?+b/32MiB/count", s) for k, s in zip((30, 62, 63, 200), times)]
+            return verdict(next(v for k, v in targets(rows).items() if "Fixed runs" in k))
+
+        self.assertEqual(run((10, 20, 15, 12)), "met")
+        self.assertEqual(run((10, 20.5, 15, 12)), "not met")
+
+    def test_find_all_speedup_and_stream_memory(self):
+        found = targets([
+            entry("find-all/html 512MiB -c -i meta/-j1/manual_time", 400),
+            entry("find-all/html 512MiB -c -i meta/-j8/manual_time", 101),
+            entry("find-all/log 1GiB -c err?r/file/manual_time", 100, peak_MiB=1100.0),
+            entry("find-all/log 1GiB -c err?r/pipe/manual_time", 150, peak_MiB=64.0),
+        ])
+        self.assertEqual(verdict(next(v for k, v in found.items() if "-j8" in k)), "not met")  # 3.96×
+        self.assertEqual(verdict(next(v for k, v in found.items() if "peak resident" in k)), "met")
+        self.assertEqual(verdict(next(v for k, v in found.items() if "mapped" in k)), "met")
+
+    def test_python_figures_against_their_own_targets(self):
+        found = targets([], [
+            {"name": "Ctrl-C latency", "value": 0.2, "unit": "s", "target": "<= 0.2"},
+            {"name": "dask speedup", "value": 2.9, "unit": "x", "target": ">= 3"},
+            {"name": "odd", "value": 1, "unit": "", "target": "about 1"},
+            {"name": "no target", "value": 1, "unit": "", "target": None},
+        ])
+        self.assertEqual(verdict(next(v for k, v in found.items() if "Ctrl-C" in k)), "met")
+        self.assertEqual(verdict(next(v for k, v in found.items() if "dask" in k)), "not met")
+        self.assertEqual(verdict(next(v for k, v in found.items() if "odd" in k)), "unknown")
+        self.assertFalse(any("no target" in k for k in found))
+
+
+class PageTest(unittest.TestCase):
+    def test_the_page_from_files(self):
+        bench = {
+            "context": {"date": "2026-12-30T10:00:00+00:00", "load_avg": [3.5, 2.0, 1.0], "num_cpus": 2,
+                        "gleaner_build": "Release"},
+            "benchmarks": [
+                entry("threads/html meta/256MiB/count/t1/iterations:1/manual_time", 80, matches=5.0),
+                entry("threads/html meta/256MiB/count/t8/iterations:1/manual_time", 10, matches=5.0),
+                entry("none/a*b/64KiB/count", 0.5, "us", matches=0.0),
+                entry("none/a*b/64KiB/hyperscan", 0.25, "us", ends=0.0),
+                {"name": "none/a*b/64KiB/count_mean", "run_type": "aggregate", "real_time": 99, "time_unit": "us"},
+            ],
+        }
+        python = [{"name": "Ctrl-C latency", "value": 0.05, "unit": "s", "target": "<= 0.2"}]
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [os.path.join(folder, n) for n in ("bench.json", "python.json", "RESULTS.md")]
+            for path, data in zip(paths, (bench, python)):
+                with open(path, "w", encoding="utf-8") as f:
+                    json.dump(data, f)
+            make_results.main([paths[0], "--python", paths[1], "--output", paths[2]])
+            with open(paths[2], encoding="utf-8") as f:
+                page = f.read()
+        self.assertIn("3.50 2.00 1.00", page)
+        self.assertIn("2026-12-30T10:00:00+00:00", page)
+        self.assertIn("| none/a\\*b/64KiB (0) | 0.5 | 0.25 | 2.00× |", page)   # not the aggregate's 99
+        self.assertIn("| 80.0 | 10.0 | 8.00× |", page)
+        self.assertIn("| Python: Ctrl-C latency: <= 0.2 s | 0.05 s | met |", page)
+
+    def test_an_engine_of_a_new_name_gets_a_column(self):
+        rows = {}
+        for e in (entry("html-meta/1MiB/count", 1.0), entry("html-meta/1MiB/live-count-only", 0.9),
+                  entry("html-meta/1MiB/pcre2-dfa-unanchored", 5.0)):
+            row = make_results.Row(e)
+            rows[row.name] = row
+        page = make_results.render({}, rows, [])
+        ours = page.split("## Searches of up to 16 MiB")[1].split("## The same searches")[0]
+        self.assertIn("live-count-only", ours)
+        self.assertNotIn("PCRE2", ours)
+
+    def test_no_python_file_is_no_python_section(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "bench.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump({"context": {}, "benchmarks": []}, f)
+            out = os.path.join(folder, "RESULTS.md")
+            make_results.main([path, "--python", os.path.join(folder, "absent.json"), "--output", out])
+            with open(out, encoding="utf-8") as f:
+                self.assertNotIn("## Python", f.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
