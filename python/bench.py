@@ -175,7 +175,6 @@ def dask_files():
         print("dask: not installed (scripts/install-deps python installs python3-distributed)")
         return
     words = lowercase_words(1 << 20)
-    pattern = b"th*[!, ]e"
     with tempfile.TemporaryDirectory(prefix="gleaner-bench-") as folder:
         paths = []
         for i in range(8):
@@ -183,9 +182,11 @@ def dask_files():
             with open(paths[-1], "wb") as f:
                 for k in range(64):
                     f.write(words[(i * 64 + k) % 4096:] + words[:(i * 64 + k) % 4096])
-        matcher = gleaner.Matcher(pattern)
+        # Many matches to count; for the list, few, so that moving them is not all it measures.
+        matchers = {False: gleaner.Matcher(b"th*[!, ]e"), True: gleaner.Matcher(b"whe*[!, ]er")}
 
         def local(find):
+            matcher = matchers[find]
             out = []
             for path in paths:
                 with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as text:
@@ -193,10 +194,11 @@ def dask_files():
             return [m for ms in out for m in ms] if find else out
 
         with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
-                                      silence_logs=logging.ERROR) as cluster, distributed.Client(cluster):
+                                      local_directory=folder, silence_logs=logging.ERROR) as cluster, \
+                distributed.Client(cluster):
             for find, run in ((False, gleaner.dask.count_files), (True, gleaner.dask.find_files)):
                 one_s, expected = best(lambda: local(find), 3)
-                cluster_s, found = best(lambda: run(paths, matcher), 3)
+                cluster_s, found = best(lambda: run(paths, matchers[find]), 3)
                 assert found == expected
                 name = "find_files" if find else "count_files"
                 print(f"dask {name}, 8 files of 64 MiB ({len(found) if find else sum(found)} matches): "

@@ -34,8 +34,8 @@ class Matcher:
              alone (safe on UTF-8).
     limit    None, or the most matches one search may hand out; one more raises
              TooManyMatches.
-    threads  threads one search uses, 0 to 1024 (0: one per CPU this process may
-             run on); the results are the same.
+    threads  threads one search uses, 0 to 1024 (0: the library takes one per CPU);
+             the results are the same.
 
     A str is searched as ISO 8859-1, one byte a character, so offsets and lengths
     count characters as re's do and text[offset:offset + length] is the match; a
@@ -96,7 +96,7 @@ class Matcher:
 
     @property
     def threads(self):
-        """Threads one search uses; 0 is one per CPU this process may run on."""
+        """Threads one search uses; 0 lets the library take one per CPU."""
         return self._threads
 
     @property

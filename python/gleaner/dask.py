@@ -17,6 +17,7 @@ The searches run wherever ``dask.compute`` runs them: on the Client made last,
 else on the threads of this process; ``scheduler=`` picks another.
 """
 
+import array
 import bisect
 import mmap
 import os
@@ -54,18 +55,20 @@ def _blocks(size, block_size, overlap):
 
 
 def _search_block(matcher, path, start, owned, overlap, find):
-    """The matches (or their number) that start in [start, start + owned) of the file."""
+    """The matches that start in [start, start + owned) of the file, as two arrays
+    (offsets, lengths), which travel far faster than a list of tuples; or their number."""
     with open(path, "rb") as f:
         size = os.fstat(f.fileno()).st_size
         end = size if overlap is None else min(start + owned + overlap, size)
         if end <= start:
-            return [] if find else 0
+            return (array.array("q"), array.array("q")) if find else 0
         with mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as whole, memoryview(whole) as view:
             with view[start:end] as block:
                 if find:
                     found = matcher.find_all(block)
                     found = found[: bisect.bisect_left(found, (owned, 0))]
-                    return [(start + offset, length) for offset, length in found]
+                    return (array.array("q", [start + offset for offset, _ in found]),
+                            array.array("q", [length for _, length in found]))
                 # Matches that start in the overlap lie whole in it.
                 with block[owned:] as tail:
                     return matcher.count(block) - matcher.count(tail)
@@ -97,4 +100,4 @@ def find_files(paths, pattern, *, block_size=DEFAULT_BLOCK_SIZE, scheduler=None,
     by file in the order of `paths`, then by offset, then length."""
     names, per_file = _tasks(paths, _matcher(pattern, options), block_size, scheduler, find=True)
     return [(name, offset, length) for name, blocks in zip(names, per_file)
-            for block in blocks for offset, length in block]
+            for offsets, lengths in blocks for offset, length in zip(offsets, lengths)]

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Errors.h"
+
 namespace gleaner::python {
 namespace {
 

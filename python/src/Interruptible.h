@@ -9,13 +9,11 @@
 
 #include <gleaner/UGleaner.h>
 
-#include <exception>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <stop_token>
 
-#include "Errors.h"
 
 namespace gleaner::python {
 

@@ -16,8 +16,9 @@ BLOCK = 64
 
 
 @pytest.fixture(scope="module")
-def client():
+def client(tmp_path_factory):
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                                  local_directory=str(tmp_path_factory.mktemp("dask")),
                                   silence_logs=logging.ERROR) as cluster, distributed.Client(cluster) as client:
         yield client
 
