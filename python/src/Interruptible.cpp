@@ -3,11 +3,13 @@
 #include "Interruptible.h"
 
 #include <pythread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "Errors.h"
 
@@ -50,6 +52,63 @@ class GilReleased {
   }
 }
 
+// The one thread that runs the main thread's searches, kept between them:
+// handing a search over costs a third of starting a thread. A process
+// forked from this one has no such thread, so it makes its own.
+class SearchWorker {
+ public:
+  // The worker of this process, or null while it runs another search (a
+  // signal handler searching during a search).
+  static SearchWorker* take() {
+    static SearchWorker* worker = nullptr;
+    static pid_t owner = 0;
+    if (owner != getpid()) {
+      worker = new SearchWorker;  // the parent's, copied by fork, has no thread: left alone
+      owner = getpid();
+    }
+    if (worker->taken_) return nullptr;
+    worker->taken_ = true;
+    return worker;
+  }
+
+  // Starts `job`, which must not throw; give() back once done() is true.
+  void start(const std::function<void()>& job) {
+    const std::lock_guard lock(mutex_);
+    job_ = &job;
+    done_ = false;
+    wake_.notify_one();
+  }
+  // Waits at most `time` for the job to end.
+  bool waitFor(std::chrono::milliseconds time) {
+    std::unique_lock lock(mutex_);
+    return finished_.wait_for(lock, time, [this] { return done_; });
+  }
+  void give() { taken_ = false; }
+
+ private:
+  SearchWorker() {
+    std::thread([this] { serve(); }).detach();
+  }
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return job_ != nullptr; });
+      const std::function<void()>* job = std::exchange(job_, nullptr);
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      done_ = true;
+      finished_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  const std::function<void()>* job_ = nullptr;
+  bool done_ = true;
+  bool taken_ = false;  // read and written with the GIL held
+};
+
 }  // namespace
 
 void rememberMainThread() {
@@ -58,41 +117,33 @@ void rememberMainThread() {
 
 void runInterruptible(std::stop_source& stop, std::size_t textSize, const std::function<void()>& search) {
   std::exception_ptr failure;
-  bool interrupted = false;
-  if (textSize < kInPlaceBelow || PyThread_get_thread_ident() != mainThread) {
-    // Too short to wait for, or no handler runs on this thread.
-    GilReleased released;
+  const std::function<void()> job = [&] {
     try {
       search();
     } catch (...) {
       failure = std::current_exception();
     }
-  } else {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
+  };
+  SearchWorker* worker = nullptr;
+  // Too short to wait for, or no handler runs on this thread: in place.
+  if (textSize >= kInPlaceBelow && PyThread_get_thread_ident() == mainThread) worker = SearchWorker::take();
+  bool interrupted = false;
+  if (!worker) {
     GilReleased released;
-    std::jthread worker([&] {
-      try {
-        search();
-      } catch (...) {
-        failure = std::current_exception();
+    job();
+  } else {
+    {
+      GilReleased released;
+      worker->start(job);
+      while (!worker->waitFor(kSignalCheckEvery)) {
+        if (!interrupted && released.signalRaised()) {
+          // Wait on for the search to end: it reads the caller's text.
+          interrupted = true;
+          stop.request_stop();
+        }
       }
-      const std::lock_guard lock(mutex);
-      done = true;
-      finished.notify_one();
-    });
-    std::unique_lock lock(mutex);
-    while (!finished.wait_for(lock, kSignalCheckEvery, [&] { return done; })) {
-      lock.unlock();
-      if (released.signalRaised()) {
-        interrupted = true;
-        stop.request_stop();
-        worker.join();
-        break;
-      }
-      lock.lock();
     }
+    worker->give();
   }
   // The handler's exception is set; the search's own end ("search stopped",
   // or a result that came in meanwhile) is dropped.

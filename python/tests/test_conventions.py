@@ -209,11 +209,13 @@ def test_match_lengths(pattern, shortest, longest):
     assert (matcher.min_length, matcher.max_length) == (shortest, longest)
 
 
-def test_matcher_goes_to_a_process_pool():
+@pytest.mark.parametrize("start", ["spawn", "fork"])
+def test_matcher_goes_to_a_process_pool(start):
     matcher = gleaner.Matcher(b"a?c", case="ascii")
-    texts = [b"abc", b"AXC aBc", b"nothing"]
-    with multiprocessing.get_context("spawn").Pool(2) as pool:
-        assert pool.map(matcher.count, texts) == [1, 2, 0]
+    texts = [b"abc", b"AXC aBc", b"nothing", b"abc-" * 1000]  # the last long enough for a worker thread
+    assert matcher.count(texts[-1]) == 1000  # a forked child inherits no worker thread: it must make its own
+    with multiprocessing.get_context(start).Pool(2) as pool:
+        assert pool.map_async(matcher.count, texts).get(timeout=60) == [1, 2, 0, 1000]
 
 
 @pytest.mark.parametrize("make", [bytes, bytearray, memoryview, lambda b: mmap_of(b)])
