@@ -1,16 +1,33 @@
-"""Gleaner from Python against the re module, on the texts of the C++ benchmarks.
+"""Gleaner from Python against the re module, on the texts of the C++ benchmarks;
+how soon Ctrl-C ends a search; gleaner.dask on a local cluster against one process.
 
   python3 bench.py          (make bench runs it when make python has built the module)
 
-Two workloads: the meta tags of a 16 MiB HTML page, where re's leftmost matches
-are all the matches there are, and "a?c" over 1 MiB of words, every overlapping
-match, which re finds only with a lookahead tried at every offset. Each figure is
-the best of a few runs; both sides must give the same matches.
+Against re, two workloads: the meta tags of a 16 MiB HTML page, where re's leftmost
+matches are all the matches there are, and "a?c" over 1 MiB of words, every
+overlapping match, which re finds only with a lookahead tried at every offset. Each
+figure is the best of a few runs; both sides must give the same matches.
+
+With GLEANER_BENCH_JSON set, the figures also go to that file as a JSON list of
+{"name", "value", "unit", "target"}.
 """
+import json
+import logging
+import mmap
+import os
 import re
+import signal
+import tempfile
+import threading
 import time
 
 import gleaner
+
+FIGURES = []
+
+
+def figure(name, value, unit, target=None):
+    FIGURES.append({"name": name, "value": value, "unit": unit, "target": target})
 
 WORDS = ("the there other that this they then with and a about cache active search match every "
          "pattern text page thread where whether mouth theme those bathe clothe of in to is was for "
@@ -94,18 +111,120 @@ def compare(name, text, pattern, case, theirs, target, repeats):
         ratio = theirs_s / ours_s
         print(f"  gleaner, threads={threads}: {ours_s * 1e3:.2f} ms, {ratio:.1f}x re "
               f"(target {target}x: {'met' if ratio >= target else 'missed'})")
+        figure(f"python: {name}, find_all_arrays, threads={threads}", round(ours_s * 1e3, 3), "ms")
+        figure(f"python: {name}, threads={threads}, against re", round(ratio, 2), "x", f">= {target}x")
+    figure(f"python: {name}, re", round(theirs_s * 1e3, 3), "ms")
+
+
+SEARCHES = {
+    "count": lambda m, t: m.count(t),
+    "find_all": lambda m, t: m.find_all(t),
+    "find_all_arrays": lambda m, t: m.find_all_arrays(t),
+    "finditer": lambda m, t: sum(1 for _ in m.finditer(t)),
+}
+
+
+def interrupt_latency(text, pattern, search, after=0.3):
+    """Seconds from SIGINT to KeyboardInterrupt, or None when the search ended first."""
+    sent = []
+
+    def send():
+        sent.append(time.perf_counter())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(after, send)
+    timer.start()
+    try:
+        search(gleaner.Matcher(pattern), text)
+    except KeyboardInterrupt:
+        return time.perf_counter() - sent[0]
+    finally:
+        timer.cancel()
+    try:  # the signal may still come; let it end here
+        time.sleep(after)
+    except KeyboardInterrupt:
+        pass
+    return None
+
+
+def ctrl_c():
+    """Ctrl-C during searches of 2 GiB of zeros (mapped, so no memory): "?" matches
+    every byte, "?[!,#0]" none."""
+    size = 2 << 30
+    with mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS, prot=mmap.PROT_READ) as zeros:
+        for pattern in (b"?", b"?[!,#0]"):
+            for name, search in SEARCHES.items():
+                latency = interrupt_latency(zeros, pattern, search)
+                label = f"python: Ctrl-C during {name} {pattern.decode()!r} over 2 GiB"
+                if latency is None:
+                    print(f"{label}: the search ended before the signal")
+                    continue
+                print(f"{label}: KeyboardInterrupt after {latency * 1e3:.1f} ms "
+                      f"(target 200 ms: {'met' if latency <= 0.2 else 'missed'})")
+                figure(label, round(latency * 1e3, 1), "ms", "<= 200 ms")
+
+
+def dask_files():
+    """count_files and find_files over 8 files of 64 MiB, 4 worker processes against
+    one process searching the files one after the other."""
+    try:
+        import distributed
+
+        import gleaner.dask
+    except ImportError:
+        print("dask: not installed (scripts/install-deps python installs python3-distributed)")
+        return
+    words = lowercase_words(1 << 20)
+    with tempfile.TemporaryDirectory(prefix="gleaner-bench-") as folder:
+        paths = []
+        for i in range(8):
+            paths.append(os.path.join(folder, f"words-{i}.txt"))
+            with open(paths[-1], "wb") as f:
+                for k in range(64):
+                    f.write(words[(i * 64 + k) % 4096:] + words[:(i * 64 + k) % 4096])
+        # Many matches to count; for the list, few, so that moving them is not all it measures.
+        matchers = {False: gleaner.Matcher(b"th*[!, ]e"), True: gleaner.Matcher(b"whe*[!, ]er")}
+
+        def local(find):
+            matcher = matchers[find]
+            out = []
+            for path in paths:
+                with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as text:
+                    out.append([(path, o, n) for o, n in matcher.find_all(text)] if find else matcher.count(text))
+            return [m for ms in out for m in ms] if find else out
+
+        with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
+                                      local_directory=folder, silence_logs=logging.ERROR) as cluster, \
+                distributed.Client(cluster):
+            for find, run in ((False, gleaner.dask.count_files), (True, gleaner.dask.find_files)):
+                one_s, expected = best(lambda: local(find), 3)
+                cluster_s, found = best(lambda: run(paths, matchers[find]), 3)
+                assert found == expected
+                name = "find_files" if find else "count_files"
+                print(f"dask {name}, 8 files of 64 MiB ({len(found) if find else sum(found)} matches): "
+                      f"4 workers {cluster_s:.2f} s, one process {one_s:.2f} s, {one_s / cluster_s:.1f}x")
+                figure(f"python: dask {name} 8 x 64 MiB, 4 workers", round(cluster_s, 3), "s")
+                figure(f"python: dask {name} 8 x 64 MiB, one process", round(one_s, 3), "s")
+                figure(f"python: dask {name} 8 x 64 MiB, 4 workers against one process", round(one_s / cluster_s, 2),
+                       "x")
 
 
 def main():
     page = html_page(16 << 20)
     meta_re = re.compile(rb"<[ \r\n]*meta[^>]*>", re.IGNORECASE)
-    compare("meta tags, not case-sensitive", page, "<*[ ,#13,#10]meta*[!,>]>", "latin1",
+    compare("meta tags, not case-sensitive", page, b"<*[ ,#13,#10]meta*[!,>]>", "latin1",
             lambda: [(m.start(), m.end() - m.start()) for m in meta_re.finditer(page)], 3, 5)
 
     text = lowercase_words(1 << 20)
     axc_re = re.compile(rb"(?=(a.c))", re.DOTALL)
-    compare("a?c overlapping", text, "a?c", "exact",
+    compare("a?c overlapping", text, b"a?c", "exact",
             lambda: [(m.start(1), 3) for m in axc_re.finditer(text)], 100, 20)
+
+    ctrl_c()
+    dask_files()
+    if os.environ.get("GLEANER_BENCH_JSON"):
+        with open(os.environ["GLEANER_BENCH_JSON"], "w", encoding="utf-8") as f:
+            json.dump(FIGURES, f, indent=1)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,17 @@
-"""Gleaner: wildcard search that finds every distinct match in a byte string.
+"""Gleaner: wildcard search that finds every distinct match in a text.
 
 Overlapping matches and matches that share a start included::
 
     >>> import gleaner
-    >>> gleaner.Matcher("a?c", case="exact").find_all(b"abcaxc")
+    >>> gleaner.Matcher("a?c").find_all("abcaxc")
     [(0, 3), (3, 3)]
+
+gleaner.dask runs one Matcher over many files as Dask tasks.
 """
 
 from ._errors import PatternError, TooManyMatches
-from ._gleaner import Matcher, MatchIterator
+from ._gleaner import MatchIterator
+from ._matcher import Matcher
 
 __all__ = ["Matcher", "MatchIterator", "PatternError", "TooManyMatches"]
 __version__ = "2.0.0"

@@ -4,9 +4,10 @@
 class PatternError(ValueError):
     """A pattern the compiler refuses.
 
-    str(error) is the library's message, ``offset`` the 0-based index in the
-    pattern of the element refused (for a class, of its ``*`` or ``?``), or
-    None when no element is at fault; ``reason`` says why in a few words.
+    str(error) says where and why: "invalid pattern at offset 2: unterminated
+    class". ``offset`` is the 0-based index in the pattern of the element
+    refused (for a class, of its ``*`` or ``?``), or None when no element is at
+    fault; ``reason`` is the why alone.
     """
 
     def __init__(self, message, offset=None, reason=""):

@@ -1,5 +1,7 @@
-// The bytes of a Python object, viewed in place: its buffer (bytes,
-// bytearray, memoryview, mmap, a NumPy array) or a str encoded as ISO 8859-1.
+// The bytes of a Python text, viewed in place: a str whose characters are
+// all below 256 (its ISO 8859-1 bytes are how CPython stores it), or any
+// buffer of single-byte items (bytes, bytearray, memoryview, mmap, a NumPy
+// uint8 array).
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -9,25 +11,29 @@
 
 namespace gleaner::python {
 
-// Holds the exported buffer until it is destroyed, so the owner can neither
-// resize nor close it while a search reads it without the GIL. Create and
-// destroy it with the GIL held.
+// Which texts a Matcher searches: those of its pattern's type, as re does.
+enum class TextKind { str, bytes };
+
+// Holds the text (and an exported buffer) until it is destroyed, so the
+// owner can neither resize nor close it while a search reads it without the
+// GIL. Create and destroy it with the GIL held. Raises TypeError for a text
+// of the other kind or a buffer of wider items, UnicodeEncodeError for a str
+// with a character above U+00FF.
 class ByteView {
  public:
-  explicit ByteView(pybind11::handle data);
+  ByteView(pybind11::handle text, TextKind kind);
   std::string_view chars() const noexcept { return chars_; }
+  // text[offset:offset + length] as the text's own type: str or bytes.
+  pybind11::object slice(std::size_t offset, std::size_t length) const;
 
  private:
   struct Release {
     void operator()(Py_buffer* view) const noexcept;
   };
-  pybind11::object encoded_;  // the ISO 8859-1 bytes of a str
+  TextKind kind_;
+  pybind11::object text_;  // a str, kept alive; its data is immutable
   std::unique_ptr<Py_buffer, Release> view_;
   std::string_view chars_;
 };
-
-// `text` as ISO 8859-1 bytes; a character above 255 raises UnicodeEncodeError,
-// a ValueError.
-pybind11::bytes latin1(pybind11::handle text);
 
 }  // namespace gleaner::python

@@ -1,6 +1,7 @@
 // Builds the Python exceptions of gleaner._errors from an EGleaner.
 #include "Errors.h"
 
+#include <string>
 #include <string_view>
 
 namespace py = pybind11;
@@ -20,9 +21,14 @@ py::object errorType(const char* name) { return py::module_::import("gleaner._er
 void raisePatternError(const EGleaner& error) {
   // The library counts from 1 and says 0 for "no element"; Python indexes
   // the pattern from 0 and says None.
-  const py::object offset = error.offset() > 0 ? py::object(py::int_(error.offset() - 1)) : py::none();
+  const bool placed = error.offset() > 0;
+  std::string message = "invalid pattern";
+  if (placed) message += " at offset " + std::to_string(error.offset() - 1);
+  message += ": ";
+  message += error.reason().empty() ? std::string(error.what()) : error.reason();
+  const py::object offset = placed ? py::object(py::int_(error.offset() - 1)) : py::none();
   const py::object type = errorType("PatternError");
-  raise(type, type(py::str(error.what()), offset, py::str(error.reason())));
+  raise(type, type(py::str(message), offset, py::str(error.reason())));
 }
 
 void raiseSearchError(const EGleaner& error) {

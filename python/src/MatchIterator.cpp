@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Errors.h"
+#include "Interruptible.h"
 
 namespace py = pybind11;
 
@@ -14,13 +15,14 @@ namespace {
 constexpr std::size_t kLargestBatch = 4096;
 }
 
-MatchIterator::MatchIterator(const Matcher& matcher, py::handle data)
-    : matcher_(matcher), data_(std::in_place, data) {}
+MatchIterator::MatchIterator(const Matcher& matcher, py::handle text, TextKind kind, bool withText)
+    : matcher_(matcher), text_(std::in_place, text, kind), withText_(withText) {}
 
 py::tuple MatchIterator::next() {
   if (taken_ == batch_.size() && !done_) fillBatch();
   if (taken_ < batch_.size()) {
     const Match m = batch_[taken_++];
+    if (withText_) return py::make_tuple(m.offset, m.length, text_->slice(m.offset, m.length));
     return py::make_tuple(m.offset, m.length);
   }
   finish();
@@ -41,20 +43,29 @@ void MatchIterator::fillBatch() {
   busy_ = true;
   batch_.clear();
   taken_ = 0;
-  {
-    py::gil_scoped_release released;
-    try {
-      if (!cursor_) cursor_ = matcher_.matches(data_->chars()).begin();
-      auto& it = *cursor_;
-      while (batch_.size() < batchSize_ && it != std::default_sentinel) {
-        batch_.push_back(*it);
-        ++it;
+  try {
+    runInterruptible(stop_, text_->chars().size(), [this] {
+      try {
+        if (!cursor_) cursor_ = matcher_.matches(text_->chars(), stop_.get_token()).begin();
+        auto& it = *cursor_;
+        while (batch_.size() < batchSize_ && it != std::default_sentinel) {
+          batch_.push_back(*it);
+          ++it;
+        }
+        done_ = it == std::default_sentinel;
+      } catch (...) {
+        failure_ = std::current_exception();
+        done_ = true;
       }
-      done_ = it == std::default_sentinel;
-    } catch (...) {
-      failure_ = std::current_exception();
-      done_ = true;
-    }
+    });
+  } catch (...) {
+    // Interrupted: the walk is over, the matches found so far are dropped.
+    busy_ = false;
+    batch_.clear();
+    done_ = true;
+    failure_ = nullptr;
+    finish();
+    throw;
   }
   busy_ = false;
   batchSize_ = std::min(2 * batchSize_, kLargestBatch);
@@ -62,7 +73,7 @@ void MatchIterator::fillBatch() {
 
 void MatchIterator::finish() {
   cursor_.reset();
-  data_.reset();
+  text_.reset();
 }
 
 void bindMatchIterator(py::module_& module) {

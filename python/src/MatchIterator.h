@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <exception>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "ByteView.h"
@@ -17,9 +18,10 @@ namespace gleaner::python {
 
 class MatchIterator {
  public:
-  MatchIterator(const Matcher& matcher, pybind11::handle data);
+  // withText: each match comes with its text, (offset, length, text).
+  MatchIterator(const Matcher& matcher, pybind11::handle text, TextKind kind, bool withText);
 
-  // The next (offset, length); raises StopIteration at the end.
+  // The next match; raises StopIteration at the end.
   pybind11::tuple next();
 
  private:
@@ -27,7 +29,9 @@ class MatchIterator {
   void finish();
 
   Matcher matcher_;  // a copy shares the compiled pattern
-  std::optional<ByteView> data_;  // released at the end, so the owner can resize it again
+  std::optional<ByteView> text_;  // released at the end, so the owner can resize it again
+  bool withText_;
+  std::stop_source stop_;  // the walk's own: Ctrl-C during one batch ends the walk
   std::optional<MatchRange::iterator> cursor_;
   std::vector<Match> batch_;
   std::size_t taken_ = 0;

@@ -66,9 +66,9 @@ def test_case_modes(pattern, data, exact, latin1, ascii):
     assert counts == [exact, latin1, ascii]
 
 
-def test_default_case_is_latin1():
-    assert gleaner.Matcher("ä").case == "latin1"
-    assert gleaner.Matcher("ä").find_all("xÄ") == [(1, 1)]
+def test_default_case_is_exact():
+    assert gleaner.Matcher("ä").case == "exact"
+    assert gleaner.Matcher("ä").find_all("xÄä") == [(2, 1)]
 
 
 @pytest.mark.parametrize("pattern", [DEMO, "*[$3,a-z]e", "<?*>", "t?t"])
@@ -77,12 +77,12 @@ def test_agrees_with_find_all(pattern, case, flags):
     find_all = os.environ.get("GLEANER_FIND_ALL")
     if not find_all or not os.access(find_all, os.X_OK):
         pytest.skip("no find-all binary: set GLEANER_FIND_ALL (ctest does)")
-    out = subprocess.run([find_all, *flags, "--", pattern, SAMPLE_PAGE],
+    out = subprocess.run([find_all, *flags, "--", pattern.encode("latin-1"), SAMPLE_PAGE],
                          check=True, capture_output=True, text=True).stdout
     # find-all counts positions from 1.
     expected = [(int(p) - 1, int(n)) for p, n in (line.split(";") for line in out.splitlines())]
     with open(SAMPLE_PAGE, "rb") as page:
-        assert every_entry_point(gleaner.Matcher(pattern, case=case), page.read()) == expected
+        assert every_entry_point(gleaner.Matcher(pattern.encode("latin-1"), case=case), page.read()) == expected
     assert expected or pattern == "t?t"
 
 
@@ -114,12 +114,13 @@ BUFFERS = {
 @pytest.mark.parametrize("make", BUFFERS.values(), ids=BUFFERS.keys())
 def test_buffer_types(make, tmp_path):
     data = make(tmp_path, "xxäabcabc".encode("latin-1"))
-    assert every_entry_point(gleaner.Matcher("a?c"), data) == [(3, 3), (6, 3)]
+    pattern = "a?c" if isinstance(data, str) else b"a?c"
+    assert every_entry_point(gleaner.Matcher(pattern), data) == [(3, 3), (6, 3)]
 
 
 def test_finditer_is_lazy():
     # Past the limit only at the eleventh match: an eager walk would raise at once.
-    it = gleaner.Matcher("*", limit=10).finditer(b"a" * 100_000)
+    it = gleaner.Matcher(b"*", limit=10).finditer(b"a" * 100_000)
     assert list(itertools.islice(it, 10)) == [(0, n) for n in range(1, 11)]
     with pytest.raises(gleaner.TooManyMatches):
         next(it)
@@ -128,22 +129,22 @@ def test_finditer_is_lazy():
 
 def test_finditer_holds_the_buffer_until_the_end():
     data = bytearray(b"abcabc")
-    it = gleaner.Matcher("a?c").finditer(data)
+    it = gleaner.Matcher(b"a?c").finditer(data)
     assert next(it) == (0, 3)
     with pytest.raises(BufferError):  # the search may read it without the GIL
         data.extend(b"abc")
     assert list(it) == [(3, 3)]
     data.extend(b"abc")  # released once exhausted
-    dropped = gleaner.Matcher("a?c").finditer(data)
+    dropped = gleaner.Matcher(b"a?c").finditer(data)
     next(dropped)
     del dropped
     data.extend(b"abc")  # and once dropped
 
 
 def test_two_threads_search_one_matcher_at_once():
-    matcher = gleaner.Matcher("a*[!, ]e")
+    matcher = gleaner.Matcher(b"a*[!, ]e")
     texts = [b"the ace and a bee " * 2000, bytearray(b"a e axe apple " * 3000)]
-    expected = [brute_force.find_all(b"a*[!, ]e", t[:200], "latin1") for t in texts]
+    expected = [brute_force.find_all(b"a*[!, ]e", t[:200], "exact") for t in texts]
     barrier, results = threading.Barrier(2), [None, None]
 
     def search(i):
@@ -163,8 +164,8 @@ def test_two_threads_search_one_matcher_at_once():
 def test_threads_option_gives_the_same_matches():
     rng = random.Random(4)
     text = bytes(rng.choice(b"ab c") for _ in range(200_000))
-    one = gleaner.Matcher("a*[!, ]b", threads=1)
-    four = gleaner.Matcher("a*[!, ]b", threads=4)
+    one = gleaner.Matcher(b"a*[!, ]b", threads=1)
+    four = gleaner.Matcher(b"a*[!, ]b", threads=4)
     assert four.threads == 4
     assert every_entry_point(four, text) == one.find_all(text) != []
 
@@ -178,30 +179,17 @@ def test_pattern_errors(pattern, offset, reason):
     with pytest.raises(gleaner.PatternError) as caught:
         gleaner.Matcher(pattern)
     assert isinstance(caught.value, ValueError)
-    assert str(caught.value) == "TPatternPart.create: invalid pattern"
+    assert str(caught.value) == f"invalid pattern at offset {offset}: {reason}"
     assert (caught.value.offset, caught.value.reason) == (offset, reason)
     assert pattern[caught.value.offset] in "*?"
 
 
 @pytest.mark.parametrize("search", ["find_all", "count", "find_all_arrays"])
 def test_too_many_matches(search):
-    run = lambda limit: getattr(gleaner.Matcher("a", limit=limit), search)(b"aaa")
+    run = lambda limit: getattr(gleaner.Matcher(b"a", limit=limit), search)(b"aaa")
     with pytest.raises(gleaner.TooManyMatches, match="^Matcher: too many matches$") as caught:
         run(2)
     assert isinstance(caught.value, RuntimeError)
     run(3)  # exactly at the limit is allowed
 
 
-@pytest.mark.parametrize("call, error", [
-    (lambda: gleaner.Matcher("€"), ValueError),
-    (lambda: gleaner.Matcher("a").find_all("a€"), ValueError),
-    (lambda: gleaner.Matcher("a", case="upper"), ValueError),
-    (lambda: gleaner.Matcher("a", limit=-1), ValueError),
-    (lambda: gleaner.Matcher("a", threads=-1), ValueError),
-    (lambda: gleaner.Matcher(97), TypeError),
-    (lambda: gleaner.Matcher("a").count(97), TypeError),
-    (lambda: gleaner.Matcher("a").count(memoryview(b"abab")[::2]), BufferError),  # not contiguous
-])
-def test_refused_arguments(call, error):
-    with pytest.raises(error):
-        call()

@@ -1,0 +1,163 @@
+"""gleaner.Matcher: the compiled pattern as a Python value, over gleaner._gleaner.Core."""
+
+import operator
+
+from . import _gleaner
+
+_CASES = ("exact", "latin1", "ascii")
+_MOST_THREADS = 1024
+# The library's "no limit"; a limit must stay below it.
+_NO_LIMIT = (1 << 64) - 1
+
+
+def _rebuild(pattern, case, limit, threads):
+    return Matcher(pattern, case=case, limit=limit, threads=threads)
+
+
+def _index(name, value):
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}") from None
+
+
+class Matcher:
+    """A pattern compiled once, searched over any number of texts, from any number of threads.
+
+    pattern  str or bytes, in Gleaner's syntax: literals, "?", "*", classes
+             "?[a-z]", "*[!,>]", "*[$3,0-9]". As in re, a str pattern searches str
+             texts and a bytes pattern bytes-like ones; the other kind raises TypeError.
+    case     "exact" (the default); "latin1" folds ISO 8859-1 capitals to small
+             letters; "ascii" folds "A"-"Z" only and leaves bytes of 128 and above
+             alone (safe on UTF-8).
+    limit    None, or the most matches one search may hand out; one more raises
+             TooManyMatches.
+    threads  threads one search uses, 0 to 1024 (0: the library takes one per CPU);
+             the results are the same.
+
+    A str is searched as ISO 8859-1, one byte a character, so offsets and lengths
+    count characters as re's do and text[offset:offset + length] is the match; a
+    character above U+00FF (in the pattern or a text) raises UnicodeEncodeError.
+    For other text, search its UTF-8 bytes with a bytes pattern: offsets then
+    count bytes. Bytes-like texts are bytes, bytearray, memoryview, mmap.mmap, a
+    NumPy uint8 array, anything with the buffer protocol whose items are single
+    bytes (others raise TypeError), read in place.
+
+    Matches are (offset, length): the offset counted from 0, the length at least
+    1, ordered by offset, then length, overlapping ones included. A malformed
+    pattern raises PatternError, whose offset is 0-based. Every search raises
+    KeyboardInterrupt on Ctrl-C and MemoryError when memory runs out.
+
+    Matchers are immutable values: they compare, hash, copy and pickle by pattern
+    and options.
+    """
+
+    __slots__ = ("_core", "_pattern", "_case", "_limit", "_threads")
+
+    def __init__(self, pattern, *, case="exact", limit=None, threads=1):
+        if isinstance(pattern, str):
+            encoded = pattern.encode("latin-1")
+        elif isinstance(pattern, bytes):
+            encoded = pattern
+        else:
+            raise TypeError(f"pattern must be str or bytes, not {type(pattern).__name__}")
+        if not isinstance(case, str):
+            raise TypeError(f"case must be a str, not {type(case).__name__}")
+        if case not in _CASES:
+            raise ValueError(f'case must be "exact", "latin1" or "ascii", not "{case}"')
+        if limit is not None:
+            limit = _index("limit", limit)
+            if limit < 0:
+                raise ValueError("limit must be None or at least 0")
+            if limit >= _NO_LIMIT:
+                raise OverflowError(f"limit must be below {_NO_LIMIT}")
+        threads = _index("threads", threads)
+        if not 0 <= threads <= _MOST_THREADS:
+            raise ValueError(f"threads must be 0 to {_MOST_THREADS}, not {threads}")
+        self._core = _gleaner.Core(encoded, isinstance(pattern, str), case, limit, threads)
+        self._pattern, self._case, self._limit, self._threads = pattern, case, limit, threads
+
+    @property
+    def pattern(self):
+        """The pattern as given, str or bytes."""
+        return self._pattern
+
+    @property
+    def case(self):
+        """ "exact", "latin1" or "ascii"."""
+        return self._case
+
+    @property
+    def limit(self):
+        """The most matches one search hands out, or None."""
+        return self._limit
+
+    @property
+    def threads(self):
+        """Threads one search uses; 0 lets the library take one per CPU."""
+        return self._threads
+
+    @property
+    def min_length(self):
+        """The fewest characters (bytes for a bytes pattern) a match takes; 0 for an empty pattern."""
+        return self._core.min_length
+
+    @property
+    def max_length(self):
+        """The most characters (bytes) a match takes, or None when it has no bound (a "*")."""
+        return self._core.max_length
+
+    def find_all(self, text):
+        """Every match as a list of (offset, length) tuples."""
+        return self._core.find_all(text)
+
+    def count(self, text):
+        """The number of matches, without a list."""
+        return self._core.count(text)
+
+    def finditer(self, text, with_bytes=False):
+        """The matches one at a time, found as they are asked for: (offset, length), or
+        with with_bytes (offset, length, text[offset:offset + length]), the matched
+        text as bytes (as str for a str text).
+
+        The text stays exported (a bytearray cannot be resized) until the iterator is
+        exhausted or dropped; after KeyboardInterrupt it is exhausted.
+        """
+        return self._core.finditer(text, bool(with_bytes))
+
+    def find_all_arrays(self, text):
+        """Every match as two NumPy int64 arrays (offsets, lengths), without a Python
+        object per match."""
+        return self._core.find_all_arrays(text)
+
+    def _key(self):
+        return (type(self._pattern), self._pattern, self._case, self._limit, self._threads)
+
+    def __eq__(self, other):
+        if not isinstance(other, Matcher):
+            return NotImplemented
+        return self._key() == other._key()
+
+    def __hash__(self):
+        return hash(self._key())
+
+    def __repr__(self):
+        return (f"gleaner.Matcher({self._pattern!r}, case={self._case!r}, limit={self._limit!r}, "
+                f"threads={self._threads!r})")
+
+    def __reduce__(self):
+        return (_rebuild, (self._pattern, self._case, self._limit, self._threads))
+
+    # Immutable: a copy may be the Matcher itself, as with re's patterns.
+    def __copy__(self):
+        return self
+
+    def __deepcopy__(self, memo):
+        return self
+
+    def __setattr__(self, name, value):
+        if hasattr(self, "_threads"):
+            raise AttributeError(f"gleaner.Matcher is immutable: cannot set {name}")
+        object.__setattr__(self, name, value)

@@ -1,0 +1,64 @@
+"""Ctrl-C ends every search: SIGINT sent from a timer thread while the main
+thread searches a text far too large to finish (zero pages, no memory), so
+the KeyboardInterrupt can only come from a search that was stopped; and the
+timer thread runs at all only because the search released the GIL."""
+
+import mmap
+import os
+import signal
+import threading
+
+import pytest
+
+import gleaner
+
+ENDLESS = 1 << 40  # a TiB of zeros: hours of searching
+
+
+@pytest.fixture(scope="module")
+def zeros():
+    with mmap.mmap(-1, ENDLESS, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS, prot=mmap.PROT_READ) as text:
+        yield text
+
+
+def interrupt_soon():
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    return timer
+
+
+SEARCHES = {
+    "count": lambda m, t: m.count(t),
+    "find_all": lambda m, t: m.find_all(t),
+    "find_all_arrays": lambda m, t: m.find_all_arrays(t),
+    "finditer": lambda m, t: sum(1 for _ in m.finditer(t)),
+    "finditer after matches": lambda m, t: next(x for x in m.finditer(t) if x[0] > ENDLESS // 2),
+}
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals go to the main thread")
+@pytest.mark.parametrize("search", SEARCHES.values(), ids=SEARCHES.keys())
+def test_sigint_raises_keyboard_interrupt(zeros, search):
+    matcher = gleaner.Matcher(b"?")  # a match at every byte
+    timer = interrupt_soon()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            search(matcher, zeros)
+    finally:
+        timer.cancel()
+    # The stop was that search's alone: the Matcher is as it was.
+    assert matcher.count(b"abc") == 3
+
+
+def test_a_search_on_another_thread_leaves_the_gil():
+    # The last byte is written while another thread searches the text: that
+    # search sees it only if the main thread could run meanwhile.
+    text = bytearray(64 << 20)
+    matcher = gleaner.Matcher(b"?[!,#0]")
+    started, result = threading.Event(), []
+    worker = threading.Thread(target=lambda: (started.set(), result.append(matcher.count(text))))
+    worker.start()
+    started.wait()
+    text[-1] = 1
+    worker.join()
+    assert result == [1]
