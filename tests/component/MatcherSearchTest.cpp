@@ -83,18 +83,18 @@ std::size_t viaCount(const Matcher& matcher, std::string_view text, const Schedu
   return detail::countMatches(*detail::MatcherAccess::state(matcher), text, schedule, {});
 }
 
-// Schedules whose chunks, slices and buffers are a few starts or batches,
-// so that a short text already takes every path.
+// Schedules whose chunks, buffers and kept matches are a few starts or
+// batches, so that a short text already takes every path.
 std::vector<Schedule> tinySchedules() {
   std::vector<Schedule> schedules;
   for (const unsigned threads : {1u, 2u, 7u}) {
     Schedule s;
     s.threads = threads;
-    s.chunkStarts = threads == 7 ? 3 : 2;
+    s.chunkStarts = threads == 2 ? 2 : 3;
     s.chunkBatches = threads == 2 ? 1 : 2;
     s.window = threads == 7 ? 3 : 2;
-    s.sliceStarts = threads == 1 ? 3 : 5;
     s.cursorBatches = threads == 7 ? 2 : 1;
+    s.keptMatches = threads == 1 ? 4 : threads == 2 ? 0 : 9;
     schedules.push_back(s);
   }
   return schedules;
