@@ -513,7 +513,9 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
       log.clear();
       searches[k]();
       log.expectRisesTo(text.size(), "search " + std::to_string(k) + t);
-      if (threads == 1) EXPECT_GT(log.values.size(), 2u) << "search " << k << t;  // also before the end
+      if (threads == 1) {
+        EXPECT_GT(log.values.size(), 2u) << "search " << k << t;  // also before the end
+      }
     }
   }
 }
