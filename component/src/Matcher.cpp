@@ -15,7 +15,7 @@ namespace gleaner {
 
 namespace detail {
 
-Schedule scheduleFor(const MatcherState& state, std::size_t textSize) {
+Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery delivery) {
   Schedule schedule;
   // Each chunk costs a run's setup beside its search, and starting a thread
   // about as much as searching some 100 KiB: chunks of at least 256 KiB, no
@@ -29,6 +29,12 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize) {
   schedule.threads = static_cast<unsigned>(std::min(threads, chunks));
   schedule.chunkBatches = 16 << 10;
   schedule.window = 2 * std::size_t{schedule.threads} + 2;
+  if (delivery == Delivery::streamed && schedule.threads > 1) {
+    // Some sixteen chunks a thread, each with room for all its batches in
+    // a typical text: the threads run a few chunks ahead of the caller.
+    schedule.chunkStarts = std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 4096, 1 << 16);
+    schedule.chunkBatches = 2 * schedule.chunkStarts + 64;
+  }
   return schedule;
 }
 
@@ -78,7 +84,8 @@ MatchRange Matcher::matches(TextView text, std::stop_token stop) const {
 }
 
 void Matcher::run(std::string_view text, detail::BatchVisit visit, void* context, std::stop_token stop) const {
-  detail::visitMatches(state_, text, detail::scheduleFor(*state_, text.size()), std::move(stop), visit, context);
+  detail::visitMatches(state_, text, detail::scheduleFor(*state_, text.size(), detail::Delivery::streamed), std::move(stop),
+                       visit, context);
 }
 
 const std::string& Matcher::pattern() const noexcept { return state_->pattern; }
@@ -96,7 +103,7 @@ std::string Matcher::definition() const { return detail::patternDefinition(state
 
 MatchRange::iterator MatchRange::begin() const {
   return iterator(std::make_shared<detail::MatchCursor>(
-      state_, text_, detail::scheduleFor(*state_, text_.size()), stop_));
+      state_, text_, detail::scheduleFor(*state_, text_.size(), detail::Delivery::streamed), stop_));
 }
 
 MatchRange::iterator::iterator(std::shared_ptr<detail::MatchCursor> cursor)

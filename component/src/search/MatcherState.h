@@ -30,10 +30,16 @@ struct Schedule {
   std::size_t keptMatches = std::size_t{1} << 20;  // matches a list search keeps while counting
 };
 
+// Whether a search runs its chunks to their end (count, findAll) or hands
+// the matches on in order as they come (forEach, matches()).
+enum class Delivery { whole, streamed };
+
 // The schedule of a search over `textSize` bytes: one thread for small
 // texts; never more chunks than one thread would run, nor chunks so small
-// that taking one costs much beside running it.
-Schedule scheduleFor(const MatcherState& state, std::size_t textSize);
+// that taking one costs much beside running it. Streamed on several
+// threads, smaller chunks, each buffered whole where it can be, keep the
+// threads ahead of the caller.
+Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery delivery = Delivery::whole);
 
 // The state behind a Matcher, for the search functions and the tests.
 struct MatcherAccess {

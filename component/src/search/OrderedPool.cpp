@@ -14,7 +14,8 @@ struct Cancelled {};
 class OrderedPool::Producing final : public MatchReceiver {
  public:
   Producing(OrderedPool& pool, Slot& slot, Resume from) : pool_(pool), slot_(slot), from_(from) {
-    block_.reserve(pool_.blockBatches_);
+    const std::lock_guard lock(pool_.mutex_);
+    takeSpare();
   }
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
@@ -36,18 +37,29 @@ class OrderedPool::Producing final : public MatchReceiver {
   void deliver() {
     {
       std::unique_lock lock(pool_.mutex_);
-      pool_.workers_.wait(lock, [&] {
+      slot_.room.wait(lock, [&] {
         return pool_.cancel_ || slot_.ready.empty() ||
                slot_.readyBatches + block_.size() <= pool_.chunkBatches_;
       });
       if (pool_.cancel_) throw Cancelled{};
       slot_.readyBatches += block_.size();
       slot_.ready.push_back(std::move(block_));
+      takeSpare();
     }
     pool_.caller_.notify_all();
     pool_.watch_.checkStop();
-    block_ = {};
-    block_.reserve(pool_.blockBatches_);
+  }
+
+  // Blocks go round between the threads and the caller: a fresh block of
+  // this size each time would cost a mapping of its own.
+  void takeSpare() {
+    if (pool_.spare_.empty()) {
+      block_ = {};
+      block_.reserve(pool_.blockBatches_);
+    } else {
+      block_ = std::move(pool_.spare_.back());
+      pool_.spare_.pop_back();
+    }
   }
 
   void finish() {
@@ -68,7 +80,9 @@ OrderedPool::OrderedPool(const PreparedText& prepared, Resume from, std::size_t 
       starts_(starts),
       chunkStarts_(std::max<std::size_t>(1, schedule.chunkStarts)),
       chunkBatches_(std::max<std::size_t>(1, schedule.chunkBatches)),
-      blockBatches_(std::max<std::size_t>(1, schedule.cursorBatches)),
+      // Blocks of an eighth of what a chunk may hold ready: the caller and
+      // the threads meet once per block, not once per batch.
+      blockBatches_(std::max({std::size_t{1}, schedule.cursorBatches, schedule.chunkBatches / 8})),
       chunks_(from.offset < starts ? (starts - from.offset + chunkStarts_ - 1) / chunkStarts_ : 0),
       watch_(watch),
       slots_(std::max<std::size_t>(1, schedule.window)) {
@@ -83,6 +97,7 @@ OrderedPool::~OrderedPool() {
     cancel_ = true;
   }
   workers_.notify_all();
+  for (Slot& slot : slots_) slot.room.notify_all();
   threads_.clear();  // joins
 }
 
@@ -143,11 +158,13 @@ bool OrderedPool::take(std::vector<Batch>& out) {
     const auto mine = [&] { return slot.chunk == handedOn_; };
     caller_.wait(lock, [&] { return (mine() && (!slot.ready.empty() || slot.finished)) || ticks_ != seen; });
     if (mine() && !slot.ready.empty()) {
+      out.clear();
+      spare_.push_back(std::move(out));
       out = std::move(slot.ready.front());
       slot.ready.pop_front();
       slot.readyBatches -= out.size();
       lock.unlock();
-      workers_.notify_all();
+      slot.room.notify_one();
       return true;
     }
     if (mine() && slot.finished) {

@@ -41,6 +41,7 @@ class OrderedPool {
     std::size_t chunk = kNone;  // the chunk a thread runs into it
     std::deque<std::vector<Batch>> ready;
     std::size_t readyBatches = 0;
+    std::condition_variable room;  // the caller took some, or cancel
     bool finished = false;
     std::exception_ptr error;
   };
@@ -60,11 +61,12 @@ class OrderedPool {
   SearchWatch& watch_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable workers_;  // a chunk to take, room in a slot, or cancel
+  std::condition_variable workers_;  // a chunk to take, or cancel
   std::condition_variable caller_;   // batches ready, a chunk finished, or work done
   std::size_t taken_ = 0;     // chunks taken by the threads
   std::size_t handedOn_ = 0;  // chunks handed wholly to the caller
   std::size_t ticks_ = 0;     // checkpoints passed by the threads
+  std::vector<std::vector<Batch>> spare_;  // blocks the caller gave back, for reuse
   bool cancel_ = false;
   std::vector<std::jthread> threads_;
 };
