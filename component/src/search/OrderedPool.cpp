@@ -109,6 +109,8 @@ StartRange OrderedPool::rangeOf(std::size_t chunk) const noexcept {
 void OrderedPool::tick() {
   {
     const std::lock_guard lock(mutex_);
+    // A range dropped while its thread finds nothing ends that thread here.
+    if (cancel_) throw Cancelled{};
     ++ticks_;
   }
   caller_.notify_all();
