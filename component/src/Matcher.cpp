@@ -32,7 +32,8 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery d
   if (delivery == Delivery::streamed && schedule.threads > 1) {
     // Some sixteen chunks a thread, each with room for all its batches in
     // a typical text: the threads run a few chunks ahead of the caller.
-    schedule.chunkStarts = std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 4096, 1 << 16);
+    schedule.chunkStarts =
+        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 4096, 1 << 16);
     schedule.chunkBatches = 2 * schedule.chunkStarts + 64;
   }
   return schedule;
@@ -84,8 +85,8 @@ MatchRange Matcher::matches(TextView text, std::stop_token stop) const {
 }
 
 void Matcher::run(std::string_view text, detail::BatchVisit visit, void* context, std::stop_token stop) const {
-  detail::visitMatches(state_, text, detail::scheduleFor(*state_, text.size(), detail::Delivery::streamed), std::move(stop),
-                       visit, context);
+  const detail::Schedule schedule = detail::scheduleFor(*state_, text.size(), detail::Delivery::streamed);
+  detail::visitMatches(state_, text, schedule, std::move(stop), visit, context);
 }
 
 const std::string& Matcher::pattern() const noexcept { return state_->pattern; }

@@ -114,7 +114,8 @@ TEST(MatchMemoryTest, FindAllTakesTheListAndWhatItKeepsWithinTheBudget) {
         SCOPED_TRACE("budget " + std::to_string(budget));
         const Matcher matcher(s.pattern, MatchOptions{.memoryBudget = budget, .threads = threads});
         const std::size_t peak = peakOf([&] {
-          EXPECT_EQ(errorOf([&] { matcher.findAll(s.text); }), budget < kList ? "Matcher: too many matches" : "");
+          EXPECT_EQ(errorOf([&] { matcher.findAll(s.text); }),
+                    budget < kList ? "Matcher: too many matches" : "");
         });
         EXPECT_LE(peak, working + budget + kSlack);
       }

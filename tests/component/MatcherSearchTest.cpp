@@ -269,10 +269,11 @@ TEST(MatcherSearchTest, AStartGoesOnWhereItsLastBatchStopped) {
     s.threads = threads;
     counted.batches = 0;
     std::vector<Match> seen;
-    detail::visitMatches(state, text, s, {}, [](void* to, std::size_t offset, std::size_t first, std::size_t last) {
-          for (std::size_t n = first; n <= last; ++n) static_cast<std::vector<Match>*>(to)->push_back({offset, n});
-          return true;
-        }, &seen);
+    const detail::BatchVisit collect = [](void* to, std::size_t offset, std::size_t first, std::size_t last) {
+      for (std::size_t n = first; n <= last; ++n) static_cast<std::vector<Match>*>(to)->push_back({offset, n});
+      return true;
+    };
+    detail::visitMatches(state, text, s, {}, collect, &seen);
     EXPECT_EQ(seen, all);
     EXPECT_LE(counted.batches.load(), all.size() + s.cursorBatches + 1);
   }
@@ -302,7 +303,8 @@ TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
   for (const auto& c : cases) {
     const std::size_t total = Matcher(c.pattern).count(c.text);
     for (const Schedule& s : tinySchedules()) {
-      SCOPED_TRACE(std::string(c.pattern) + " over " + c.text + ", " + std::to_string(s.threads) + " threads");
+      SCOPED_TRACE(std::string(c.pattern) + " over " + c.text + ", " + std::to_string(s.threads) +
+                   " threads");
       for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{2}, total - 1, total}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         const Matcher matcher(c.pattern, MatchOptions{.matchLimit = limit});
@@ -365,11 +367,13 @@ TEST(MatcherSearchTest, TheListIsWholePastTheMatchesKeptWhileCounting) {
   // Runs of lengths, and a budget that leaves no room to keep anything
   // beside the list.
   const std::string page = "ab<ab>cd<e>" + std::string(40, 'f') + "<gh>";
-  const std::vector<Match> all = fromReference(
-      testing::referenceMatches(detail::MatcherAccess::state(Matcher("*[!,<]"))->plan->items, page, CaseMode::latin1));
+  const Matcher planned("*[!,<]");
+  const auto& items = detail::MatcherAccess::state(planned)->plan->items;
+  const std::vector<Match> all = fromReference(testing::referenceMatches(items, page, CaseMode::latin1));
   for (const std::size_t budget : {all.size(), all.size() + 5, all.size() * 4}) {
     const Matcher matcher("*[!,<]", MatchOptions{.memoryBudget = budget * sizeof(Match)});
-    for (const Schedule& s : tinySchedules()) EXPECT_EQ(viaList(matcher, page, s), all) << s.threads << " threads";
+    for (const Schedule& s : tinySchedules())
+      EXPECT_EQ(viaList(matcher, page, s), all) << s.threads << " threads";
   }
 }
 
@@ -494,7 +498,9 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
     const std::string threads = " with " + std::to_string(s.threads) + " threads";
     for (const char* how : {"count", "list", "cursor"}) {
       log.clear();
-      const std::string_view text = std::string_view(small).substr(0, std::string_view(how) == "count" ? small.size() : 1001);
+      // Lists and cursors hand out every match: a shorter text keeps them few.
+      const std::size_t size = std::string_view(how) == "count" ? small.size() : 1001;
+      const std::string_view text = std::string_view(small).substr(0, size);
       if (std::string_view(how) == "count") viaCount(matcher, text, s);
       else if (std::string_view(how) == "list") viaList(matcher, text, s);
       else viaCursor(matcher, text, s);

@@ -34,7 +34,8 @@ bool MatchCursor::refill() {
                               std::max<std::size_t>(1, schedule_.cursorBatches), watch_);
     watch_.done(from.offset);
     if (done) watch_.report();
-    if (from.offset < starts_) pool_ = std::make_unique<OrderedPool>(*prepared_, from, starts_, schedule_, watch_);
+    if (from.offset < starts_)
+      pool_ = std::make_unique<OrderedPool>(*prepared_, from, starts_, schedule_, watch_);
     if (!buffer_.empty()) return true;
   }
   while (pool_ && pool_->take(buffer_))

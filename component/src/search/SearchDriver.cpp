@@ -257,7 +257,8 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
         const StartRange range = chunks[k];
         if (kept[k].whole) {
           auto to = list.begin() + static_cast<std::ptrdiff_t>(at[k]);
-          for (const std::vector<Match>& block : kept[k].blocks) to = std::copy(block.begin(), block.end(), to);
+          for (const std::vector<Match>& block : kept[k].blocks)
+            to = std::copy(block.begin(), block.end(), to);
           kept[k].drop();
         } else {
           Filling filling(list.data() + at[k], counts[k], watch);
