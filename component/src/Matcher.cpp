@@ -30,11 +30,11 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery d
   schedule.chunkBatches = 16 << 10;
   schedule.window = 2 * std::size_t{schedule.threads} + 2;
   if (delivery == Delivery::streamed && schedule.threads > 1) {
-    // Some sixteen chunks a thread, each with room for all its batches in
-    // a typical text: the threads run a few chunks ahead of the caller.
+    // Some sixteen chunks a thread, so that the threads run a few chunks
+    // ahead of the caller, each with room for some 3 MiB of batches.
     schedule.chunkStarts =
-        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 4096, 1 << 16);
-    schedule.chunkBatches = 2 * schedule.chunkStarts + 64;
+        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1 << 16, 1 << 20);
+    schedule.chunkBatches = 128 << 10;
   }
   return schedule;
 }

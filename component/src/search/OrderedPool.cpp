@@ -176,7 +176,7 @@ bool OrderedPool::take(std::vector<Batch>& out) {
       slot.error = nullptr;
       ++handedOn_;
       lock.unlock();
-      workers_.notify_all();
+      workers_.notify_one();  // room for one more chunk
       if (error) std::rethrow_exception(error);
       watch_.done(range.end - range.begin);
       watch_.report();
