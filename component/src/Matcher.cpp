@@ -7,6 +7,7 @@
 #include "search/MatcherState.h"
 #include "compile/PatternReport.h"
 #include "search/SearchDriver.h"
+#include "search/VisitMatches.h"
 #include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 
@@ -14,21 +15,27 @@ namespace gleaner {
 
 namespace detail {
 
-Schedule scheduleFor(const MatcherState& state, std::size_t textSize) {
+Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery delivery) {
   Schedule schedule;
-  // Starting a thread costs about as much as searching some 100 KiB: each
-  // thread gets at least this many starts, so a small text runs on one.
-  constexpr std::size_t kStartsPerThread = 128 << 10;
-  schedule.threads = static_cast<unsigned>(
-      std::clamp<std::size_t>(textSize / kStartsPerThread, 1, std::max(1u, state.threads)));
-  if (schedule.threads <= 1) return schedule;
-  // Some sixteen chunks a thread balance uneven texts; a chunk is large
-  // enough that taking it costs little beside running it.
-  schedule.chunkStarts =
-      std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1024, 1 << 16);
-  schedule.chunkBatches = 2 * schedule.chunkStarts + 64;
+  // Each chunk costs a run's setup beside its search, and starting a thread
+  // about as much as searching some 100 KiB: chunks of at least 256 KiB, no
+  // more of them than one thread runs (64) unless the threads need eight
+  // each to balance an uneven text.
+  constexpr std::size_t kMinChunk = 256 << 10;
+  const std::size_t threads = std::max(1u, state.threads);
+  const std::size_t chunks = std::clamp<std::size_t>((textSize + kMinChunk - 1) / kMinChunk, 1,
+                                                     std::max<std::size_t>(64, 8 * threads));
+  schedule.chunkStarts = std::max<std::size_t>(1, (textSize + chunks - 1) / chunks);
+  schedule.threads = static_cast<unsigned>(std::min(threads, chunks));
+  schedule.chunkBatches = 16 << 10;
   schedule.window = 2 * std::size_t{schedule.threads} + 2;
-  if (textSize <= schedule.chunkStarts) schedule.threads = 1;
+  if (delivery == Delivery::streamed && schedule.threads > 1) {
+    // Some sixteen chunks a thread, so that the threads run a few chunks
+    // ahead of the caller, each with room for some 3 MiB of batches.
+    schedule.chunkStarts =
+        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1 << 16, 1 << 20);
+    schedule.chunkBatches = 128 << 10;
+  }
   return schedule;
 }
 
@@ -81,9 +88,8 @@ MatchRange Matcher::matches(TextView text, std::stop_token stop) const {
 }
 
 void Matcher::run(std::string_view text, detail::BatchVisit visit, void* context, std::stop_token stop) const {
-  detail::MatchCursor cursor(state_, text, detail::scheduleFor(*state_, text.size()), std::move(stop));
-  for (detail::Batch batch; cursor.next(batch);)
-    if (!visit(context, batch.offset, batch.first, batch.last)) return;
+  const detail::Schedule schedule = detail::scheduleFor(*state_, text.size(), detail::Delivery::streamed);
+  detail::visitMatches(state_, text, schedule, std::move(stop), visit, context);
 }
 
 const std::string& Matcher::pattern() const noexcept { return state_->pattern; }
@@ -101,7 +107,7 @@ std::string Matcher::definition() const { return detail::patternDefinition(state
 
 MatchRange::iterator MatchRange::begin() const {
   return iterator(std::make_shared<detail::MatchCursor>(
-      state_, text_, detail::scheduleFor(*state_, text_.size()), stop_));
+      state_, text_, detail::scheduleFor(*state_, text_.size(), detail::Delivery::streamed), stop_));
 }
 
 MatchRange::iterator::iterator(std::shared_ptr<detail::MatchCursor> cursor)

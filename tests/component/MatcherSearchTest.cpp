@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <ranges>
 #include <stdexcept>
 #include <stop_token>
+#include <mutex>
+#include <thread>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "search/MatcherState.h"
 #include "ReferenceEngine.h"
 #include "search/SearchDriver.h"
+#include "search/VisitMatches.h"
 #include "SeededRandom.h"
 #include "gleaner/UGleaner.h"
 
@@ -83,18 +88,18 @@ std::size_t viaCount(const Matcher& matcher, std::string_view text, const Schedu
   return detail::countMatches(*detail::MatcherAccess::state(matcher), text, schedule, {});
 }
 
-// Schedules whose chunks, slices and buffers are a few starts or batches,
-// so that a short text already takes every path.
+// Schedules whose chunks, buffers and kept matches are a few starts or
+// batches, so that a short text already takes every path.
 std::vector<Schedule> tinySchedules() {
   std::vector<Schedule> schedules;
   for (const unsigned threads : {1u, 2u, 7u}) {
     Schedule s;
     s.threads = threads;
-    s.chunkStarts = threads == 7 ? 3 : 2;
+    s.chunkStarts = threads == 2 ? 2 : 3;
     s.chunkBatches = threads == 2 ? 1 : 2;
     s.window = threads == 7 ? 3 : 2;
-    s.sliceStarts = threads == 1 ? 3 : 5;
     s.cursorBatches = threads == 7 ? 2 : 1;
+    s.keptMatches = threads == 1 ? 4 : threads == 2 ? 0 : 9;
     schedules.push_back(s);
   }
   return schedules;
@@ -195,6 +200,85 @@ TEST(MatcherSearchTest, ARangeCanBeLeftEarlyAndWalkedAgain) {
   EXPECT_EQ(*it, (Match{1, 1}));
 }
 
+// --- resume, not replay ------------------------------------------------------
+
+// The production engine, counting the batches it reports.
+class CountingEngine final : public detail::Engine {
+ public:
+  explicit CountingEngine(std::shared_ptr<const detail::SearchPlan> plan)
+      : Engine(plan), inner_(detail::makeEngine(plan)) {}
+
+  std::unique_ptr<const detail::PreparedText> prepare(std::string_view text,
+                                                      const detail::PrepareContext& context) const override {
+    struct Relay final : detail::MatchReceiver {
+      Relay(detail::MatchReceiver& to, std::atomic<std::size_t>& batches) : to(to), batches(batches) {}
+      bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+        ++batches;
+        return to.onMatches(offset, first, last);
+      }
+      void checkpoint() override { to.checkpoint(); }
+      detail::MatchReceiver& to;
+      std::atomic<std::size_t>& batches;
+    };
+    struct Prepared final : detail::PreparedText {
+      Prepared(std::unique_ptr<const detail::PreparedText> inner, std::atomic<std::size_t>& batches)
+          : inner(std::move(inner)), batches(batches) {}
+      void run(detail::MatchReceiver& receiver, detail::StartRange starts) const override {
+        Relay relay(receiver, batches);
+        inner->run(relay, starts);
+      }
+      std::unique_ptr<const detail::PreparedText> inner;
+      std::atomic<std::size_t>& batches;
+    };
+    return std::make_unique<Prepared>(inner_->prepare(text, context), batches);
+  }
+
+  mutable std::atomic<std::size_t> batches{0};
+
+ private:
+  std::unique_ptr<const detail::Engine> inner_;
+};
+
+// A start with many batches of matches runs once, whatever the buffers: its
+// batches reach the visitor or the range with no more than one buffer of
+// them reported twice.
+TEST(MatcherSearchTest, AStartGoesOnWhereItsLastBatchStopped) {
+  std::string text = "a";
+  for (int k = 0; k < 3000; ++k) text += "bc";  // "a*b": 3000 batches at offset 0
+  const Matcher plain("a*b");
+  const std::vector<Match> all = plain.findAll(text);
+  auto state = std::make_shared<detail::MatcherState>();
+  state->plan = detail::MatcherAccess::state(plain)->plan;
+  auto engine = std::make_unique<CountingEngine>(state->plan);
+  const CountingEngine& counted = *engine;
+  state->engine = std::move(engine);
+  state->memoryBudget = std::size_t{1} << 30;
+  for (const Schedule& s : tinySchedules()) {
+    SCOPED_TRACE(std::to_string(s.threads) + " threads");
+    counted.batches = 0;
+    detail::MatchCursor cursor(state, text, s, {});
+    std::vector<Match> seen;
+    for (detail::Batch b; cursor.next(b);)
+      for (std::size_t n = b.first; n <= b.last; ++n) seen.push_back({b.offset, n});
+    EXPECT_EQ(seen, all);
+    EXPECT_LE(counted.batches.load(), all.size() + s.cursorBatches + 1);
+  }
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads, forEach");
+    Schedule s = detail::scheduleFor(*state, text.size());
+    s.threads = threads;
+    counted.batches = 0;
+    std::vector<Match> seen;
+    const detail::BatchVisit collect = [](void* to, std::size_t offset, std::size_t first, std::size_t last) {
+      for (std::size_t n = first; n <= last; ++n) static_cast<std::vector<Match>*>(to)->push_back({offset, n});
+      return true;
+    };
+    detail::visitMatches(state, text, s, {}, collect, &seen);
+    EXPECT_EQ(seen, all);
+    EXPECT_LE(counted.batches.load(), all.size() + s.cursorBatches + 1);
+  }
+}
+
 // --- the match limit and the memory budget ----------------------------------
 
 std::string errorOf(const std::function<void()>& search) {
@@ -208,24 +292,38 @@ std::string errorOf(const std::function<void()>& search) {
 
 TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
   const std::string tooMany = "Matcher: too many matches";
-  // "**" over "ab": 0;1 0;2 1;1, the first two in one batch.
-  for (const Schedule& s : tinySchedules()) {
-    SCOPED_TRACE(std::to_string(s.threads) + " threads");
-    for (const std::size_t limit : {0u, 1u, 2u, 3u}) {
-      SCOPED_TRACE("limit " + std::to_string(limit));
-      const Matcher matcher("**", MatchOptions{.matchLimit = limit});
-      const std::string expected = limit < 3 ? tooMany : "";
-      EXPECT_EQ(errorOf([&] { viaList(matcher, "ab", s); }), expected);
-      EXPECT_EQ(errorOf([&] { viaCount(matcher, "ab", s); }), expected);
-      std::vector<Match> seen;
-      EXPECT_EQ(errorOf([&] {
-                  detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), "ab", s, {});
-                  for (detail::Batch b; cursor.next(b);)
-                    for (std::size_t n = b.first; n <= b.last; ++n) seen.push_back({b.offset, n});
-                }),
-                expected);
-      // A visitor gets the matches up to the limit before the error.
-      EXPECT_EQ(seen.size(), std::min<std::size_t>(limit, 3));
+  const struct {
+    const char* pattern;
+    const char* text;
+  } cases[] = {
+      {"**", "ab"},           // 0;1 0;2 1;1, the first two in one batch
+      {"a", "aaaaaaaaaaa"},   // a few in every chunk: the limit holds over their sum
+      {"*[!,c]", "abcabcab"}, // runs cut by the limit
+  };
+  for (const auto& c : cases) {
+    const std::size_t total = Matcher(c.pattern).count(c.text);
+    for (const Schedule& s : tinySchedules()) {
+      SCOPED_TRACE(std::string(c.pattern) + " over " + c.text + ", " + std::to_string(s.threads) +
+                   " threads");
+      for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{2}, total - 1, total}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const Matcher matcher(c.pattern, MatchOptions{.matchLimit = limit});
+        const std::string expected = limit < total ? tooMany : "";
+        EXPECT_EQ(errorOf([&] { viaList(matcher, c.text, s); }), expected);
+        EXPECT_EQ(errorOf([&] { viaCount(matcher, c.text, s); }), expected);
+        std::vector<Match> seen;
+        EXPECT_EQ(errorOf([&] {
+                    detail::MatchCursor cursor(detail::MatcherAccess::state(matcher), c.text, s, {});
+                    for (detail::Batch b; cursor.next(b);)
+                      for (std::size_t n = b.first; n <= b.last; ++n) seen.push_back({b.offset, n});
+                  }),
+                  expected);
+        // A visitor gets the matches up to the limit before the error.
+        EXPECT_EQ(seen.size(), std::min(limit, total));
+        seen.clear();
+        EXPECT_EQ(errorOf([&] { matcher.forEach(c.text, [&](Match m) { seen.push_back(m); }); }), expected);
+        EXPECT_EQ(seen.size(), std::min(limit, total));
+      }
     }
   }
   const Matcher limited("a", MatchOptions{.matchLimit = 2});
@@ -240,6 +338,43 @@ TEST(MatcherSearchTest, TheMemoryBudgetBoundsTheListOnly) {
   EXPECT_EQ(errorOf([&] { matcher.findAll("aaaa"); }), "Matcher: too many matches");
   EXPECT_EQ(matcher.count("aaaaaa"), 6u);
   EXPECT_EQ(viaForEach(matcher, "aaaaaa").size(), 6u);
+}
+
+// The budget refuses a list as soon as the count passes it, as the limit
+// does: here within the first chunk, before any progress is reported.
+TEST(MatcherSearchTest, TheMemoryBudgetRefusesAsSoonAsTheCountPassesIt) {
+  std::string text;
+  for (int k = 0; k < 40000; ++k) text += "ab";  // "*b": some 8 * 10^8 matches
+  for (Schedule s : tinySchedules()) {
+    SCOPED_TRACE(std::to_string(s.threads) + " threads");
+    s.chunkStarts = 1000;
+    std::size_t reports = 0;
+    const Matcher matcher("*b", MatchOptions{.memoryBudget = 1000 * sizeof(Match),
+                                             .progress = [&](std::size_t) { ++reports; }});
+    EXPECT_EQ(errorOf([&] { viaList(matcher, text, s); }), "Matcher: too many matches");
+    EXPECT_EQ(reports, 0u);
+  }
+}
+
+// The matches past those kept while counting come from a second run of
+// their chunks, whole runs of lengths included.
+TEST(MatcherSearchTest, TheListIsWholePastTheMatchesKeptWhileCounting) {
+  const std::string text((std::size_t{1} << 20) + 1, 'x');
+  const std::vector<Match> list = Matcher("?").findAll(text);
+  ASSERT_EQ(list.size(), text.size());
+  for (std::size_t k = 0; k < list.size(); ++k)
+    if (list[k] != Match{k, 1}) FAIL() << "match " << k;
+  // Runs of lengths, and a budget that leaves no room to keep anything
+  // beside the list.
+  const std::string page = "ab<ab>cd<e>" + std::string(40, 'f') + "<gh>";
+  const Matcher planned("*[!,<]");
+  const auto& items = detail::MatcherAccess::state(planned)->plan->items;
+  const std::vector<Match> all = fromReference(testing::referenceMatches(items, page, CaseMode::latin1));
+  for (const std::size_t budget : {all.size(), all.size() + 5, all.size() * 4}) {
+    const Matcher matcher("*[!,<]", MatchOptions{.memoryBudget = budget * sizeof(Match)});
+    for (const Schedule& s : tinySchedules())
+      EXPECT_EQ(viaList(matcher, page, s), all) << s.threads << " threads";
+  }
 }
 
 // --- stopping -------------------------------------------------------------------
@@ -325,16 +460,100 @@ TEST(MatcherSearchTest, AVisitorsExceptionLeavesAPoolCleanly) {
   EXPECT_EQ(calls, 70000u);
 }
 
-TEST(MatcherSearchTest, ProgressCountsTheStartsSearched) {
-  std::vector<std::size_t> seen;
-  const Matcher matcher("b", MatchOptions{.progress = [&seen](std::size_t done) { seen.push_back(done); }});
-  const std::string text(3 << 20, 'a');
-  matcher.forEach(text, [](Match) {});
-  EXPECT_EQ(seen, (std::vector<std::size_t>{1 << 20, 2 << 20, 3 << 20}));
-  seen.clear();
-  EXPECT_EQ(matcher.count(text), 0u);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), text.size());
+// The progress calls of one search, with the thread each came on.
+struct ProgressLog {
+  std::vector<std::size_t> values;
+  std::vector<std::thread::id> threads;
+  std::mutex mutex;  // a callback on the wrong thread fails the test, not the run
+  void clear() {
+    values.clear();
+    threads.clear();
+  }
+  std::function<void(std::size_t)> callback() {
+    return [this](std::size_t done) {
+      const std::lock_guard lock(mutex);
+      values.push_back(done);
+      threads.push_back(std::this_thread::get_id());
+    };
+  }
+  // Rises on the calling thread alone, never past the text, to its size last.
+  void expectRisesTo(std::size_t size, const std::string& what) const {
+    SCOPED_TRACE(what);
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_LE(*std::max_element(values.begin(), values.end()), size);
+    EXPECT_EQ(values.back(), size);
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()),
+              static_cast<std::ptrdiff_t>(threads.size()));
+  }
+};
+
+// Texts whose last chunk is short, and enough tiny chunks that the helper
+// threads run many of them.
+TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
+  const std::string small(64 << 10 | 5, 'a');
+  for (const Schedule& s : tinySchedules()) {
+    ProgressLog log;
+    const Matcher matcher("a*[!,b]a", MatchOptions{.progress = log.callback()});
+    const std::string threads = " with " + std::to_string(s.threads) + " threads";
+    for (const char* how : {"count", "list", "cursor"}) {
+      log.clear();
+      // Lists and cursors hand out every match: a shorter text keeps them few.
+      const std::size_t size = std::string_view(how) == "count" ? small.size() : 1001;
+      const std::string_view text = std::string_view(small).substr(0, size);
+      if (std::string_view(how) == "count") viaCount(matcher, text, s);
+      else if (std::string_view(how) == "list") viaList(matcher, text, s);
+      else viaCursor(matcher, text, s);
+      log.expectRisesTo(text.size(), how + threads);
+    }
+  }
+  const std::string text((3 << 20) + 5, 'a');
+  for (const unsigned threads : {1u, 4u}) {
+    ProgressLog log;
+    const Matcher matcher("b", MatchOptions{.threads = threads, .progress = log.callback()});
+    const std::string t = " with " + std::to_string(threads) + " threads";
+    const std::vector<std::function<void()>> searches = {
+        [&] { matcher.count(text); }, [&] { matcher.findAll(text); },
+        [&] { matcher.forEach(text, [](Match) {}); }, [&] { viaRange(matcher, text); }};
+    for (std::size_t k = 0; k < searches.size(); ++k) {
+      log.clear();
+      searches[k]();
+      log.expectRisesTo(text.size(), "search " + std::to_string(k) + t);
+      if (threads == 1) {
+        EXPECT_GT(log.values.size(), 2u) << "search " << k << t;  // also before the end
+      }
+    }
+  }
+}
+
+// A stop asked for by the progress callback ends a search that finds
+// nothing before it has searched the whole text.
+TEST(MatcherSearchTest, AStopFromTheProgressCallbackEndsASearchWithoutMatches) {
+  std::string text;
+  for (int k = 0; k < (4 << 20); ++k) text += "ab";  // "b?a" never matches
+  for (const unsigned threads : {1u, 4u}) {
+    const std::string t = " with " + std::to_string(threads) + " threads";
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE("search " + std::to_string(k) + t);
+      std::stop_source source;
+      std::vector<std::size_t> seen;
+      const Matcher matcher("b?a", MatchOptions{.threads = threads, .progress = [&](std::size_t done) {
+                                                  seen.push_back(done);
+                                                  source.request_stop();
+                                                }});
+      const std::stop_token token = source.get_token();
+      const std::vector<std::function<void()>> searches = {
+          [&] { matcher.count(text, token); }, [&] { matcher.findAll(text, token); },
+          [&] { matcher.forEach(text, [](Match) {}, token); },
+          [&] {
+            for (const Match m : matcher.matches(text, token)) (void)m;
+          }};
+      EXPECT_EQ(errorOf(searches[static_cast<std::size_t>(k)]), "Matcher: search stopped");
+      ASSERT_FALSE(seen.empty());
+      EXPECT_LT(seen.back(), text.size() / 2);
+      EXPECT_LE(seen.size(), 2u);
+    }
+  }
 }
 
 // --- case modes -------------------------------------------------------------------

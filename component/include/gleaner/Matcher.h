@@ -41,8 +41,11 @@ struct MatchOptions {
   // A search that would hand out one match more throws EGleaner
   // "Matcher: too many matches" (forEach and matches() first hand out these).
   std::size_t matchLimit = std::numeric_limits<std::size_t>::max();
-  // Bytes the match list of findAll may take; a longer list throws EGleaner
-  // "Matcher: too many matches" before it is made. 0: half the memory the
+  // Bytes that findAll may take for matches: its list and the matches it
+  // keeps while counting, together. A search whose list would not fit
+  // throws EGleaner "Matcher: too many matches" as soon as its count passes
+  // what fits, before the list is made. The working memory of a search has
+  // a bound of its own and is not counted here. 0: half the memory the
   // process may take, the lower of the physical memory and its control
   // group's limit (see SystemMemory.h).
   std::size_t memoryBudget = 0;
@@ -55,9 +58,12 @@ struct MatchOptions {
   // then and from then on. To stop one search alone, pass a token to that
   // search instead.
   std::stop_token stop{};
-  // When set, called now and then on the calling thread with the number of
-  // starts (text offsets) searched so far. An exception it throws ends the
-  // search and passes out of it.
+  // When set, called now and then during a search, on the thread that
+  // called the search only, with the number of starts (text offsets)
+  // searched so far: it never falls, never passes the text size, and a
+  // search that completes calls it last with the text size. Also called
+  // where nothing matches, so a stop requested from it ends such a search
+  // early too. Its exceptions leave the search.
   std::function<void(std::size_t startsDone)> progress{};
   // Keeps every match within one line: no item matches a line feed, and a
   // match never ends on a carriage return that a line feed follows (CR LF is
@@ -114,8 +120,11 @@ using BatchVisit = bool (*)(void* context, std::size_t offset, std::size_t first
 }  // namespace detail
 
 // The matches of one text, found while it is walked: begin() starts the
-// search, each step finds the next match. Nothing but a small buffer is kept,
-// however many matches there are. The text must outlive the walk.
+// search, each step finds the next match. Nothing but a bounded buffer is
+// kept, however many matches there are, and each start runs once: past the
+// first chunk of the text (or its first 1024 batches of matches), threads
+// run the search ahead of the walk; dropping the last iterator stops and
+// joins them. The text must outlive the walk.
 class MatchRange {
  public:
   class iterator {
@@ -187,7 +196,11 @@ class Matcher {
   Matcher(std::string_view pattern, bool caseSensitive);
 
   // Every match, by offset, then length. The list is counted first and made
-  // once at its exact size: its 16 bytes a match are all the memory it takes.
+  // once at its exact size, 16 bytes a match. While counting, findAll keeps
+  // up to 2^20 matches (16 MiB), so that a search with few matches runs
+  // once; the list and what is kept stay within memoryBudget together.
+  // Beside them, the search takes its working memory, which does not grow
+  // with the number of matches.
   std::vector<Match> findAll(TextView text, std::stop_token stop = {}) const;
 
   // The number of matches, without a list.
@@ -204,7 +217,10 @@ class Matcher {
   MatchRange matches(Text&&, std::stop_token = {}) const = delete;
 
   // Hands each match to `visit` in the order of findAll, as soon as it is
-  // there; a visitor that returns false stops the search.
+  // there, on the calling thread; a visitor that returns false stops the
+  // search. Each start runs once: on one thread the visitor is called from
+  // the search itself; on several, the threads run ahead of the visitor
+  // within a bounded buffer.
   template <MatchVisitor Visit>
   void forEach(TextView text, Visit&& visit, std::stop_token stop = {}) const {
     using V = std::remove_reference_t<Visit>;

@@ -1,6 +1,5 @@
-// The calling thread runs segments of starts itself, a slice at a time, or,
-// with a pool, takes each chunk's buffered batches and runs on where the
-// chunk's thread stopped.
+// A short search ends within the calling thread's first chunk and starts no
+// thread; a longer one resumes in the pool where the first chunk stopped.
 #include "search/MatchCursor.h"
 
 #include <algorithm>
@@ -11,56 +10,47 @@ MatchCursor::MatchCursor(std::shared_ptr<const MatcherState> state, std::string_
                          const Schedule& schedule, std::stop_token stop)
     : state_(std::move(state)),
       options_(state_->options),
-      stop_{options_.stop, std::move(stop)},
+      watch_({options_.stop, std::move(stop)}, options_.progress),
       starts_(text.size()),
       schedule_(schedule) {
   // A search stopped before it starts does no work, whatever the text.
-  if (stop_.requested()) throwStopped();
-  prepared_ = state_->engine->prepare(text);
-  buffer_.reserve(schedule_.cursorBatches);
-  if (schedule_.threads > 1 && starts_ > schedule_.chunkStarts)
-    pool_ = std::make_unique<OrderedPool>(*prepared_, starts_, schedule_, stop_);
+  watch_.checkStop();
+  if (starts_ == 0) return;
+  const SearchTasks tasks(schedule_.threads);
+  prepared_ = state_->engine->prepare(text, {&watch_, &tasks});
 }
 
 MatchCursor::~MatchCursor() = default;
 
-void MatchCursor::reportProgress(std::size_t startsDone) {
-  if (options_.progress) options_.progress(startsDone);
-}
-
 bool MatchCursor::refill() {
   buffer_.clear();
   at_ = 0;
-  for (;;) {
-    if (stop_.requested()) throwStopped();
-    if (from_.offset < segmentEnd_) {
-      const bool done = runInto(*prepared_, from_, segmentEnd_, buffer_,
-                                std::max<std::size_t>(1, schedule_.cursorBatches), stop_);
-      if (done && !pool_) reportProgress(segmentEnd_);
-      if (!buffer_.empty()) return true;
-      continue;
-    }
-    if (pool_) {
-      OrderedPool::Chunk* chunk = pool_->next();
-      if (!chunk) return false;
-      if (chunk->error) std::rethrow_exception(chunk->error);
-      buffer_.swap(chunk->batches);
-      segmentEnd_ = chunk->end;
-      from_ = chunk->complete ? Resume{chunk->end, 0} : chunk->resume;
-      reportProgress(chunk->complete ? chunk->end : from_.offset);
-      if (!buffer_.empty()) return true;
-      continue;
-    }
-    if (segmentEnd_ >= starts_) return false;
-    segmentEnd_ = std::min(starts_, segmentEnd_ + std::max<std::size_t>(1, schedule_.sliceStarts));
+  if (!started_) {
+    started_ = true;
+    if (starts_ == 0) return false;
+    Resume from;
+    const std::size_t end = std::min(starts_, std::max<std::size_t>(1, schedule_.chunkStarts));
+    const bool done = runInto(*prepared_, from, end, buffer_,
+                              std::max<std::size_t>(1, schedule_.cursorBatches), watch_);
+    watch_.done(from.offset);
+    if (done) watch_.report();
+    if (from.offset < starts_)
+      pool_ = std::make_unique<OrderedPool>(*prepared_, from, starts_, schedule_, watch_);
+    if (!buffer_.empty()) return true;
   }
+  while (pool_ && pool_->take(buffer_))
+    if (!buffer_.empty()) return true;
+  return false;
 }
 
 bool MatchCursor::next(Batch& batch) {
   if (limitReached_) throwTooManyMatches();
-  if (at_ == buffer_.size() && !refill()) return false;
+  if (at_ == buffer_.size() && !refill()) {
+    watch_.finish(starts_);
+    return false;
+  }
   // Batches buffered ahead belong to later starts: a stop ends them too.
-  if (stop_.requested()) throwStopped();
+  watch_.checkStop();
   batch = buffer_[at_++];
   const std::size_t room = options_.matchLimit - handedOut_;
   const std::size_t size = batch.last - batch.first + 1;

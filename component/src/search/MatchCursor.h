@@ -1,7 +1,9 @@
-// The source behind forEach and the lazy range: batches of matches handed out
-// one at a time in start order, from a small buffer that the calling thread
-// refills (or that a pool of threads fills ahead), with the match limit, the
-// stop token and the progress calls of the options.
+// The source behind the lazy range (and forEach on several threads): batches
+// of matches handed out one at a time in start order. The calling thread
+// runs the first chunk itself into a small buffer; where the search goes on
+// past it, a pool of threads runs the rest ahead, each start once, within
+// a bounded buffer. With the match limit, the stops and the progress calls
+// of the options.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include "search/MatcherState.h"
 #include "search/OrderedPool.h"
 #include "search/SearchDriver.h"
+#include "search/SearchWatch.h"
 
 namespace gleaner::detail {
 
@@ -27,19 +30,17 @@ class MatchCursor {
 
  private:
   bool refill();
-  void reportProgress(std::size_t startsDone);
 
   std::shared_ptr<const MatcherState> state_;
   const MatchOptions& options_;
-  SearchStop stop_;
+  SearchWatch watch_;
   std::size_t starts_;
   Schedule schedule_;
   std::unique_ptr<const PreparedText> prepared_;
   std::unique_ptr<OrderedPool> pool_;
   std::vector<Batch> buffer_;
-  std::size_t at_ = 0;        // next batch of buffer_
-  Resume from_;               // where the calling thread runs on
-  std::size_t segmentEnd_ = 0;  // the end of what it runs itself
+  std::size_t at_ = 0;          // next batch of buffer_
+  bool started_ = false;        // the first chunk has run
   std::size_t handedOut_ = 0;   // matches, for the limit
   bool limitReached_ = false;
 };

@@ -23,16 +23,23 @@ struct MatcherState {
 // How one search splits its starts.
 struct Schedule {
   unsigned threads = 1;
-  std::size_t chunkStarts = 1 << 16;  // starts a pool thread takes at once
-  std::size_t chunkBatches = 1 << 17; // batches it buffers of one chunk; the caller runs the rest
-  std::size_t window = 4;             // chunks taken ahead of the one handed on
-  std::size_t sliceStarts = 1 << 20;  // starts the calling thread runs between two checks
-  std::size_t cursorBatches = 1024;   // the buffer of a lazy range
+  std::size_t chunkStarts = std::size_t{1} << 20;  // starts one run covers
+  std::size_t chunkBatches = 64 << 10;  // batches a chunk holds ready for the caller
+  std::size_t window = 4;               // chunks in flight ahead of the caller
+  std::size_t cursorBatches = 1024;     // batches handed on at once
+  std::size_t keptMatches = std::size_t{1} << 20;  // matches a list search keeps while counting
 };
 
+// Whether a search runs its chunks to their end (count, findAll) or hands
+// the matches on in order as they come (forEach, matches()).
+enum class Delivery { whole, streamed };
+
 // The schedule of a search over `textSize` bytes: one thread for small
-// texts, else chunks small enough to balance the threads.
-Schedule scheduleFor(const MatcherState& state, std::size_t textSize);
+// texts; never more chunks than one thread would run, nor chunks so small
+// that taking one costs much beside running it. Streamed on several
+// threads, smaller chunks, each buffered whole where it can be, keep the
+// threads ahead of the caller.
+Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery delivery = Delivery::whole);
 
 // The state behind a Matcher, for the search functions and the tests.
 struct MatcherAccess {

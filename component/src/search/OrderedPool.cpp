@@ -1,21 +1,92 @@
 // A chunk is taken only while fewer than `window` chunks lie between it and
-// the one the caller holds; each slot of the window is reused in turn.
+// the one the caller takes from; each slot of the window is reused in turn.
 #include "search/OrderedPool.h"
 
 #include <algorithm>
 
 namespace gleaner::detail {
 
-OrderedPool::OrderedPool(const PreparedText& prepared, std::size_t starts, const Schedule& schedule,
-                         const SearchStop& stop)
+namespace {
+struct Cancelled {};
+}  // namespace
+
+// Fills a chunk's slot block by block, waiting while the slot is full.
+class OrderedPool::Producing final : public MatchReceiver {
+ public:
+  Producing(OrderedPool& pool, Slot& slot, Resume from) : pool_(pool), slot_(slot), from_(from) {
+    const std::lock_guard lock(pool_.mutex_);
+    takeSpare();
+  }
+
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    if (offset == from_.offset) {
+      if (last <= from_.after) return true;  // handed on before the pool began
+      first = std::max(first, from_.after + 1);
+    }
+    block_.push_back({offset, first, last});
+    if (block_.size() >= pool_.blockBatches_) deliver();
+    return true;
+  }
+
+  void checkpoint() override {
+    pool_.watch_.checkpoint();
+    pool_.tick();
+  }
+
+  // Hands the block on, waiting for room.
+  void deliver() {
+    {
+      std::unique_lock lock(pool_.mutex_);
+      slot_.room.wait(lock, [&] {
+        return pool_.cancel_ || slot_.ready.empty() ||
+               slot_.readyBatches + block_.size() <= pool_.chunkBatches_;
+      });
+      if (pool_.cancel_) throw Cancelled{};
+      slot_.readyBatches += block_.size();
+      slot_.ready.push_back(std::move(block_));
+      takeSpare();
+    }
+    pool_.caller_.notify_all();
+    pool_.watch_.checkStop();
+  }
+
+  // Blocks go round between the threads and the caller: a fresh block of
+  // this size each time would cost a mapping of its own.
+  void takeSpare() {
+    if (pool_.spare_.empty()) {
+      block_ = {};
+      block_.reserve(pool_.blockBatches_);
+    } else {
+      block_ = std::move(pool_.spare_.back());
+      pool_.spare_.pop_back();
+    }
+  }
+
+  void finish() {
+    if (!block_.empty()) deliver();
+  }
+
+ private:
+  OrderedPool& pool_;
+  Slot& slot_;
+  Resume from_;
+  std::vector<Batch> block_;
+};
+
+OrderedPool::OrderedPool(const PreparedText& prepared, Resume from, std::size_t starts,
+                         const Schedule& schedule, SearchWatch& watch)
     : prepared_(prepared),
+      from_(from),
       starts_(starts),
       chunkStarts_(std::max<std::size_t>(1, schedule.chunkStarts)),
       chunkBatches_(std::max<std::size_t>(1, schedule.chunkBatches)),
-      chunks_((starts + chunkStarts_ - 1) / chunkStarts_),
-      stop_(stop),
+      // Blocks of an eighth of what a chunk may hold ready: the caller and
+      // the threads meet once per block, not once per batch.
+      blockBatches_(std::max({std::size_t{1}, schedule.cursorBatches, schedule.chunkBatches / 8})),
+      chunks_(from.offset < starts ? (starts - from.offset + chunkStarts_ - 1) / chunkStarts_ : 0),
+      watch_(watch),
       slots_(std::max<std::size_t>(1, schedule.window)) {
-  const std::size_t threads = std::min<std::size_t>(schedule.threads, chunks_);
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, schedule.threads), chunks_);
   threads_.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
 }
@@ -25,8 +96,24 @@ OrderedPool::~OrderedPool() {
     const std::lock_guard lock(mutex_);
     cancel_ = true;
   }
-  workAvailable_.notify_all();
+  workers_.notify_all();
+  for (Slot& slot : slots_) slot.room.notify_all();
   threads_.clear();  // joins
+}
+
+StartRange OrderedPool::rangeOf(std::size_t chunk) const noexcept {
+  const std::size_t begin = from_.offset + chunk * chunkStarts_;
+  return {begin, std::min(starts_, begin + chunkStarts_)};
+}
+
+void OrderedPool::tick() {
+  {
+    const std::lock_guard lock(mutex_);
+    // A range dropped while its thread finds nothing ends that thread here.
+    if (cancel_) throw Cancelled{};
+    ++ticks_;
+  }
+  caller_.notify_all();
 }
 
 void OrderedPool::work() {
@@ -35,51 +122,72 @@ void OrderedPool::work() {
     std::size_t k;
     {
       std::unique_lock lock(mutex_);
-      workAvailable_.wait(lock, [&] {
-        return cancel_ || taken_ >= chunks_ || taken_ < handedOn_ + window - (handedOn_ > 0 ? 1 : 0);
-      });
+      workers_.wait(lock, [&] { return cancel_ || taken_ >= chunks_ || taken_ < handedOn_ + window; });
       if (cancel_ || taken_ >= chunks_) return;
       k = taken_++;
+      Slot& slot = slots_[k % window];
+      slot.chunk = k;
+      slot.finished = false;
+      slot.error = nullptr;
     }
-    Chunk& chunk = slots_[k % window];
-    chunk.end = std::min(starts_, (k + 1) * chunkStarts_);
-    chunk.resume = {k * chunkStarts_, 0};
+    Slot& slot = slots_[k % window];
     try {
-      chunk.complete =
-          runInto(prepared_, chunk.resume, chunk.end, chunk.batches, chunkBatches_, stop_, &cancel_);
+      watch_.checkStop();
+      Producing producing(*this, slot, k == 0 ? from_ : Resume{rangeOf(k).begin, 0});
+      prepared_.run(producing, rangeOf(k));
+      producing.finish();
+    } catch (const Cancelled&) {
+      return;
     } catch (...) {
-      chunk.error = std::current_exception();
+      const std::lock_guard lock(mutex_);
+      slot.error = std::current_exception();
     }
     {
       const std::lock_guard lock(mutex_);
-      chunk.ready = true;
+      slot.finished = true;
     }
-    chunkReady_.notify_all();
+    caller_.notify_all();
   }
 }
 
-OrderedPool::Chunk* OrderedPool::next() {
+bool OrderedPool::take(std::vector<Batch>& out) {
   const std::size_t window = slots_.size();
   std::unique_lock lock(mutex_);
-  if (handedOn_ > 0) {
-    Chunk& done = slots_[(handedOn_ - 1) % window];
-    done.batches.clear();
-    done.error = nullptr;
-    done.complete = false;
-    done.ready = false;
-  }
-  if (handedOn_ >= chunks_) {
+  for (;;) {
+    if (handedOn_ >= chunks_) return false;
+    Slot& slot = slots_[handedOn_ % window];
+    const std::size_t seen = ticks_;
+    const auto mine = [&] { return slot.chunk == handedOn_; };
+    caller_.wait(lock, [&] { return (mine() && (!slot.ready.empty() || slot.finished)) || ticks_ != seen; });
+    if (mine() && !slot.ready.empty()) {
+      out.clear();
+      spare_.push_back(std::move(out));
+      out = std::move(slot.ready.front());
+      slot.ready.pop_front();
+      slot.readyBatches -= out.size();
+      lock.unlock();
+      slot.room.notify_one();
+      return true;
+    }
+    if (mine() && slot.finished) {
+      const std::exception_ptr error = slot.error;
+      const StartRange range = rangeOf(handedOn_);
+      slot.chunk = kNone;
+      slot.error = nullptr;
+      ++handedOn_;
+      lock.unlock();
+      workers_.notify_one();  // room for one more chunk
+      if (error) std::rethrow_exception(error);
+      watch_.done(range.end - range.begin);
+      watch_.report();
+      lock.lock();
+      continue;
+    }
+    // The threads passed a checkpoint: time for a report.
     lock.unlock();
-    workAvailable_.notify_all();
-    return nullptr;
+    watch_.checkpoint();
+    lock.lock();
   }
-  Chunk& chunk = slots_[handedOn_ % window];
-  ++handedOn_;
-  lock.unlock();
-  workAvailable_.notify_all();
-  lock.lock();
-  chunkReady_.wait(lock, [&] { return chunk.ready; });
-  return &chunk;
 }
 
 }  // namespace gleaner::detail

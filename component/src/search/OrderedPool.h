@@ -1,60 +1,73 @@
-// Threads that run chunks of starts ahead of the caller and hand the results
-// on strictly in start order, a few chunks in flight at a time, so that the
-// memory stays bounded whatever the number of matches.
+// Threads that run chunks of starts ahead of the caller and hand their
+// batches on strictly in start order, a few chunks in flight at a time. A
+// thread whose chunk holds as many batches as the caller may leave waiting
+// waits for the caller to take some: each start runs once, however many
+// matches it has, and the memory stays bounded whatever their number.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "search/MatcherState.h"
 #include "search/SearchDriver.h"
+#include "search/SearchWatch.h"
 
 namespace gleaner::detail {
 
 class OrderedPool {
  public:
-  struct Chunk {
-    std::vector<Batch> batches;  // in order, from the start of the chunk
-    bool complete = false;       // else the caller runs on from `resume` up to `end`
-    Resume resume;
-    std::size_t end = 0;
-    std::exception_ptr error;
-    bool ready = false;
-  };
-
-  OrderedPool(const PreparedText& prepared, std::size_t starts, const Schedule& schedule,
-              const SearchStop& stop);
+  // Runs the starts from `from` up to `starts`. The caller's thread, the one
+  // that made `watch`, is the one that takes the batches.
+  OrderedPool(const PreparedText& prepared, Resume from, std::size_t starts, const Schedule& schedule,
+              SearchWatch& watch);
   // Tells the threads to stop early and waits for them.
   ~OrderedPool();
   OrderedPool(const OrderedPool&) = delete;
   OrderedPool& operator=(const OrderedPool&) = delete;
 
-  // The next chunk in order, waiting for it; nullptr after the last. The
-  // chunk handed out before is given back to the threads by this call.
-  Chunk* next();
+  // The next batches in order, into `out`; false after the last. Waits for
+  // them, reporting progress meanwhile; passes on a thread's exception at
+  // the place of its chunk in the order.
+  bool take(std::vector<Batch>& out);
 
  private:
+  class Producing;
+  struct Slot {
+    std::size_t chunk = kNone;  // the chunk a thread runs into it
+    std::deque<std::vector<Batch>> ready;
+    std::size_t readyBatches = 0;
+    std::condition_variable room;  // the caller took some, or cancel
+    bool finished = false;
+    std::exception_ptr error;
+  };
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  StartRange rangeOf(std::size_t chunk) const noexcept;
   void work();
+  void tick();
 
   const PreparedText& prepared_;
+  Resume from_;
   std::size_t starts_;
   std::size_t chunkStarts_;
   std::size_t chunkBatches_;
+  std::size_t blockBatches_;
   std::size_t chunks_;
-  SearchStop stop_;
-  std::vector<Chunk> slots_;
+  SearchWatch& watch_;
+  std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable workAvailable_;
-  std::condition_variable chunkReady_;
+  std::condition_variable workers_;  // a chunk to take, or cancel
+  std::condition_variable caller_;   // batches ready, a chunk finished, or work done
   std::size_t taken_ = 0;     // chunks taken by the threads
-  std::size_t handedOn_ = 0;  // chunks handed to the caller
-  std::atomic<bool> cancel_{false};
+  std::size_t handedOn_ = 0;  // chunks handed wholly to the caller
+  std::size_t ticks_ = 0;     // checkpoints passed by the threads
+  std::vector<std::vector<Batch>> spare_;  // blocks the caller gave back, for reuse
+  bool cancel_ = false;
   std::vector<std::jthread> threads_;
 };
 

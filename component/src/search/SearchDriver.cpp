@@ -11,6 +11,7 @@
 
 #include "Messages.h"
 #include "gleaner/UGleaner.h"
+#include "search/SearchWatch.h"
 
 namespace gleaner::detail {
 
@@ -19,113 +20,166 @@ void throwStopped() { throw EGleaner(message::kMatcherStopped); }
 
 namespace {
 
+// Output is work too: receivers look at the watch after this many batches,
+// or this many matches, however few bytes the engine read for them.
+constexpr std::size_t kBatchesPerCheck = 4096;
+constexpr std::size_t kMatchesPerCheck = std::size_t{1} << 16;
+
+class Pacer {
+ public:
+  // True once in a while: after many batches or many matches.
+  bool due(std::size_t matches) noexcept {
+    ++batches_;
+    matches_ += matches;
+    if (batches_ < kBatchesPerCheck && matches_ < kMatchesPerCheck) return false;
+    batches_ = matches_ = 0;
+    return true;
+  }
+
+ private:
+  std::size_t batches_ = 0, matches_ = 0;
+};
+
 // Buffers batches up to a cap; the first one that does not fit says where
 // to go on.
 class Buffering final : public MatchReceiver {
  public:
-  Buffering(Resume& from, std::vector<Batch>& out, std::size_t cap, const SearchStop& stop,
-            const std::atomic<bool>* cancel)
-      : from_(from), out_(out), cap_(cap), stop_(stop), cancel_(cancel) {}
+  Buffering(Resume& from, std::vector<Batch>& out, std::size_t cap, WorkWatch& watch)
+      : from_(from), out_(out), cap_(cap), watch_(watch) {}
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
     if (offset == from_.offset) {
       if (last <= from_.after) return true;  // handed on before
       first = std::max(first, from_.after + 1);
     }
-    if (stop_.requested()) throwStopped();
-    if (out_.size() >= cap_ || (cancel_ && cancel_->load(std::memory_order_relaxed))) {
+    if (out_.size() >= cap_) {
       from_ = {offset, first - 1};
       stopped_ = true;
       return false;
     }
     out_.push_back({offset, first, last});
+    if (pacer_.due(last - first + 1)) watch_.checkpoint();
     return true;
   }
+  void checkpoint() override { watch_.checkpoint(); }
   bool stopped() const noexcept { return stopped_; }
 
  private:
   Resume& from_;
   std::vector<Batch>& out_;
   std::size_t cap_;
-  const SearchStop& stop_;
-  const std::atomic<bool>* cancel_;
+  WorkWatch& watch_;
+  Pacer pacer_;
   bool stopped_ = false;
 };
 
-// Matches that a list search may keep from its counting pass, over all its
-// chunks, so that a sparse search is not run twice: a constant beside the
-// list itself.
-constexpr std::size_t kKeptMatches = std::size_t{1} << 20;
+// The matches counted over all the chunks of a search, against its limit.
+struct Tally {
+  std::size_t limit;
+  std::atomic<std::size_t> total{0};
+  std::atomic<bool> failed{false};
+};
+
+// What a chunk keeps of its matches while it is counted: blocks reserved
+// at once, so that what they take is what the allowance granted.
+struct Kept {
+  std::vector<std::vector<Match>> blocks;
+  std::size_t reserved = 0;  // matches the blocks have room for
+  bool whole = true;         // holds every match of the chunk
+  bool reported = false;     // its starts went into the progress while counting
+
+  void drop() {
+    std::vector<std::vector<Match>>().swap(blocks);
+    reserved = 0;
+    whole = false;
+  }
+};
+
+// Matches a grant of the allowance holds at least, so that threads seldom
+// meet on it.
+constexpr std::size_t kGrant = 4096;
 
 class Counting final : public MatchReceiver {
  public:
-  // With `kept`, also keeps the chunk's matches while `room` allows.
-  Counting(std::size_t limit, const SearchStop& stop, const std::atomic<bool>& failed,
-           std::vector<Match>* kept = nullptr, std::atomic<std::size_t>* room = nullptr)
-      : limit_(limit), stop_(stop), failed_(failed), kept_(kept), room_(room) {}
+  // With `kept`, also keeps the chunk's matches while `room` allows; a chunk
+  // that finds more keeps none and gives its grants back.
+  Counting(Tally& tally, WorkWatch& watch, Kept* kept, std::atomic<std::size_t>& room)
+      : tally_(tally), watch_(watch), kept_(kept), room_(room) {}
+
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (stop_.requested()) throwStopped();
-    if (failed_.load(std::memory_order_relaxed)) return false;
+    if (tally_.failed.load(std::memory_order_relaxed)) return false;
     const std::size_t n = last - first + 1;
     found += n;
-    if (found > limit_) throwTooManyMatches();
+    unposted_ += n;
+    // The limit holds over the sum of all chunks: what this one found is
+    // told to the others often enough that a search refuses soon after it
+    // passes the limit, wherever the matches lie.
+    if (unposted_ > tally_.limit - seen_ || unposted_ >= kGrant) post();
     if (kept_) keep(offset, first, last, n);
+    if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
-  std::size_t found = 0;
+  void checkpoint() override { watch_.checkpoint(); }
 
-  // Gives back the part of the chunk's grants that it did not fill.
-  void finish() {
-    if (kept_) room_->fetch_add(granted_ - kept_->size(), std::memory_order_relaxed);
+  // Adds what this chunk found to the tally; throws past the limit.
+  void post() {
+    seen_ = tally_.total.fetch_add(unposted_, std::memory_order_relaxed) + unposted_;
+    unposted_ = 0;
+    if (seen_ > tally_.limit) throwTooManyMatches();
   }
+
+  std::size_t found = 0;
 
  private:
   void keep(std::size_t offset, std::size_t first, std::size_t last, std::size_t n) {
-    // Room comes from the shared allowance in grants, so that threads seldom
-    // meet on it.
-    if (kept_->size() + n > granted_) {
-      const std::size_t want = std::max<std::size_t>(n, 4096);
-      std::size_t left = room_->load(std::memory_order_relaxed);
-      while (left >= want && !room_->compare_exchange_weak(left, left - want, std::memory_order_relaxed)) {
+    std::vector<Match>* block = kept_->blocks.empty() ? nullptr : &kept_->blocks.back();
+    if (!block || block->capacity() - block->size() < n) {
+      const std::size_t want = std::max(n, kGrant);
+      std::size_t left = room_.load(std::memory_order_relaxed);
+      while (left >= want && !room_.compare_exchange_weak(left, left - want, std::memory_order_relaxed)) {
       }
       if (left < want) {
-        room_->fetch_add(granted_, std::memory_order_relaxed);
-        std::vector<Match>().swap(*kept_);
+        room_.fetch_add(kept_->reserved, std::memory_order_relaxed);
+        kept_->drop();
         kept_ = nullptr;  // this chunk runs again to fill the list
-        dropped = true;
         return;
       }
-      granted_ += want;
+      kept_->blocks.emplace_back().reserve(want);
+      kept_->reserved += want;
+      block = &kept_->blocks.back();
     }
-    for (std::size_t length = first; length <= last; ++length) kept_->push_back({offset, length});
+    for (std::size_t length = first; length <= last; ++length) block->push_back({offset, length});
   }
 
-  std::size_t limit_;
-  const SearchStop& stop_;
-  const std::atomic<bool>& failed_;
-  std::vector<Match>* kept_;
-  std::atomic<std::size_t>* room_;
-  std::size_t granted_ = 0;  // of the allowance, for this chunk
-
- public:
-  bool dropped = false;
+  Tally& tally_;
+  WorkWatch& watch_;
+  Kept* kept_;
+  std::atomic<std::size_t>& room_;
+  std::size_t unposted_ = 0;  // found, not yet in the tally
+  std::size_t seen_ = 0;      // the tally when this chunk last added to it
+  Pacer pacer_;
 };
 
 class Filling final : public MatchReceiver {
  public:
-  Filling(Match* out, std::size_t room) : out_(out), room_(room) {}
+  Filling(Match* out, std::size_t room, WorkWatch& watch) : out_(out), room_(room), watch_(watch) {}
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
     for (std::size_t length = first;; ++length) {
       if (filled == room_) return false;  // the count said otherwise; never past the room
       out_[filled++] = {offset, length};
-      if (length == last) return true;
+      if (length == last) break;
     }
+    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    return true;
   }
+  void checkpoint() override { watch_.checkpoint(); }
   std::size_t filled = 0;
 
  private:
   Match* out_;
   std::size_t room_;
+  WorkWatch& watch_;
+  Pacer pacer_;
 };
 
 struct Chunks {
@@ -138,58 +192,90 @@ struct Chunks {
 };
 
 Chunks chunksOf(std::size_t starts, const Schedule& schedule) {
-  const std::size_t size =
-      std::max<std::size_t>(1, schedule.threads > 1 ? schedule.chunkStarts : schedule.sliceStarts);
+  const std::size_t size = std::max<std::size_t>(1, schedule.chunkStarts);
   return {size, (starts + size - 1) / size, starts};
 }
 
-// The per-chunk counts of a search; throws when their sum passes the limit.
-// With `kept`, keeps each chunk's matches too, within kKeptMatches in all;
-// a chunk that found more keeps none.
-std::vector<std::size_t> countChunks(const MatcherState& state, const PreparedText& prepared,
-                                     const Chunks& chunks, const Schedule& schedule,
-                                     const SearchStop& stop,
-                                     std::vector<std::vector<Match>>* kept = nullptr,
-                                     std::vector<char>* whole = nullptr) {
-  std::atomic<std::size_t> room{kKeptMatches};
-  const MatchOptions& options = state.options;
+// The per-chunk counts of a search; throws as soon as their sum passes
+// `limit`. With `kept`, keeps each chunk's matches too, within `keptRoom`
+// in all; a chunk that found more keeps none. A chunk's starts count as
+// done once it is counted and, with `kept`, kept whole.
+std::vector<std::size_t> countChunks(const PreparedText& prepared, const Chunks& chunks,
+                                     unsigned threads, SearchWatch& watch, std::size_t limit,
+                                     std::vector<Kept>* kept = nullptr, std::size_t keptRoom = 0) {
+  Tally tally{limit};
+  std::atomic<std::size_t> room{keptRoom};
   std::vector<std::size_t> counts(chunks.count, 0);
-  std::atomic<std::size_t> total{0};
-  std::atomic<std::size_t> startsDone{0};
-  std::atomic<bool> failed{false};
   parallelFor(
-      chunks.count, schedule.threads,
+      chunks.count, threads,
       [&](std::size_t k) {
         try {
-          Counting counting(options.matchLimit, stop, failed, kept ? &(*kept)[k] : nullptr,
-                            &room);
+          watch.checkStop();
+          Counting counting(tally, watch, kept ? &(*kept)[k] : nullptr, room);
           const StartRange range = chunks[k];
           prepared.run(counting, range);
-          counting.finish();
-          if (failed.load()) return;
+          counting.post();
+          if (tally.failed.load()) return;
           counts[k] = counting.found;
-          if (whole) (*whole)[k] = kept && !counting.dropped;
-          startsDone += range.end - range.begin;
-          if (total.fetch_add(counting.found) + counting.found > options.matchLimit)
-            throwTooManyMatches();
+          if (kept && !(*kept)[k].whole) return;
+          if (kept) (*kept)[k].reported = true;
+          watch.done(range.end - range.begin);
         } catch (...) {
-          failed = true;
+          tally.failed = true;
           throw;
         }
       },
-      [&] {
-        if (options.progress) options.progress(startsDone.load());
-      });
-  if (stop.requested()) throwStopped();
+      [&] { watch.report(); });
   return counts;
+}
+
+std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
+                              const Schedule& schedule, SearchWatch& watch) {
+  SearchTasks tasks(schedule.threads);
+  const auto prepared = state.engine->prepare(text, {&watch, &tasks});
+  const Chunks chunks = chunksOf(text.size(), schedule);
+  // The budget covers the list and what is kept beside it while counting.
+  const std::size_t budget = state.memoryBudget / sizeof(Match);
+  std::vector<Kept> kept(chunks.count);
+  const std::vector<std::size_t> counts =
+      countChunks(*prepared, chunks, schedule.threads, watch, std::min(state.options.matchLimit, budget),
+                  &kept, std::min(schedule.keptMatches, budget));
+  std::vector<std::size_t> at(chunks.count + 1, 0);
+  for (std::size_t k = 0; k < chunks.count; ++k) at[k + 1] = at[k] + counts[k];
+  const std::size_t total = at.back();
+  std::size_t keptTotal = 0;
+  for (const Kept& chunk : kept) keptTotal += chunk.reserved;
+  for (std::size_t k = chunks.count; k-- > 0 && keptTotal > budget - total;) {
+    keptTotal -= kept[k].reserved;
+    kept[k].drop();
+  }
+  std::vector<Match> list(total);
+  parallelFor(
+      chunks.count, schedule.threads,
+      [&](std::size_t k) {
+        watch.checkStop();
+        const StartRange range = chunks[k];
+        if (kept[k].whole) {
+          auto to = list.begin() + static_cast<std::ptrdiff_t>(at[k]);
+          for (const std::vector<Match>& block : kept[k].blocks)
+            to = std::copy(block.begin(), block.end(), to);
+          kept[k].drop();
+        } else {
+          Filling filling(list.data() + at[k], counts[k], watch);
+          prepared->run(filling, range);
+        }
+        if (!kept[k].reported) watch.done(range.end - range.begin);
+      },
+      [&] { watch.report(); });
+  return list;
 }
 
 }  // namespace
 
 bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::vector<Batch>& out,
-             std::size_t cap, const SearchStop& stop, const std::atomic<bool>* cancel) {
+             std::size_t cap, WorkWatch& watch) {
   if (from.offset >= end) return true;
-  Buffering buffering(from, out, cap, stop, cancel);
+  Buffering buffering(from, out, cap, watch);
   prepared.run(buffering, {from.offset, end});
   if (buffering.stopped()) return false;
   from = {end, 0};
@@ -225,39 +311,27 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
 
 std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule,
                          const SearchStop& stop) {
-  if (stop.requested()) throwStopped();
-  if (text.empty()) return 0;
-  const auto prepared = state.engine->prepare(text);
-  const Chunks chunks = chunksOf(text.size(), schedule);
+  SearchWatch watch(stop, state.options.progress);
+  watch.checkStop();
   std::size_t total = 0;
-  for (const std::size_t n : countChunks(state, *prepared, chunks, schedule, stop)) total += n;
+  if (!text.empty()) {
+    SearchTasks tasks(schedule.threads);
+    const auto prepared = state.engine->prepare(text, {&watch, &tasks});
+    for (const std::size_t n : countChunks(*prepared, chunksOf(text.size(), schedule), schedule.threads,
+                                           watch, state.options.matchLimit))
+      total += n;
+  }
+  watch.finish(text.size());
   return total;
 }
 
 std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
                                const Schedule& schedule, const SearchStop& stop) {
-  if (stop.requested()) throwStopped();
-  if (text.empty()) return {};
-  const auto prepared = state.engine->prepare(text);
-  const Chunks chunks = chunksOf(text.size(), schedule);
-  std::vector<std::vector<Match>> kept(chunks.count);
-  std::vector<char> whole(chunks.count, 0);
-  const std::vector<std::size_t> counts = countChunks(state, *prepared, chunks, schedule, stop, &kept, &whole);
-  std::vector<std::size_t> at(chunks.count + 1, 0);
-  for (std::size_t k = 0; k < chunks.count; ++k) at[k + 1] = at[k] + counts[k];
-  const std::size_t total = at.back();
-  if (total > state.memoryBudget / sizeof(Match)) throwTooManyMatches();
-  std::vector<Match> list(total);
-  parallelFor(chunks.count, schedule.threads, [&](std::size_t k) {
-    if (counts[k] == 0) return;
-    if (whole[k]) {
-      std::copy(kept[k].begin(), kept[k].end(), list.begin() + static_cast<std::ptrdiff_t>(at[k]));
-      std::vector<Match>().swap(kept[k]);
-      return;
-    }
-    Filling filling(list.data() + at[k], counts[k]);
-    prepared->run(filling, chunks[k]);
-  });
+  SearchWatch watch(stop, state.options.progress);
+  watch.checkStop();
+  std::vector<Match> list;
+  if (!text.empty()) list = listChunks(state, text, schedule, watch);
+  watch.finish(text.size());
   return list;
 }
 

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
-#include <stop_token>
 #include <string_view>
 #include <vector>
 
 #include "engines/Engine.h"
 #include "search/MatcherState.h"
+#include "search/SearchStop.h"
 
 namespace gleaner::detail {
 
@@ -28,22 +28,11 @@ struct Resume {
   std::size_t after = 0;
 };
 
-// The stops a search watches: its Matcher's, for every search of it, and
-// its own, for this search alone.
-struct SearchStop {
-  std::stop_token matcher;
-  std::stop_token search;
-  bool requested() const noexcept { return matcher.stop_requested() || search.stop_requested(); }
-};
-
-[[noreturn]] void throwTooManyMatches();
-[[noreturn]] void throwStopped();
-
 // Runs the starts from `from` up to `end` into `out` until it holds `cap`
-// batches or `cancel` is set. Returns true when the range is done; otherwise
-// `from` says where to go on. Throws "search stopped" when `stop` is requested.
+// batches. Returns true when the range is done; otherwise `from` says where
+// to go on. Throws what `watch` throws.
 bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::vector<Batch>& out,
-             std::size_t cap, const SearchStop& stop, const std::atomic<bool>* cancel = nullptr);
+             std::size_t cap, WorkWatch& watch);
 
 // Runs job(k) for every k below `count` on up to `threads` threads, the
 // calling one among them, which alone calls `afterOwnJob` after each of its

@@ -1,0 +1,18 @@
+// forEach: on one thread, the engine's batches go straight to the visitor,
+// so that a start runs once however many matches it has; on several, they
+// come from the cursor's pool.
+#pragma once
+
+#include <memory>
+#include <stop_token>
+#include <string_view>
+
+#include "gleaner/Matcher.h"
+#include "search/MatcherState.h"
+
+namespace gleaner::detail {
+
+void visitMatches(const std::shared_ptr<const MatcherState>& state, std::string_view text,
+                  const Schedule& schedule, std::stop_token stop, BatchVisit visit, void* context);
+
+}  // namespace gleaner::detail
