@@ -252,8 +252,10 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   if (k == 0) return end;
   const Level& level = levels[k];
   std::size_t last = level.hi;
-  if (k < steps_.size()) last = std::min(last, live_[k].nextClear(at) - 1);
-  GLEANER_WORK(1 + (last - at) / 64);
+  // Never past the run: the live bits of a fixed step may go on to the end
+  // of the text.
+  if (k < steps_.size()) last = live_[k].nextClear(at, last + 1) - 1;
+  GLEANER_WORK(1);
   return end + (last - at);
 }
 

@@ -104,6 +104,9 @@ void SpanEngine::buildFilter() {
 
 // The working state of one run: two span lists reused for every start.
 class SpanEngine::Run {
+  // Fixed steps of up to this many bytes test them one by one.
+  static constexpr std::int64_t kDirectTest = 16;
+
  public:
   Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch)
       : program_(program),
@@ -111,7 +114,11 @@ class SpanEngine::Run {
         length_(static_cast<std::int64_t>(text.size())),
         receiver_(receiver),
         reach_(scratch.reach),
-        next_(scratch.next) {}
+        next_(scratch.next),
+        known_(scratch.known) {
+    // Positions within this text only.
+    known_.assign(program.steps_.size(), Known{});
+  }
 
   bool all(StartRange starts) {
     const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.plan_->minLength, 1);
@@ -176,19 +183,45 @@ class SpanEngine::Run {
     }
   }
 
+  // Whether the `step.count` bytes from p all pass the fixed step `index`,
+  // which every start before this one reached at a lower p. A few bytes are
+  // tested directly; for more, the stretch known to pass (or the failing
+  // byte known to end it) is kept from the starts before and extended by at
+  // least a step's length, so each byte is scanned once per step whatever
+  // the count.
+  bool allPass(std::size_t index, const Step& step, std::int64_t p) {
+    const std::int64_t end = p + step.count;
+    if (step.count <= kDirectTest) {
+      GLEANER_WORK(step.count);
+      const ScanSet& passes = program_.tables_[step.passes];
+      for (std::int64_t i = p; i < end; ++i)
+        if (!passes.member[text_[i]]) return false;
+      return true;
+    }
+    Known& known = known_[index];
+    if (p < known.from || p > known.to) known = {p, p, false};
+    if (end <= known.to) return true;
+    if (known.failing) return false;  // the byte at known.to fails, and lies before end
+    const std::int64_t scanEnd = std::min(length_, std::max(end, known.to + step.count));
+    known.to = static_cast<std::int64_t>(find(program_.tables_[step.stops], text_,
+                                              static_cast<std::size_t>(known.to),
+                                              static_cast<std::size_t>(scanEnd)));
+    known.failing = known.to < scanEnd;
+    return end <= known.to;
+  }
+
   bool at(std::int64_t start) {
     GLEANER_WORK(program_.steps_.size());
     reach_.clear();
     reach_.push_back({start, start});
     const ScanSet* tables = program_.tables_.data();
-    for (const Step& step : program_.steps_) {
+    for (std::size_t index = 0; index < program_.steps_.size(); ++index) {
+      const Step& step = program_.steps_[index];
       if (step.count > 0 && reach_.size() == 1 && reach_[0].lo == reach_[0].hi) {
         // One position and a fixed step, as in a literal: test its bytes.
         const std::int64_t p = reach_[0].lo;
         if (p + step.count > length_ - step.minAfter) return true;
-        const ScanSet& passes = tables[step.passes];
-        for (std::int64_t i = p; i < p + step.count; ++i)
-          if (!passes.member[text_[i]]) return true;
+        if (!step.takesAll && !allPass(index, step, p)) return true;
         reach_[0] = {p + step.count, p + step.count};
         continue;
       }
@@ -217,6 +250,7 @@ class SpanEngine::Run {
   MatchReceiver& receiver_;
   std::vector<Span>& reach_;
   std::vector<Span>& next_;
+  std::vector<Known>& known_;
 };
 
 namespace {
