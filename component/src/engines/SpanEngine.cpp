@@ -3,17 +3,25 @@
 // bytes pass, a variable item widens each span to the end of its run. Every
 // byte is looked at once per span and item, so the work is polynomial; the
 // final spans are the match lengths, ascending and distinct by construction.
-// Starts are skipped by a vector scan over the bytes that a match must begin
-// with, and stop where the minimal length no longer fits.
+// Starts are skipped by a vector scan over the bytes that every match shows
+// at a few fixed offsets, and stop where the minimal length no longer fits.
+// While a start has one position or one run, its steps test single bytes
+// instead of lists of spans.
 #include "engines/SpanEngine.h"
 
 #include "engines/WorkCounter.h"
+#include "plan/LiteralSearch.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace gleaner::detail {
 namespace {
+
+// How far into a match the start filter looks for bytes that every match
+// shows at a fixed offset: a rare byte far in (the end of a long fixed run)
+// decides as well as one at the start.
+constexpr std::int64_t kFilterDepth = 256;
 
 // First index in [from, to) whose byte is in `set`, or `to`: a few bytes
 // directly, the rest by the vector scan.
@@ -49,6 +57,10 @@ SpanEngine::SpanEngine(std::shared_ptr<const SearchPlan> plan) : Engine(std::mov
     step.count = planned.count;
     step.minAfter = planned.minAfter;
     step.takesAll = planned.accepted == TCharSet::full();
+    if (!steps_.empty() && steps_.back().count == 0) {
+      const TCharSet& before = plan_->steps[steps_.size() - 1].accepted;
+      step.disjointBefore = (before.complement() | planned.accepted.complement()) == TCharSet::full();
+    }
     step.stops = tables_.intern(planned.accepted.complement());
     step.passes = tables_.intern(planned.accepted);
     steps_.push_back(step);
@@ -60,7 +72,7 @@ void SpanEngine::buildFilter() {
   if (plan_->neverMatches || steps_.empty() || plan_->minLength == 0) return;
   // Which bytes can stand at offset t of a match, for the first few offsets
   // that every match has: follow the places of the pattern byte by byte.
-  const std::int64_t depth = std::min<std::int64_t>(plan_->minLength, 8);
+  const std::int64_t depth = std::min<std::int64_t>(plan_->minLength, kFilterDepth);
   const std::size_t end = steps_.size();
   std::vector<Place> places{{0, 0}};
   std::vector<std::pair<TCharSet, std::size_t>> tests;
@@ -92,9 +104,15 @@ void SpanEngine::buildFilter() {
     if (!(here == TCharSet::full())) tests.emplace_back(here, static_cast<std::size_t>(t));
   }
   // The rarest sets first: they decide most starts alone.
-  std::stable_sort(tests.begin(), tests.end(), [](const auto& a, const auto& b) {
-    return a.first.size() < b.first.size();
-  });
+  std::vector<double> commonness;
+  for (const auto& test : tests) commonness.push_back(commonnessOf(test.first));
+  std::vector<std::size_t> order(tests.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return commonness[a] < commonness[b]; });
+  std::vector<std::pair<TCharSet, std::size_t>> sorted;
+  for (std::size_t i : order) sorted.push_back(tests[i]);
+  tests.swap(sorted);
   if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
   std::vector<std::uint32_t> tableOf;
   for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
@@ -215,16 +233,35 @@ class SpanEngine::Run {
     reach_.clear();
     reach_.push_back({start, start});
     const ScanSet* tables = program_.tables_.data();
+    // reach_ is one span [lo, hi] whose bytes before hi all passed the
+    // variable step just taken.
+    bool oneRun = false;
     for (std::size_t index = 0; index < program_.steps_.size(); ++index) {
       const Step& step = program_.steps_[index];
-      if (step.count > 0 && reach_.size() == 1 && reach_[0].lo == reach_[0].hi) {
+      const bool onePosition = reach_.size() == 1 && reach_[0].lo == reach_[0].hi;
+      if (step.count > 0 && (onePosition || (oneRun && step.disjointBefore))) {
         // One position and a fixed step, as in a literal: test its bytes.
-        const std::int64_t p = reach_[0].lo;
+        // After one run of a variable step whose bytes this step never
+        // takes, only the run's end can begin it.
+        const std::int64_t p = reach_[0].hi;
         if (p + step.count > length_ - step.minAfter) return true;
         if (!step.takesAll && !allPass(index, step, p)) return true;
+        reach_.resize(1);
         reach_[0] = {p + step.count, p + step.count};
+        oneRun = false;
         continue;
       }
+      if (step.count == 0 && onePosition && !step.takesAll) {
+        // The run of passing bytes from the one position.
+        const std::int64_t p = reach_[0].lo;
+        const std::int64_t limit = length_ - step.minAfter;
+        if (p > limit) return true;
+        reach_[0].hi = static_cast<std::int64_t>(find(tables[step.stops], text_, static_cast<std::size_t>(p),
+                                                      static_cast<std::size_t>(limit)));
+        oneRun = true;
+        continue;
+      }
+      oneRun = false;
       next_.clear();
       if (step.count > 0)
         fixed(step, tables[step.passes], tables[step.stops]);

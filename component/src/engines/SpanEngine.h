@@ -54,6 +54,7 @@ class SpanEngine final : public Engine {
     std::uint32_t stops;    // index into tables_: the bytes that fail this step
     std::uint32_t passes;   // index into tables_: the bytes that pass it
     bool takesAll;          // no byte fails it
+    bool disjointBefore = false;  // a fixed step that takes no byte the variable step before it takes
   };
   class Run;
 
