@@ -4,7 +4,8 @@
 // that hold every near miss (each byte of the literal changed in turn),
 // copies in capitals, overlapping copies and a copy cut off by the end of
 // the text. Checked on the literal search itself, through the engines and
-// through the public Matcher, in exact and folded case modes.
+// through the public Matcher, in exact and folded case modes. The tests run
+// with a timeout: a failure table that points at itself loops for ever.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -100,7 +101,7 @@ std::string show(const std::vector<std::size_t>& offsets) {
   return out;
 }
 
-TEST(LiteralSearchTest, OccurrencesAreExactlyTheNaiveOnes) {
+TEST(LiteralSearchTest, OccurrencesAreTheNaiveOnesInLinearTime) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(describe(c));
     const auto plan = detail::planPattern(c.needle, c.mode);
@@ -134,7 +135,7 @@ TEST(LiteralSearchTest, OccurrencesAreExactlyTheNaiveOnes) {
   }
 }
 
-TEST(LiteralSearchTest, EnginesAndMatcherFindEveryOccurrence) {
+TEST(LiteralSearchTest, EnginesAndMatcherFindEveryOccurrenceInLinearTime) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(describe(c));
     const auto plan = detail::planPattern(c.needle, c.mode);
