@@ -14,7 +14,9 @@
 // over and answers from its live bits, and asks the step before it at most
 // once when that run holds no live position at or after x. Every position
 // handed on is live, so no question goes unanswered, and consecutive ends are
-// handed to the receiver as one run of lengths.
+// handed to the receiver as one run of lengths. Where one variable step has
+// only fixed steps and literals before it, a start has one run of it, and
+// its ends are read off that run's live positions directly.
 #include "engines/LivePositions.h"
 
 #include <algorithm>

@@ -149,9 +149,13 @@ class SpanEngine::Run {
         if (program_.filter_.passes(text_, start) && !at(static_cast<std::int64_t>(start))) return false;
       return true;
     }
-    for (std::size_t start = program_.filter_.next(text_, starts.begin, end); start < end;
-         start = program_.filter_.next(text_, start + 1, end))
+    for (std::size_t from = starts.begin; from < end;) {
+      const std::size_t start = program_.filter_.next(text_, from, end);
+      GLEANER_WORK(1 + (start - from) / 32);
+      if (start >= end) break;
       if (!at(static_cast<std::int64_t>(start))) return false;
+      from = start + 1;
+    }
     return true;
   }
 
