@@ -232,38 +232,62 @@ class SpanEngine::Run {
     return end <= known.to;
   }
 
+  enum class Quick { taken, dead, no };
+  // A step taken without lists while the reachable positions are one span
+  // [lo, hi]: one position (lo == hi), or one run whose bytes before hi all
+  // passed the variable step just taken (oneRun).
+  Quick quick(std::size_t index, const Step& step, std::int64_t& lo, std::int64_t& hi, bool& oneRun) {
+    if (step.count > 0 && (lo == hi || (oneRun && step.disjointBefore))) {
+      // One position and a fixed step, as in a literal: test its bytes.
+      // After one run of a variable step whose bytes this step never takes,
+      // only the run's end can begin it.
+      if (hi + step.count > length_ - step.minAfter) return Quick::dead;
+      if (!step.takesAll && !allPass(index, step, hi)) return Quick::dead;
+      lo = hi = hi + step.count;
+      oneRun = false;
+      return Quick::taken;
+    }
+    if (step.count == 0 && lo == hi && !step.takesAll) {
+      // The run of passing bytes from the one position.
+      const std::int64_t limit = length_ - step.minAfter;
+      if (lo > limit) return Quick::dead;
+      hi = static_cast<std::int64_t>(find(program_.tables_[step.stops], text_, static_cast<std::size_t>(lo),
+                                          static_cast<std::size_t>(limit)));
+      oneRun = true;
+      return Quick::taken;
+    }
+    return Quick::no;
+  }
+
   bool at(std::int64_t start) {
-    GLEANER_WORK(program_.steps_.size());
-    reach_.clear();
-    reach_.push_back({start, start});
-    const ScanSet* tables = program_.tables_.data();
-    // reach_ is one span [lo, hi] whose bytes before hi all passed the
-    // variable step just taken.
+    const std::vector<Step>& steps = program_.steps_;
+    GLEANER_WORK(steps.size());
+    const auto offset = static_cast<std::size_t>(start);
+    const auto report = [&](std::int64_t from, std::int64_t to) {
+      from = std::max(from, start + 1);
+      return from > to || receiver_.onMatches(offset, static_cast<std::size_t>(from - start),
+                                               static_cast<std::size_t>(to - start));
+    };
+    // The first steps with the one span in locals, out of the lists: a
+    // start that fails early costs a few byte tests.
+    std::int64_t lo = start, hi = start;
     bool oneRun = false;
-    for (std::size_t index = 0; index < program_.steps_.size(); ++index) {
-      const Step& step = program_.steps_[index];
-      const bool onePosition = reach_.size() == 1 && reach_[0].lo == reach_[0].hi;
-      if (step.count > 0 && (onePosition || (oneRun && step.disjointBefore))) {
-        // One position and a fixed step, as in a literal: test its bytes.
-        // After one run of a variable step whose bytes this step never
-        // takes, only the run's end can begin it.
-        const std::int64_t p = reach_[0].hi;
-        if (p + step.count > length_ - step.minAfter) return true;
-        if (!step.takesAll && !allPass(index, step, p)) return true;
-        reach_.resize(1);
-        reach_[0] = {p + step.count, p + step.count};
-        oneRun = false;
-        continue;
-      }
-      if (step.count == 0 && onePosition && !step.takesAll) {
-        // The run of passing bytes from the one position.
-        const std::int64_t p = reach_[0].lo;
-        const std::int64_t limit = length_ - step.minAfter;
-        if (p > limit) return true;
-        reach_[0].hi = static_cast<std::int64_t>(find(tables[step.stops], text_, static_cast<std::size_t>(p),
-                                                      static_cast<std::size_t>(limit)));
-        oneRun = true;
-        continue;
+    std::size_t index = 0;
+    for (; index < steps.size(); ++index) {
+      const Quick taken = quick(index, steps[index], lo, hi, oneRun);
+      if (taken == Quick::dead) return true;
+      if (taken == Quick::no) break;
+    }
+    if (index == steps.size()) return report(lo, hi);
+    const ScanSet* tables = program_.tables_.data();
+    reach_.clear();
+    reach_.push_back({lo, hi});
+    for (; index < steps.size(); ++index) {
+      const Step& step = steps[index];
+      if (reach_.size() == 1) {
+        const Quick taken = quick(index, step, reach_[0].lo, reach_[0].hi, oneRun);
+        if (taken == Quick::dead) return true;
+        if (taken == Quick::taken) continue;
       }
       oneRun = false;
       next_.clear();
@@ -274,14 +298,8 @@ class SpanEngine::Run {
       reach_.swap(next_);
       if (reach_.empty()) return true;
     }
-    const auto offset = static_cast<std::size_t>(start);
-    for (const Span& span : reach_) {
-      const std::int64_t lo = std::max(span.lo, start + 1);
-      if (lo > span.hi) continue;
-      if (!receiver_.onMatches(offset, static_cast<std::size_t>(lo - start),
-                               static_cast<std::size_t>(span.hi - start)))
-        return false;
-    }
+    for (const Span& span : reach_)
+      if (!report(span.lo, span.hi)) return false;
     return true;
   }
 
