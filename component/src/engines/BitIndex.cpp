@@ -80,13 +80,20 @@ std::size_t BitIndex::previousSet(std::size_t p) const noexcept {
   return kNone;
 }
 
-std::size_t BitIndex::nextClear(std::size_t p) const noexcept {
-  if (p >= bits_) return bits_;
+std::size_t BitIndex::nextClear(std::size_t p, std::size_t limit) const noexcept {
+  if (limit > bits_) limit = bits_;
+  if (p >= limit) return limit;
   std::size_t w = p >> 6;
+  const std::size_t lastWord = (limit - 1) >> 6;
   std::uint64_t bits = ~words_[w] & (~std::uint64_t{0} << (p & 63));
-  while (!bits) bits = ~words_[++w];
+  GLEANER_WORK(1);
+  while (!bits && w < lastWord) {
+    bits = ~words_[++w];
+    GLEANER_WORK(1);
+  }
+  if (!bits) return limit;
   const std::size_t found = (w << 6) + static_cast<std::size_t>(std::countr_zero(bits));
-  return found < bits_ ? found : bits_;
+  return found < limit ? found : limit;
 }
 
 bool BitIndex::any() const noexcept {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "engines/WorkCounter.h"
+
 namespace gleaner::detail {
 
 class BitIndex {
@@ -37,6 +39,7 @@ class BitIndex {
     std::size_t w = p >> 6;
     std::uint64_t bits = words_[w] & (~std::uint64_t{0} << (p & 63));
     for (std::size_t left = 4;; --left) {
+      GLEANER_WORK(1);
       if (bits) {
         const std::size_t found = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
         return found < bits_ ? found : kNone;
@@ -48,9 +51,11 @@ class BitIndex {
   }
   // The last set position < p, or kNone.
   std::size_t previousSet(std::size_t p) const noexcept;
-  // The first clear position >= p, or size(); reads the bits only, so it
-  // costs a word per 64 set bits passed.
-  std::size_t nextClear(std::size_t p) const noexcept;
+  // The first clear position in [p, limit), or limit (at most size()); reads
+  // the bits only, so it costs a word per 64 set bits passed, and never
+  // looks past the word that holds `limit`.
+  std::size_t nextClear(std::size_t p, std::size_t limit) const noexcept;
+  std::size_t nextClear(std::size_t p) const noexcept { return nextClear(p, bits_); }
 
   // Calls visit(first, last) for each run of consecutive set positions within
   // [from, to], in order (a run that goes on past `to` is cut there); stops
@@ -60,6 +65,7 @@ class BitIndex {
     if (to >= bits_) to = bits_ - 1;
     std::size_t p = from;
     while (p <= to) {
+      GLEANER_WORK(1);
       std::size_t w = p >> 6;
       std::uint64_t bits = words_[w] & (~std::uint64_t{0} << (p & 63));
       if (!bits) {
@@ -80,7 +86,7 @@ class BitIndex {
         std::size_t last = first + run - 1;
         if (t + run == 64 && w < lastWord && (words_[w + 1] & 1)) {
           // The run goes on in the next word.
-          last = std::min(to, nextClear(first) - 1);
+          last = nextClear(first, to + 1) - 1;
           if (!visit(first, last)) return false;
           p = last + 1;
           break;

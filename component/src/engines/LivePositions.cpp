@@ -14,7 +14,9 @@
 // over and answers from its live bits, and asks the step before it at most
 // once when that run holds no live position at or after x. Every position
 // handed on is live, so no question goes unanswered, and consecutive ends are
-// handed to the receiver as one run of lengths.
+// handed to the receiver as one run of lengths. Where one variable step has
+// only fixed steps and literals before it, a start has one run of it, and
+// its ends are read off that run's live positions directly.
 #include "engines/LivePositions.h"
 
 #include <algorithm>
@@ -252,8 +254,10 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   if (k == 0) return end;
   const Level& level = levels[k];
   std::size_t last = level.hi;
-  if (k < steps_.size()) last = std::min(last, live_[k].nextClear(at) - 1);
-  GLEANER_WORK(1 + (last - at) / 64);
+  // Never past the run: the live bits of a fixed step may go on to the end
+  // of the text.
+  if (k < steps_.size()) last = live_[k].nextClear(at, last + 1) - 1;
+  GLEANER_WORK(1);
   return end + (last - at);
 }
 
@@ -269,6 +273,15 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   while (near > 0 && steps_[near - 1].kind != LinearEngine::Kind::variable)
     shift += static_cast<std::size_t>(steps_[--near].count);
   const BitIndex* nearLive = near > 0 && near < steps_.size() ? &live_[near] : nullptr;
+  // One variable step with fixed steps and literals alone before it: a
+  // start's only run is the one from start + prefix, and its ends are read
+  // off that run without pulling.
+  bool oneRun = near > 0;
+  std::size_t prefix = 0;
+  for (std::size_t k = 0; oneRun && k + 1 < near; ++k) {
+    oneRun = steps_[k].kind != LinearEngine::Kind::variable;
+    prefix += static_cast<std::size_t>(steps_[k].count);
+  }
   const std::uint64_t* first = live_[0].words();
   for (std::size_t w = starts.begin / 64; w * 64 < end; ++w) {
     std::uint64_t bits = first[w];
@@ -278,6 +291,24 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
       const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       bits &= bits - 1;
       if (start >= end) return true;
+      if (oneRun) {
+        // Every position of the run, from + shift past the start, ends a
+        // match where the steps after it can complete (all of them where
+        // there are none).
+        const std::size_t from = start + prefix;
+        const std::size_t to = runEnd(near - 1, from);
+        if (!nearLive) {
+          const std::size_t lo = std::max(from, start + 1);
+          if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
+          continue;
+        }
+        const bool more = nearLive->forEachRun(from, to, [&](std::size_t q, std::size_t r) {
+          GLEANER_WORK(1);
+          return receiver.onMatches(start, q + shift - start, r + shift - start);
+        });
+        if (!more) return false;
+        continue;
+      }
       GLEANER_WORK(levels.size());
       for (Level& level : levels) level = Level{};
       for (std::size_t from = start + 1; from <= length_;) {

@@ -3,17 +3,25 @@
 // bytes pass, a variable item widens each span to the end of its run. Every
 // byte is looked at once per span and item, so the work is polynomial; the
 // final spans are the match lengths, ascending and distinct by construction.
-// Starts are skipped by a vector scan over the bytes that a match must begin
-// with, and stop where the minimal length no longer fits.
+// Starts are skipped by a vector scan over the bytes that every match shows
+// at a few fixed offsets, and stop where the minimal length no longer fits.
+// While a start has one position or one run, its steps test single bytes
+// instead of lists of spans.
 #include "engines/SpanEngine.h"
 
 #include "engines/WorkCounter.h"
+#include "plan/LiteralSearch.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace gleaner::detail {
 namespace {
+
+// How far into a match the start filter looks for bytes that every match
+// shows at a fixed offset: a rare byte far in (the end of a long fixed run)
+// decides as well as one at the start.
+constexpr std::int64_t kFilterDepth = 256;
 
 // First index in [from, to) whose byte is in `set`, or `to`: a few bytes
 // directly, the rest by the vector scan.
@@ -49,6 +57,10 @@ SpanEngine::SpanEngine(std::shared_ptr<const SearchPlan> plan) : Engine(std::mov
     step.count = planned.count;
     step.minAfter = planned.minAfter;
     step.takesAll = planned.accepted == TCharSet::full();
+    if (!steps_.empty() && steps_.back().count == 0) {
+      const TCharSet& before = plan_->steps[steps_.size() - 1].accepted;
+      step.disjointBefore = (before.complement() | planned.accepted.complement()) == TCharSet::full();
+    }
     step.stops = tables_.intern(planned.accepted.complement());
     step.passes = tables_.intern(planned.accepted);
     steps_.push_back(step);
@@ -60,7 +72,7 @@ void SpanEngine::buildFilter() {
   if (plan_->neverMatches || steps_.empty() || plan_->minLength == 0) return;
   // Which bytes can stand at offset t of a match, for the first few offsets
   // that every match has: follow the places of the pattern byte by byte.
-  const std::int64_t depth = std::min<std::int64_t>(plan_->minLength, 8);
+  const std::int64_t depth = std::min<std::int64_t>(plan_->minLength, kFilterDepth);
   const std::size_t end = steps_.size();
   std::vector<Place> places{{0, 0}};
   std::vector<std::pair<TCharSet, std::size_t>> tests;
@@ -92,9 +104,15 @@ void SpanEngine::buildFilter() {
     if (!(here == TCharSet::full())) tests.emplace_back(here, static_cast<std::size_t>(t));
   }
   // The rarest sets first: they decide most starts alone.
-  std::stable_sort(tests.begin(), tests.end(), [](const auto& a, const auto& b) {
-    return a.first.size() < b.first.size();
-  });
+  std::vector<double> commonness;
+  for (const auto& test : tests) commonness.push_back(commonnessOf(test.first));
+  std::vector<std::size_t> order(tests.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return commonness[a] < commonness[b]; });
+  std::vector<std::pair<TCharSet, std::size_t>> sorted;
+  for (std::size_t i : order) sorted.push_back(tests[i]);
+  tests.swap(sorted);
   if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
   std::vector<std::uint32_t> tableOf;
   for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
@@ -104,6 +122,9 @@ void SpanEngine::buildFilter() {
 
 // The working state of one run: two span lists reused for every start.
 class SpanEngine::Run {
+  // Fixed steps of up to this many bytes test them one by one.
+  static constexpr std::int64_t kDirectTest = 16;
+
  public:
   Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch)
       : program_(program),
@@ -111,7 +132,11 @@ class SpanEngine::Run {
         length_(static_cast<std::int64_t>(text.size())),
         receiver_(receiver),
         reach_(scratch.reach),
-        next_(scratch.next) {}
+        next_(scratch.next),
+        known_(scratch.known) {
+    // Positions within this text only.
+    known_.assign(program.steps_.size(), Known{});
+  }
 
   bool all(StartRange starts) {
     const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.plan_->minLength, 1);
@@ -124,9 +149,13 @@ class SpanEngine::Run {
         if (program_.filter_.passes(text_, start) && !at(static_cast<std::int64_t>(start))) return false;
       return true;
     }
-    for (std::size_t start = program_.filter_.next(text_, starts.begin, end); start < end;
-         start = program_.filter_.next(text_, start + 1, end))
+    for (std::size_t from = starts.begin; from < end;) {
+      const std::size_t start = program_.filter_.next(text_, from, end);
+      GLEANER_WORK(1 + (start - from) / 32);
+      if (start >= end) break;
       if (!at(static_cast<std::int64_t>(start))) return false;
+      from = start + 1;
+    }
     return true;
   }
 
@@ -176,22 +205,91 @@ class SpanEngine::Run {
     }
   }
 
+  // Whether the `step.count` bytes from p all pass the fixed step `index`,
+  // which every start before this one reached at a lower p. A few bytes are
+  // tested directly; for more, the stretch known to pass (or the failing
+  // byte known to end it) is kept from the starts before and extended by at
+  // least a step's length, so each byte is scanned once per step whatever
+  // the count.
+  bool allPass(std::size_t index, const Step& step, std::int64_t p) {
+    const std::int64_t end = p + step.count;
+    if (step.count <= kDirectTest) {
+      GLEANER_WORK(step.count);
+      const ScanSet& passes = program_.tables_[step.passes];
+      for (std::int64_t i = p; i < end; ++i)
+        if (!passes.member[text_[i]]) return false;
+      return true;
+    }
+    Known& known = known_[index];
+    if (p < known.from || p > known.to) known = {p, p, false};
+    if (end <= known.to) return true;
+    if (known.failing) return false;  // the byte at known.to fails, and lies before end
+    const std::int64_t scanEnd = std::min(length_, std::max(end, known.to + step.count));
+    known.to = static_cast<std::int64_t>(find(program_.tables_[step.stops], text_,
+                                              static_cast<std::size_t>(known.to),
+                                              static_cast<std::size_t>(scanEnd)));
+    known.failing = known.to < scanEnd;
+    return end <= known.to;
+  }
+
+  enum class Quick { taken, dead, no };
+  // A step taken without lists while the reachable positions are one span
+  // [lo, hi]: one position (lo == hi), or one run whose bytes before hi all
+  // passed the variable step just taken (oneRun).
+  Quick quick(std::size_t index, const Step& step, std::int64_t& lo, std::int64_t& hi, bool& oneRun) {
+    if (step.count > 0 && (lo == hi || (oneRun && step.disjointBefore))) {
+      // One position and a fixed step, as in a literal: test its bytes.
+      // After one run of a variable step whose bytes this step never takes,
+      // only the run's end can begin it.
+      if (hi + step.count > length_ - step.minAfter) return Quick::dead;
+      if (!step.takesAll && !allPass(index, step, hi)) return Quick::dead;
+      lo = hi = hi + step.count;
+      oneRun = false;
+      return Quick::taken;
+    }
+    if (step.count == 0 && lo == hi && !step.takesAll) {
+      // The run of passing bytes from the one position.
+      const std::int64_t limit = length_ - step.minAfter;
+      if (lo > limit) return Quick::dead;
+      hi = static_cast<std::int64_t>(find(program_.tables_[step.stops], text_, static_cast<std::size_t>(lo),
+                                          static_cast<std::size_t>(limit)));
+      oneRun = true;
+      return Quick::taken;
+    }
+    return Quick::no;
+  }
+
   bool at(std::int64_t start) {
-    GLEANER_WORK(program_.steps_.size());
-    reach_.clear();
-    reach_.push_back({start, start});
+    const std::vector<Step>& steps = program_.steps_;
+    GLEANER_WORK(steps.size());
+    const auto offset = static_cast<std::size_t>(start);
+    const auto report = [&](std::int64_t from, std::int64_t to) {
+      from = std::max(from, start + 1);
+      return from > to || receiver_.onMatches(offset, static_cast<std::size_t>(from - start),
+                                               static_cast<std::size_t>(to - start));
+    };
+    // The first steps with the one span in locals, out of the lists: a
+    // start that fails early costs a few byte tests.
+    std::int64_t lo = start, hi = start;
+    bool oneRun = false;
+    std::size_t index = 0;
+    for (; index < steps.size(); ++index) {
+      const Quick taken = quick(index, steps[index], lo, hi, oneRun);
+      if (taken == Quick::dead) return true;
+      if (taken == Quick::no) break;
+    }
+    if (index == steps.size()) return report(lo, hi);
     const ScanSet* tables = program_.tables_.data();
-    for (const Step& step : program_.steps_) {
-      if (step.count > 0 && reach_.size() == 1 && reach_[0].lo == reach_[0].hi) {
-        // One position and a fixed step, as in a literal: test its bytes.
-        const std::int64_t p = reach_[0].lo;
-        if (p + step.count > length_ - step.minAfter) return true;
-        const ScanSet& passes = tables[step.passes];
-        for (std::int64_t i = p; i < p + step.count; ++i)
-          if (!passes.member[text_[i]]) return true;
-        reach_[0] = {p + step.count, p + step.count};
-        continue;
+    reach_.clear();
+    reach_.push_back({lo, hi});
+    for (; index < steps.size(); ++index) {
+      const Step& step = steps[index];
+      if (reach_.size() == 1) {
+        const Quick taken = quick(index, step, reach_[0].lo, reach_[0].hi, oneRun);
+        if (taken == Quick::dead) return true;
+        if (taken == Quick::taken) continue;
       }
+      oneRun = false;
       next_.clear();
       if (step.count > 0)
         fixed(step, tables[step.passes], tables[step.stops]);
@@ -200,14 +298,8 @@ class SpanEngine::Run {
       reach_.swap(next_);
       if (reach_.empty()) return true;
     }
-    const auto offset = static_cast<std::size_t>(start);
-    for (const Span& span : reach_) {
-      const std::int64_t lo = std::max(span.lo, start + 1);
-      if (lo > span.hi) continue;
-      if (!receiver_.onMatches(offset, static_cast<std::size_t>(lo - start),
-                               static_cast<std::size_t>(span.hi - start)))
-        return false;
-    }
+    for (const Span& span : reach_)
+      if (!report(span.lo, span.hi)) return false;
     return true;
   }
 
@@ -217,6 +309,7 @@ class SpanEngine::Run {
   MatchReceiver& receiver_;
   std::vector<Span>& reach_;
   std::vector<Span>& next_;
+  std::vector<Known>& known_;
 };
 
 namespace {

@@ -28,9 +28,15 @@ class SpanEngine final : public Engine {
     std::int64_t lo;
     std::int64_t hi;
   };
+  // Bytes [from, to) pass a fixed step; when `failing`, the byte at `to` fails it.
+  struct Known {
+    std::int64_t from = 0, to = 0;
+    bool failing = false;
+  };
   // The working lists of a search, reusable by the next.
   struct Scratch {
     std::vector<Span> reach, next;
+    std::vector<Known> known;  // per step
   };
 
   // Every match in `text` whose start lies in `starts`; false when the
@@ -48,6 +54,7 @@ class SpanEngine final : public Engine {
     std::uint32_t stops;    // index into tables_: the bytes that fail this step
     std::uint32_t passes;   // index into tables_: the bytes that pass it
     bool takesAll;          // no byte fails it
+    bool disjointBefore = false;  // a fixed step that takes no byte the variable step before it takes
   };
   class Run;
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <numeric>
 
+#include "engines/WorkCounter.h"
+
 namespace gleaner::detail {
 namespace {
 
@@ -120,11 +122,14 @@ std::size_t Literal::nextCandidate(const std::uint8_t* text, std::size_t length,
   if (span > length) return length;
   const std::size_t starts = length - span + 1;
   for (std::size_t at = filter_.next(text, from, starts); at < starts; at = filter_.next(text, at + 1, starts)) {
+    GLEANER_WORK(1 + (at - from) / 32);
+    from = at + 1;
     bool all = true;
     for (std::size_t t = 0; t < testSets_.size() && all; ++t)
       if (testOffsets_[t] < span) all = testSets_[t]->member[text[at + testOffsets_[t]]] != 0;
     if (all) return at;
   }
+  GLEANER_WORK(1 + (starts - std::min(from, starts)) / 32);
   return length;
 }
 

@@ -28,6 +28,9 @@ ScanSet::ScanSet(const TCharSet& set) noexcept {
     half[b & 15] = static_cast<std::uint8_t>(half[b & 15] | bit);
   }
   if (size != 1) single = -1;
+  std::memcpy(low + 16, low, 16);
+  std::memcpy(high + 16, high, 16);
+  lowOnly = size > 0 && std::all_of(high, high + 16, [](std::uint8_t row) { return row == 0; });
   for (int c = 'a'; c <= 'z' && size == 2; ++c)
     if (member[c] && member[c - 32]) caseless = c;
 }
@@ -48,22 +51,18 @@ std::size_t findFirstInScalar(const ScanSet& set, const std::uint8_t* text, std:
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
-// The nibble tables of one set, loaded into both lanes.
+// The nibble tables of one set, in both lanes.
 struct VectorSet {
   __m256i low, high;
   int single;
   int caseless;
-  bool lowOnly;  // no member above 127: one table answers for all
+  bool lowOnly;
 };
 
-__attribute__((target("avx2"))) VectorSet load(const ScanSet& set) noexcept {
-  return {_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.low))),
-          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.high))),
-          set.single, set.caseless, set.size > 0 && set.high[0] == 0 && [&set] {
-            for (std::uint8_t row : set.high)
-              if (row) return false;
-            return true;
-          }()};
+__attribute__((target("avx2"))) inline VectorSet load(const ScanSet& set) noexcept {
+  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(set.low)),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(set.high)), set.single, set.caseless,
+          set.lowOnly};
 }
 
 // Bit i of the result: byte i of the 32 at `p` is in the set.

@@ -19,10 +19,12 @@ struct ScanSet {
 
   std::uint8_t member[256];
   // Bit k of low[j]: byte 16k + j is in the set (k < 8); high[j] likewise
-  // for byte 128 + 16k + j. Indexed by a byte's low nibble.
-  alignas(16) std::uint8_t low[16];
-  alignas(16) std::uint8_t high[16];
+  // for byte 128 + 16k + j. Indexed by a byte's low nibble; each table is
+  // written twice, so that a vector of 32 bytes loads it as it is.
+  alignas(32) std::uint8_t low[32];
+  alignas(32) std::uint8_t high[32];
   int size = 0;
+  bool lowOnly = false;  // no member above 127: the low table answers for every byte
   int single = -1;  // the one member when size == 1
   // The small letter when the set is a letter in both cases and nothing
   // else, so that (b | 0x20) == caseless tests it.

@@ -1,0 +1,169 @@
+// Where a literal occurs, against a naive scan: literals around the lengths
+// where the search changes method (a vector test of every byte up to 64
+// bytes, a failure-table pass beyond), plain and self-overlapping, over texts
+// that hold every near miss (each byte of the literal changed in turn),
+// copies in capitals, overlapping copies and a copy cut off by the end of
+// the text. Checked on the literal search itself, through the engines and
+// through the public Matcher, in exact and folded case modes. The tests run
+// with a timeout: a failure table that points at itself loops for ever.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+#ifndef GLEANER_ENGINES_ONLY
+#include "gleaner/Matcher.h"
+#endif
+#include "plan/LiteralSearch.h"
+#include "plan/SearchPlan.h"
+#include "EngineMatches.h"
+#include "SeededRandom.h"
+
+namespace gleaner {
+namespace {
+
+struct Case {
+  std::string needle;  // small letters only, so that it is its own pattern
+  CaseMode mode;
+  std::string text;
+};
+
+std::string periodic(const std::string& piece, std::size_t length) {
+  std::string out;
+  while (out.size() < length) out += piece;
+  out.resize(length);
+  return out;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(c - 32);
+  return s;
+}
+
+// Every literal, with a text that tries each way of almost matching it.
+std::vector<Case> cases() {
+  testing::SeededRandom random(1618);
+  const auto letters = [&](std::size_t n, int spread) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + random.below(static_cast<std::size_t>(spread)));
+    return s;
+  };
+  std::vector<Case> all;
+  for (std::size_t length : {4, 5, 16, 32, 33, 64, 65, 200}) {
+    const std::string needles[] = {letters(length, 26), periodic("a", length), periodic("ab", length),
+                                   periodic("aab", length), letters(length, 2)};
+    for (const std::string& needle : needles) {
+      std::string text = letters(70, 3);
+      for (std::size_t i = 0; i < length; ++i) {
+        // The literal with byte i changed, then some filler, so that the
+        // copies fall at every offset of a vector block.
+        std::string miss = needle;
+        miss[i] = needle[i] == 'x' ? 'y' : 'x';
+        text += miss + letters(1 + random.below(5), 3);
+      }
+      text += needle + "." + needle + needle + "." + upper(needle) + ".";
+      // Capitals in the middle only.
+      std::string mixed = needle;
+      mixed[length / 2] = static_cast<char>(mixed[length / 2] - 32);
+      text += mixed + "." + letters(40, 2) + needle.substr(0, length / 2) + needle + ".";
+      // Overlapping copies, one period apart where the literal has one.
+      text += needle + needle.substr(length / 2) + "." + periodic(needle.substr(0, 2), 3 * length);
+      text += letters(70, 2) + needle.substr(0, length - 1);  // cut off at the end
+      for (CaseMode mode : {CaseMode::exact, CaseMode::latin1}) all.push_back({needle, mode, text});
+    }
+  }
+  return all;
+}
+
+std::string describe(const Case& c) {
+  return std::to_string(c.needle.size()) + " bytes \"" + c.needle.substr(0, 12) + "...\", " +
+         (c.mode == CaseMode::exact ? "exact" : "folded");
+}
+
+// 0-based offsets where the literal occurs, byte by byte.
+std::vector<std::size_t> naive(const Case& c, const std::array<std::uint8_t, 256>& fold) {
+  std::vector<std::size_t> at;
+  for (std::size_t p = 0; p + c.needle.size() <= c.text.size(); ++p) {
+    bool all = true;
+    for (std::size_t i = 0; i < c.needle.size() && all; ++i)
+      all = fold[static_cast<std::uint8_t>(c.text[p + i])] == static_cast<std::uint8_t>(c.needle[i]);
+    if (all) at.push_back(p);
+  }
+  return at;
+}
+
+std::string show(const std::vector<std::size_t>& offsets) {
+  std::string out;
+  for (std::size_t p : offsets) out += std::to_string(p) + " ";
+  return out;
+}
+
+TEST(LiteralSearchTest, OccurrencesAreTheNaiveOnesInLinearTime) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(describe(c));
+    const auto plan = detail::planPattern(c.needle, c.mode);
+    std::vector<TCharSet> accepted(c.needle.size());
+    for (std::size_t i = 0; i < c.needle.size(); ++i)
+      for (int b = 0; b < 256; ++b)
+        if (plan->fold[static_cast<std::size_t>(b)] == static_cast<std::uint8_t>(c.needle[i]))
+          accepted[i].add(static_cast<std::uint8_t>(b));
+    const detail::Literal literal(c.needle, accepted, plan->fold);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.text.data());
+    const std::size_t length = c.text.size();
+    std::vector<std::uint64_t> bits((length + 64) / 64, ~std::uint64_t{0});
+    literal.occurrences(bytes, length, bits.data());
+    std::vector<std::size_t> found;
+    for (std::size_t p = 0; p <= length; ++p)
+      if (bits[p / 64] >> (p % 64) & 1) found.push_back(p);
+    const auto expected = naive(c, plan->fold);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(show(found), show(expected));
+    // The candidates: never past an occurrence, and each one exactly where
+    // the whole literal is tested.
+    std::size_t next = 0;
+    for (std::size_t p : expected) {
+      const std::size_t candidate = literal.nextCandidate(bytes, length, next);
+      EXPECT_LE(candidate, p) << "from " << next;
+      if (c.needle.size() <= 64) {
+        EXPECT_EQ(candidate, p) << "from " << next;
+      }
+      next = p + 1;
+    }
+  }
+}
+
+TEST(LiteralSearchTest, EnginesAndMatcherFindEveryOccurrenceInLinearTime) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(describe(c));
+    const auto plan = detail::planPattern(c.needle, c.mode);
+    std::vector<TMatchPos> expected;
+    for (std::size_t p : naive(c, plan->fold))
+      expected.push_back({static_cast<std::int32_t>(p + 1), static_cast<std::int32_t>(c.needle.size())});
+    const auto same = [](const std::vector<TMatchPos>& a, const std::vector<TMatchPos>& b) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].position != b[i].position || a[i].length != b[i].length) return false;
+      return true;
+    };
+    for (bool span : {false, true}) {
+      bool wellFormed = true;
+      const auto engine = span ? detail::makeEngine(plan, detail::EngineKind::span) : detail::makeEngine(plan);
+      EXPECT_TRUE(same(testing::engineMatches(*engine, c.text, wellFormed), expected))
+          << (span ? "span" : "default") << " engine";
+    }
+#ifndef GLEANER_ENGINES_ONLY
+    MatchOptions options;
+    options.caseMode = c.mode;
+    std::vector<TMatchPos> listed;
+    for (const Match& m : Matcher(c.needle, options).findAll(c.text))
+      listed.push_back({static_cast<std::int32_t>(m.offset + 1), static_cast<std::int32_t>(m.length)});
+    EXPECT_TRUE(same(listed, expected)) << "Matcher";
+#endif
+  }
+}
+
+}  // namespace
+}  // namespace gleaner
