@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "ErrorOf.h"
 #include "gleaner/UGleaner.h"
 
 namespace {
@@ -75,14 +76,7 @@ std::size_t peakOf(Search&& search) {
   return peakBytes.load() - before;
 }
 
-std::string errorOf(const std::function<void()>& search) {
-  try {
-    search();
-  } catch (const EGleaner& error) {
-    return error.what();
-  }
-  return "";
-}
+using testing::errorOf;
 
 TEST(MatchMemoryTest, FindAllTakesTheListAndWhatItKeepsWithinTheBudget) {
   constexpr std::size_t kMatches = std::size_t{1} << 18;

@@ -23,6 +23,7 @@
 #include "search/SearchDriver.h"
 #include "search/VisitMatches.h"
 #include "SeededRandom.h"
+#include "ErrorOf.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner {
@@ -281,14 +282,7 @@ TEST(MatcherSearchTest, AStartGoesOnWhereItsLastBatchStopped) {
 
 // --- the match limit and the memory budget ----------------------------------
 
-std::string errorOf(const std::function<void()>& search) {
-  try {
-    search();
-  } catch (const EGleaner& error) {
-    return error.what();
-  }
-  return "";
-}
+using testing::errorOf;
 
 TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
   const std::string tooMany = "Matcher: too many matches";
