@@ -317,7 +317,7 @@ void registerAll() {
     };
     if (w.peers & kMatcherList) add("gleaner", gleanerEngine);
     add("linear-count-only",
-        [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::linear); });
+        [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::automatic); });
     if (w.peers & kSpan)
       add("span-count-only",
           [](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, detail::EngineKind::span); });

@@ -1,7 +1,8 @@
-// The linear engine's work follows the text and the matches: its inner steps,
-// counted in this build, stay within a small multiple of steps x text +
-// matches, at two text sizes, for shapes where a walk from every start to the
-// end of the text would be quadratic.
+// The work of every engine but the span engine, and of the strategy, follows
+// the text and the matches: the inner steps, counted in this build, stay
+// within a small multiple of steps x text + matches, at two text sizes, for
+// shapes where a walk from every start to the end of the text would be
+// quadratic.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,8 +10,9 @@
 #include <string>
 
 #include "engines/Engine.h"
-#include "engines/LinearEngine.h"
 #include "engines/WorkCounter.h"
+#include "EngineVariants.h"
+#include "plan/Program.h"
 
 namespace gleaner {
 namespace {
@@ -59,19 +61,23 @@ TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
       {"windows that run back to the start", "*[!, ]meta",
        [](std::size_t n) { return repeat("xmeta", n); }},
   };
-  for (const Shape& shape : shapes) {
-    for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
-      SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " bytes");
-      const auto plan = detail::planPattern(shape.pattern, CaseMode::exact);
-      const detail::LinearEngine engine(plan);
-      const std::string text = shape.text(size);
-      Counter counter;
-      detail::workCounter() = 0;
-      engine.run(text, counter);
-      const std::uint64_t work = detail::workCounter();
-      const std::uint64_t allowed =
-          kBound * (engine.steps().size() * (text.size() + 1) + counter.matches) + 64;
-      EXPECT_LE(work, allowed) << counter.matches << " matches";
+  for (const testing::EngineVariant& variant : testing::engineVariants()) {
+    if (variant.kind == detail::EngineKind::span) continue;  // walks each start to the end
+    for (const Shape& shape : shapes) {
+      for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
+        SCOPED_TRACE(std::string(variant.name) + ": " + shape.name + ", " + std::to_string(size) + " bytes");
+        const auto plan = detail::planPattern(shape.pattern, CaseMode::exact);
+        const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
+        const detail::Program program(*plan);
+        const std::string text = shape.text(size);
+        Counter counter;
+        detail::workCounter() = 0;
+        engine->run(text, counter);
+        const std::uint64_t work = detail::workCounter();
+        const std::uint64_t allowed =
+            kBound * (program.steps().size() * (text.size() + 1) + counter.matches) + 64;
+        EXPECT_LE(work, allowed) << counter.matches << " matches";
+      }
     }
   }
 }

@@ -1,19 +1,24 @@
-// Chooses the engine that runs a plan.
+// Makes the engine of a kind for a plan.
 #include "engines/Engine.h"
 
-#include "engines/LinearEngine.h"
+#include "engines/ProgramEngines.h"
 #include "engines/SpanEngine.h"
 
 namespace gleaner::detail {
 
-std::unique_ptr<const Engine> makeEngine(std::shared_ptr<const SearchPlan> plan, EngineKind kind) {
+std::unique_ptr<const Engine> makeEngine(std::shared_ptr<const SearchPlan> plan, EngineKind kind,
+                                         const EngineTuning& tuning) {
   switch (kind) {
     case EngineKind::span:
       return std::make_unique<SpanEngine>(std::move(plan));
-    case EngineKind::linear:
+    case EngineKind::live:
+      return std::make_unique<LiveEngine>(std::move(plan), tuning);
+    case EngineKind::windows:
+      return std::make_unique<WindowEngine>(std::move(plan), tuning);
+    case EngineKind::automatic:
       break;
   }
-  return std::make_unique<LinearEngine>(std::move(plan));
+  return std::make_unique<SearchStrategy>(std::move(plan), tuning);
 }
 
 }  // namespace gleaner::detail
