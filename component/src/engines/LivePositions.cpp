@@ -84,13 +84,21 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch) {
   const std::size_t positions = length_ + 1;
   live_.resize(n);
   stops_.resize(n);
-  // A checkpoint for every MiB of bitmap written, a word being 64 positions.
+  // A checkpoint for every MiB of positions written, a word being 64 of them.
   std::size_t sinceCheck = 0;
   const auto wrote = [&](std::size_t words) {
     sinceCheck += words;
-    if (watch && sinceCheck >= (std::size_t{1} << 17)) {
+    if (watch && sinceCheck >= (std::size_t{1} << 14)) {
       sinceCheck = 0;
       watch->checkpoint();
+    }
+  };
+  // The bytes in `set`, a MiB at a time.
+  const auto membership = [&](const ScanSet& set, std::uint64_t* out) {
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    for (std::size_t from = 0; from < length_; from += kSlice) {
+      membershipBits(set, text_ + from, std::min(kSlice, length_ - from), out + from / 64);
+      wrote(kSlice / 64);
     }
   };
   for (std::size_t k = n; k-- > 0;) {
@@ -120,7 +128,7 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch) {
         // Doubling: run[c] marks the positions that start c passing bytes.
         scratch_.assign(positions);
         std::uint64_t* run = scratch_.words();
-        membershipBits(set, text_, length_, run);
+        membership(set, run);
         std::fill(run + (length_ + 63) / 64, run + words, 0);
         std::size_t width = 1, covered = 0;
         for (std::size_t rest = count;;) {
@@ -139,20 +147,11 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch) {
       }
       case StepKind::literal: {
         const Literal& literal = engine_.literal(step.literal);
-        if (!next) {
-          literal.occurrences(text_, length_, dst);
-          break;
-        }
-        if (!inPlace) {
-          literal.occurrences(text_, length_, dst);
-          shifted(dst, next, words, length_, literal.size(), true);
-          break;
-        }
-        shifted(dst, dst, words, length_, literal.size(), false);
+        if (next) shifted(dst, next, words, length_, literal.size(), false);
         // The occurrences a slice of positions at a time, each slice with
         // the bytes that a literal starting in it reads.
         const std::size_t m = literal.size();
-        const std::size_t slice = ((std::size_t{1} << 18) + m + 63) / 64 * 64;
+        const std::size_t slice = ((std::size_t{1} << 20) + m + 63) / 64 * 64;
         slice_.resize((slice + m + 64) / 64 + 1);
         for (std::size_t from = 0; from < words * 64; from += slice) {
           std::uint64_t* out = dst + from / 64;
@@ -164,7 +163,11 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch) {
           const std::size_t bytes = std::min(length_ - from, slice + m - 1);
           literal.occurrences(text_ + from, bytes, slice_.data());
           const std::size_t filled = (bytes + 64) / 64;
-          for (std::size_t w = 0; w < count; ++w) out[w] &= w < filled ? slice_[w] : 0;
+          for (std::size_t w = 0; w < count; ++w) {
+            const std::uint64_t found = w < filled ? slice_[w] : 0;
+            out[w] = next ? out[w] & found : found;
+          }
+          wrote(count);
         }
         break;
       }
@@ -176,7 +179,7 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch) {
           BitIndex& stops = stops_[k];
           stops.assign(positions);
           stop = stops.words();
-          membershipBits(engine_.set(step.set), text_, length_, stop);
+          membership(engine_.set(step.set), stop);
           // Passing bytes out, stops in; the end of the text is a stop, and
           // nothing lies beyond it.
           for (std::size_t w = 0; w < words; ++w) stop[w] = w <= endWord ? ~stop[w] : 0;

@@ -78,7 +78,7 @@ std::size_t Program::memoryFor(std::size_t length) const noexcept {
   for (const ProgramStep& step : steps_) {
     if (step.kind == StepKind::fixed) scratch = std::max(scratch, words);
     if (step.kind == StepKind::literal)
-      scratch = std::max(scratch, std::min(words, (std::size_t{1} << 12) + static_cast<std::size_t>(step.count) / 64 + 2));
+      scratch = std::max(scratch, std::min(words, (std::size_t{1} << 14) + static_cast<std::size_t>(step.count) / 64 + 3));
   }
   std::size_t kept = 0, pending = 0, peak = 0;
   for (std::size_t k = n; k-- > 0;) {
