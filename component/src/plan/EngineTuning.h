@@ -16,7 +16,7 @@ struct EngineTuning {
   std::size_t smallWindow = 256;
   // Working memory beside the text that live positions may take; past it a
   // text is searched block by block.
-  std::size_t memoryCap = std::size_t{288} << 20;
+  std::size_t memoryCap = std::size_t{256} << 20;
   // Windows pay while their cost stays below this share of the cost of the
   // whole text's live positions.
   double windowShare = 1.0;
