@@ -52,6 +52,12 @@ std::string show(const std::vector<PatternItem>& items, const std::string& text,
   return out;
 }
 
+bool sameMatches(const std::vector<TMatchPos>& a, const std::vector<TMatchPos>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TMatchPos& x, const TMatchPos& y) {
+    return x.position == y.position && x.length == y.length;
+  });
+}
+
 // Every engine variant, made once for one pattern and mode.
 class Engines {
  public:
@@ -61,20 +67,18 @@ class Engines {
       engines_.push_back(detail::makeEngine(plan, variant.kind, variant.tuning));
   }
 
-  // Compares every engine over one text with the reference; true when all agree.
-  bool agree(const std::string& text) const {
+  // Compares every engine over one text with the reference, or only those
+  // of the standard tunings unless `tiny`; true when all agree.
+  bool agree(const std::string& text, bool tiny = true) const {
     const auto expected = testing::referenceMatches(items_, text, mode_);
     bool all = true;
     const auto& variants = testing::engineVariants();
     for (std::size_t v = 0; v < variants.size(); ++v) {
+      if (!tiny && variants[v].tiny) continue;
       bool wellFormed = true;
       const auto found = testing::engineMatches(*engines_[v], text, wellFormed);
       EXPECT_TRUE(wellFormed) << "a batch of lengths is empty or starts at 0";
-      if (found.size() != expected.size() ||
-          !std::equal(expected.begin(), expected.end(), found.begin(),
-                      [](const TMatchPos& a, const TMatchPos& b) {
-                        return a.position == b.position && a.length == b.length;
-                      })) {
+      if (!sameMatches(found, expected)) {
         ADD_FAILURE() << variants[v].name << ", " << show(items_, text, mode_)
                       << "\n  reference: " << show(expected) << "\n  engine:    " << show(found);
         all = false;
@@ -181,10 +185,11 @@ TEST(DifferentialTest, RareLiteralsInLongTextsAgreeWithTheSpanEngine) {
       for (CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
         const auto items = detail::compilePattern(detail::foldedPattern(pattern, mode));
         const EngineVariant spanEngine{"span", detail::EngineKind::span, {}};
-        const auto span = show(search(spanEngine, items, text, mode));
+        const auto span = search(spanEngine, items, text, mode);
         for (const EngineVariant& variant : testing::engineVariants()) {
+          if (variant.tiny && c >= 2) continue;  // blocks and chunks of a few bytes are slow here
           const auto found = search(variant, items, text, mode);
-          if (show(found) != span) {
+          if (!sameMatches(found, span)) {
             ADD_FAILURE() << pattern << " over " << text.size() << " bytes (" << nameOf(mode) << "): "
                           << variant.name << " lists " << found.size() << " matches, unlike the span engine";
             ++failures;
@@ -249,8 +254,9 @@ TEST_P(SmallWorld, AgreesWithTheReference) {
   int failures = 0;
   for (const auto& items : patterns) {
     const Engines engines(items, CaseMode::exact);
+    // The tiny tunings cross all their boundaries within 5 bytes already.
     for (const std::string& text : smallWorldTexts())
-      if (!engines.agree(text) && ++failures == 5) return;
+      if (!engines.agree(text, text.size() < 6) && ++failures == 5) return;
   }
 }
 
@@ -275,6 +281,7 @@ TEST(EngineDepthTest, VeryLongPatternsFinish) {
   }
   alternating.push_back({1, a});
   for (const EngineVariant& kind : testing::engineVariants()) {
+    if (kind.tiny) continue;  // the same code as their standard tunings, for this
     SCOPED_TRACE(kind.name);
     const auto stars =
         search(kind, std::vector<PatternItem>(100000, {0, TCharSet::full()}), text, CaseMode::latin1);

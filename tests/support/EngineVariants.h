@@ -16,6 +16,7 @@ struct EngineVariant {
   const char* name;
   detail::EngineKind kind;
   detail::EngineTuning tuning;
+  bool tiny = true;  // a tuning that forces a path on short texts
 };
 
 inline detail::EngineTuning tuned(std::size_t memoryCap, std::size_t blockSize, std::size_t smallWindow,
@@ -33,11 +34,11 @@ inline detail::EngineTuning tuned(std::size_t memoryCap, std::size_t blockSize, 
 inline const std::vector<EngineVariant>& engineVariants() {
   using detail::EngineKind;
   static const std::vector<EngineVariant> variants = {
-      {"automatic", EngineKind::automatic, {}},
-      {"span", EngineKind::span, {}},
-      {"live", EngineKind::live, {}},
+      {"automatic", EngineKind::automatic, {}, false},
+      {"span", EngineKind::span, {}, false},
+      {"live", EngineKind::live, {}, false},
       {"live in blocks of 3", EngineKind::live, tuned(1, 3, 256, 1, 64, 1 << 20)},
-      {"windows", EngineKind::windows, tuned(256 << 20, 0, 256, 1, 64, 5)},
+      {"windows", EngineKind::windows, tuned(256 << 20, 0, 256, 1, 64, 5), false},
       {"windows through live positions", EngineKind::windows, tuned(256 << 20, 0, 0, 1, 64, 7)},
       {"windows in blocks of 4", EngineKind::windows, tuned(1, 4, 0, 1, 64, 3)},
       {"automatic, windows always", EngineKind::automatic, tuned(256 << 20, 0, 2, 1e12, 0, 6)},

@@ -3,6 +3,7 @@
 // positions of the stretch their matches can reach.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string_view>

@@ -48,7 +48,7 @@ std::unique_ptr<const PreparedText> WindowEngine::prepare(std::string_view text,
   auto windows = findWindows(program_, tuning_, text, context, std::numeric_limits<double>::infinity());
   // More candidates than the memory cap holds: the whole text is one window.
   if (!windows) windows = std::vector<Window>{{0, text.size(), text.size()}};
-  return prepareWindows(program_, span_, tuning_, text, std::move(*windows));
+  return prepareWindows(program_, span_, tuning_, text, std::move(*windows), context);
 }
 
 std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view text,
@@ -62,7 +62,7 @@ std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view tex
     auto windows = findWindows(program_, tuning_, text, context, tuning_.windowShare * live);
     if (windows) {
       lastChoiceMade = windows->empty() ? Choice::nothing : Choice::windows;
-      return prepareWindows(program_, span_, tuning_, text, std::move(*windows));
+      return prepareWindows(program_, span_, tuning_, text, std::move(*windows), context);
     }
   }
   // Matches of a few bytes at most: the span engine's walk from a start

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "engines/LiveSearch.h"
 #include "engines/LivePositions.h"
@@ -116,8 +118,8 @@ class NoWindows final : public PreparedText {
 class Windows final : public PreparedText {
  public:
   Windows(const Program& program, const SpanEngine& span, const EngineTuning& tuning, std::string_view text,
-          std::vector<Window> windows)
-      : program_(program), span_(span), tuning_(tuning), text_(text), windows_(std::move(windows)) {}
+          std::vector<Window> windows, std::size_t slots)
+      : program_(program), span_(span), tuning_(tuning), text_(text), windows_(std::move(windows)), slots_(slots) {}
 
   void run(MatchReceiver& receiver, StartRange starts) const override {
     // The first window whose starts reach into the range.
@@ -142,6 +144,9 @@ class Windows final : public PreparedText {
       MovedReceiver moved(receiver, at->begin);
       if (window.size() <= tuning_.smallWindow) {
         span_.search(window, moved, within, scratch);
+      } else if (at->begin < starts.begin || at->startsEnd > starts.end) {
+        // Other runs take starts of this window too: prepared once for all.
+        shared(static_cast<std::size_t>(at - windows_.begin()), receiver)->run(moved, within);
       } else if (program_.memoryFor(window.size()) <= tuning_.memoryCap) {
         if (!live) live = std::make_unique<LivePositions>(program_);
         if (live->build(window, &receiver)) live->run(moved, within);
@@ -153,11 +158,30 @@ class Windows final : public PreparedText {
   }
 
  private:
+  // The prepared window `index`, from a cache of the last few.
+  std::shared_ptr<const PreparedText> shared(std::size_t index, WorkWatch& watch) const {
+    {
+      const std::lock_guard lock(mutex_);
+      for (const auto& [at, prepared] : cache_)
+        if (at == index) return prepared;
+    }
+    const Window& w = windows_[index];
+    std::shared_ptr<const PreparedText> prepared =
+        prepareLive(program_, tuning_, text_.substr(w.begin, w.end - w.begin), {&watch, nullptr});
+    const std::lock_guard lock(mutex_);
+    if (cache_.size() >= slots_) cache_.erase(cache_.begin());
+    cache_.emplace_back(index, prepared);
+    return prepared;
+  }
+
   const Program& program_;
   const SpanEngine& span_;
   EngineTuning tuning_;
   std::string_view text_;
   std::vector<Window> windows_;
+  std::size_t slots_;
+  mutable std::mutex mutex_;
+  mutable std::vector<std::pair<std::size_t, std::shared_ptr<const PreparedText>>> cache_;
 };
 
 }  // namespace
@@ -219,9 +243,10 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
 
 std::unique_ptr<const PreparedText> prepareWindows(const Program& program, const SpanEngine& span,
                                                    const EngineTuning& tuning, std::string_view text,
-                                                   std::vector<Window> windows) {
+                                                   std::vector<Window> windows, const PrepareContext& context) {
   if (windows.empty()) return std::make_unique<NoWindows>();
-  return std::make_unique<Windows>(program, span, tuning, text, std::move(windows));
+  const unsigned threads = context.tasks ? std::max(1u, context.tasks->threads()) : 1u;
+  return std::make_unique<Windows>(program, span, tuning, text, std::move(windows), threads + std::size_t{1});
 }
 
 }  // namespace gleaner::detail

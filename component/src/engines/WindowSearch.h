@@ -37,9 +37,11 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
 inline constexpr double kWindowCharge = 60;
 
 // The text prepared for runs over `windows`: small windows searched by the
-// span engine, larger ones through their own live positions.
+// span engine, larger ones through their own live positions, prepared once
+// where several runs share the window (kept for as many as the context has
+// threads, and one more).
 std::unique_ptr<const PreparedText> prepareWindows(const Program& program, const SpanEngine& span,
                                                    const EngineTuning& tuning, std::string_view text,
-                                                   std::vector<Window> windows);
+                                                   std::vector<Window> windows, const PrepareContext& context);
 
 }  // namespace gleaner::detail
