@@ -132,6 +132,23 @@ TEST(EngineSplitTest, ThreadsAndRangesListWhatOneRunLists) {
   }
 }
 
+// Past a MiB, the backward pass reads the text in slices on the threads.
+TEST(EngineSplitTest, APreparationOnThreadsListsWhatOneThreadLists) {
+  const std::string text = lettersText((std::size_t{5} << 19) + 77, 12, "aabbc", 5);
+  const char* patterns[] = {"ab*[!,c]b?[b]", "*[a,b]cc", "?[a,c]bab"};
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    const auto engine = detail::makeEngine(detail::planPattern(pattern, CaseMode::exact), detail::EngineKind::live);
+    bool ordered = true;
+    const auto one = splitSearch(*engine, text, nullptr, text.size() + 1, ordered);
+    for (unsigned threads : {2u, 7u}) {
+      const ThreadTasks tasks(threads);
+      EXPECT_EQ(splitSearch(*engine, text, &tasks, text.size() / 3, ordered), one) << threads << " threads";
+    }
+    EXPECT_TRUE(ordered);
+  }
+}
+
 // A receiver and a watch that count checkpoints and throw at the one asked for.
 struct Stop {};
 class Watching final : public detail::MatchReceiver {

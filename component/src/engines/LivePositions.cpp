@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 
 #include "engines/WorkCounter.h"
 
@@ -77,7 +78,7 @@ inline std::uint64_t fillDown(std::uint64_t g, std::uint64_t m) {
 
 }  // namespace
 
-bool LivePositions::build(std::string_view text, WorkWatch* watch) {
+bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRunner* tasks) {
   text_ = reinterpret_cast<const std::uint8_t*>(text.data());
   length_ = text.size();
   const std::size_t n = steps_.size();
@@ -93,13 +94,26 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch) {
       watch->checkpoint();
     }
   };
+  // Runs job(j) for j < count, on the tasks' threads where there are
+  // several; each job is a MiB of the text, and checks the watch first.
+  const bool spread = tasks && tasks->threads() > 1;
+  const auto slices = [&](std::size_t count, const std::function<void(std::size_t)>& job) {
+    const auto watched = [&](std::size_t j) {
+      if (watch) watch->checkpoint();
+      job(j);
+    };
+    if (spread && count > 1)
+      tasks->run(count, watched);
+    else
+      for (std::size_t j = 0; j < count; ++j) watched(j);
+  };
   // The bytes in `set`, a MiB at a time.
   const auto membership = [&](const ScanSet& set, std::uint64_t* out) {
     constexpr std::size_t kSlice = std::size_t{1} << 20;
-    for (std::size_t from = 0; from < length_; from += kSlice) {
+    slices((length_ + kSlice - 1) / kSlice, [&](std::size_t j) {
+      const std::size_t from = j * kSlice;
       membershipBits(set, text_ + from, std::min(kSlice, length_ - from), out + from / 64);
-      wrote(kSlice / 64);
-    }
+    });
   };
   for (std::size_t k = n; k-- > 0;) {
     const ProgramStep& step = steps_[k];
@@ -152,23 +166,27 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch) {
         // the bytes that a literal starting in it reads.
         const std::size_t m = literal.size();
         const std::size_t slice = ((std::size_t{1} << 20) + m + 63) / 64 * 64;
-        slice_.resize((slice + m + 64) / 64 + 1);
-        for (std::size_t from = 0; from < words * 64; from += slice) {
+        const std::size_t room = (slice + m + 64) / 64 + 1;
+        slice_.resize(room);
+        slices((words * 64 + slice - 1) / slice, [&](std::size_t j) {
+          const std::size_t from = j * slice;
           std::uint64_t* out = dst + from / 64;
           const std::size_t count = std::min(slice / 64, words - from / 64);
           if (from + m > length_) {
             std::fill(out, out + count, 0);
-            continue;
+            return;
           }
+          std::vector<std::uint64_t> own;
+          if (spread) own.resize(room);
+          std::uint64_t* found = spread ? own.data() : slice_.data();
           const std::size_t bytes = std::min(length_ - from, slice + m - 1);
-          literal.occurrences(text_ + from, bytes, slice_.data());
+          literal.occurrences(text_ + from, bytes, found);
           const std::size_t filled = (bytes + 64) / 64;
           for (std::size_t w = 0; w < count; ++w) {
-            const std::uint64_t found = w < filled ? slice_[w] : 0;
-            out[w] = next ? out[w] & found : found;
+            const std::uint64_t bits = w < filled ? found[w] : 0;
+            out[w] = next ? out[w] & bits : bits;
           }
-          wrote(count);
-        }
+        });
         break;
       }
       case StepKind::variable: {

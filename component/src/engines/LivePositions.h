@@ -23,9 +23,11 @@ class LivePositions {
       : engine_(program), steps_(program.steps()), minLength_(program.minLength()) {}
 
   // The backward pass over `text`; false when no position can start a match.
-  // Calls watch->checkpoint() after every MiB of bitmap it writes. Only the
-  // live positions that the enumeration reads stay (Program::keepsLive).
-  bool build(std::string_view text, WorkWatch* watch = nullptr);
+  // Calls watch->checkpoint() for every MiB of text it reads or positions it
+  // writes; reads the text for each step in slices on the threads of
+  // `tasks`. Only the live positions that the enumeration reads stay
+  // (Program::keepsLive).
+  bool build(std::string_view text, WorkWatch* watch = nullptr, const TaskRunner* tasks = nullptr);
 
   // Every match whose start lies in `starts`, offsets relative to the text;
   // false when the receiver stopped the search.

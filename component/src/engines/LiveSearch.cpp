@@ -26,9 +26,9 @@ class NoMatches final : public PreparedText {
 class WholeText final : public PreparedText {
  public:
   explicit WholeText(const Program& program) : live_(program) {}
-  bool build(std::string_view text, WorkWatch* watch) {
+  bool build(std::string_view text, const PrepareContext& context) {
     length_ = text.size();
-    return live_.build(text, watch);
+    return live_.build(text, context.watch, context.tasks);
   }
   void run(MatchReceiver& receiver, StartRange starts) const override {
     runInSlices(receiver, starts, length_ + 1, [&](StartRange slice) { return live_.run(receiver, slice); });
@@ -139,7 +139,7 @@ std::unique_ptr<const PreparedText> prepareLive(const Program& program, const En
     return std::make_unique<NoMatches>();
   const auto whole = [&]() -> std::unique_ptr<const PreparedText> {
     auto prepared = std::make_unique<WholeText>(program);
-    if (!prepared->build(text, context.watch)) return std::make_unique<NoMatches>();
+    if (!prepared->build(text, context)) return std::make_unique<NoMatches>();
     return prepared;
   };
   if (program.memoryFor(text.size()) <= tuning.memoryCap) return whole();
