@@ -173,7 +173,7 @@ struct EngineRow {
 
 const std::vector<EngineRow>& engineRows() {
   static const std::vector<EngineRow> rows = {
-      {"linear", detail::EngineKind::linear, false},
+      {"automatic", detail::EngineKind::automatic, false},
       {"span", detail::EngineKind::span, true},
   };
   return rows;

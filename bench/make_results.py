@@ -160,11 +160,11 @@ def machine_lines(context):
 
 # ---------------------------------------------------------------- tables
 
-ENGINE_ORDER = ["count", "forEach", "findAll", "gleaner", "linear-count-only", "span-count-only",
+ENGINE_ORDER = ["count", "forEach", "findAll", "gleaner", "automatic-count-only", "span-count-only",
                 "component-findFirst", "component-findFirst-handler", "pcre2-dfa-unanchored",
                 "pcre2-dfa-anchored", "pcre2-jit-leftmost", "hyperscan", "reference", "memchr-floor",
                 "vector-fill-floor", "vector-fill-floor-16B", "-j1", "-j8", "file", "pipe"]
-ENGINE_TITLES = {"gleaner": "findAll", "linear-count-only": "linear", "span-count-only": "span",
+ENGINE_TITLES = {"gleaner": "findAll", "automatic-count-only": "automatic", "span-count-only": "span",
                  "component-findFirst": "component", "component-findFirst-handler": "component + handler",
                  "pcre2-dfa-unanchored": "PCRE2 DFA", "pcre2-dfa-anchored": "PCRE2 DFA anchored",
                  "pcre2-jit-leftmost": "PCRE2 JIT leftmost", "hyperscan": "Hyperscan",
@@ -488,7 +488,7 @@ How the figures are made:
 - find-all rows spawn the program over files written to the temporary folder (removed after):
   wall-clock from spawn to exit, peak resident size from `wait4`, best of two or three runs.
 - Engines: `count`, `forEach` and `findAll` are the `Matcher`'s (1 thread unless a column says
-  otherwise); `linear` and `span` run one engine alone and count; `component` is
+  otherwise); `automatic` (the strategy) and `span` run one engine alone and count; `component` is
   `TGleaner::findFirst` with its 8-byte match list; PCRE2's DFA and the reference do the same job
   and are checked to give Gleaner's list; Hyperscan reports match ends only (less work, a lower
   bound); the fills write the same matches into a reserved vector (8- or 16-byte entries).

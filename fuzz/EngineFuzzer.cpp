@@ -9,6 +9,7 @@
 
 #include "engines/Engine.h"
 #include "EngineMatches.h"
+#include "EngineVariants.h"
 #include "FuzzCheck.h"
 #include "ReferenceEngine.h"
 #include "gleaner/UGleaner.h"
@@ -91,9 +92,11 @@ void checkMode(std::string_view pattern, std::string_view text, bool caseSensiti
       small.size() == text.size() ? found : positions(matcher.findAll(small));
   const std::vector<TMatchPos> expected = testing::referenceMatches(items, small, caseSensitive);
   check(smallFound == expected, "the engine lists what the reference lists, in its order");
-  // Every other engine lists the same over the whole text.
-  for (detail::EngineKind kind : {detail::EngineKind::linear, detail::EngineKind::span})
-    check(search(*detail::makeEngine(plan, kind), text) == found, "every engine lists the same");
+  // Every engine, with every tuning that forces one of its paths, lists the
+  // same over the whole text.
+  for (const testing::EngineVariant& variant : testing::engineVariants())
+    check(search(*detail::makeEngine(plan, variant.kind, variant.tuning), text) == found,
+          "every engine lists the same");
 }
 
 }  // namespace

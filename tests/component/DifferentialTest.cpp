@@ -4,30 +4,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
 #include "EngineMatches.h"
+#include "EngineVariants.h"
 #include "ReferenceEngine.h"
 #include "SeededRandom.h"
 
 namespace gleaner {
 namespace {
 
-using detail::EngineKind;
 using detail::PatternItem;
+using testing::EngineVariant;
 
-constexpr EngineKind kEngines[] = {EngineKind::linear, EngineKind::span};
-
-const char* nameOf(EngineKind kind) { return kind == EngineKind::linear ? "linear" : "span"; }
-
-std::vector<TMatchPos> search(EngineKind kind, const std::vector<PatternItem>& items,
+std::vector<TMatchPos> search(const EngineVariant& variant, const std::vector<PatternItem>& items,
                               std::string_view text, CaseMode mode) {
   bool wellFormed = true;
-  auto found = testing::engineMatches(*detail::makeEngine(detail::makePlan(items, mode), kind), text,
-                                      wellFormed);
+  auto found = testing::engineMatches(
+      *detail::makeEngine(detail::makePlan(items, mode), variant.kind, variant.tuning), text, wellFormed);
   EXPECT_TRUE(wellFormed) << "a batch of lengths is empty or starts at 0";
   return found;
 }
@@ -54,23 +52,49 @@ std::string show(const std::vector<PatternItem>& items, const std::string& text,
   return out;
 }
 
-// Compares every engine over one text with the reference; true when all agree.
-bool agrees(const std::vector<PatternItem>& items, const std::string& text, CaseMode mode) {
-  const auto expected = testing::referenceMatches(items, text, mode);
-  bool all = true;
-  for (EngineKind kind : kEngines) {
-    const auto found = search(kind, items, text, mode);
-    if (found.size() != expected.size() ||
-        !std::equal(expected.begin(), expected.end(), found.begin(),
-                    [](const TMatchPos& a, const TMatchPos& b) {
-                      return a.position == b.position && a.length == b.length;
-                    })) {
-      ADD_FAILURE() << nameOf(kind) << " engine, " << show(items, text, mode)
-                    << "\n  reference: " << show(expected) << "\n  engine:    " << show(found);
-      all = false;
-    }
+bool sameMatches(const std::vector<TMatchPos>& a, const std::vector<TMatchPos>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TMatchPos& x, const TMatchPos& y) {
+    return x.position == y.position && x.length == y.length;
+  });
+}
+
+// Every engine variant, made once for one pattern and mode.
+class Engines {
+ public:
+  Engines(const std::vector<PatternItem>& items, CaseMode mode) : items_(items), mode_(mode) {
+    const auto plan = detail::makePlan(items, mode);
+    for (const EngineVariant& variant : testing::engineVariants())
+      engines_.push_back(detail::makeEngine(plan, variant.kind, variant.tuning));
   }
-  return all;
+
+  // Compares every engine over one text with the reference, or only those
+  // of the standard tunings unless `tiny`; true when all agree.
+  bool agree(const std::string& text, bool tiny = true) const {
+    const auto expected = testing::referenceMatches(items_, text, mode_);
+    bool all = true;
+    const auto& variants = testing::engineVariants();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      if (!tiny && variants[v].tiny) continue;
+      bool wellFormed = true;
+      const auto found = testing::engineMatches(*engines_[v], text, wellFormed);
+      EXPECT_TRUE(wellFormed) << "a batch of lengths is empty or starts at 0";
+      if (!sameMatches(found, expected)) {
+        ADD_FAILURE() << variants[v].name << ", " << show(items_, text, mode_)
+                      << "\n  reference: " << show(expected) << "\n  engine:    " << show(found);
+        all = false;
+      }
+    }
+    return all;
+  }
+
+ private:
+  std::vector<PatternItem> items_;
+  CaseMode mode_;
+  std::vector<std::unique_ptr<const detail::Engine>> engines_;
+};
+
+bool agrees(const std::vector<PatternItem>& items, const std::string& text, CaseMode mode) {
+  return Engines(items, mode).agree(text);
 }
 
 using Random = testing::SeededRandom;
@@ -141,7 +165,7 @@ TEST(DifferentialTest, RareMatchesAgreeWithTheReference) {
 }
 
 // Long texts in which the literal every match holds is rare, so that the
-// linear engine searches stretches around its occurrences: the span engine,
+// strategy searches stretches around its occurrences: the span engine,
 // which walks every start, is the oracle here (the reference is too slow).
 TEST(DifferentialTest, RareLiteralsInLongTextsAgreeWithTheSpanEngine) {
   Random random(7);
@@ -160,12 +184,16 @@ TEST(DifferentialTest, RareLiteralsInLongTextsAgreeWithTheSpanEngine) {
       }
       for (CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
         const auto items = detail::compilePattern(detail::foldedPattern(pattern, mode));
-        const auto linear = search(EngineKind::linear, items, text, mode);
-        const auto span = search(EngineKind::span, items, text, mode);
-        if (show(linear) != show(span)) {
-          ADD_FAILURE() << pattern << " over " << text.size() << " bytes (" << nameOf(mode) << "): linear "
-                        << linear.size() << " matches, span " << span.size();
-          ++failures;
+        const EngineVariant spanEngine{"span", detail::EngineKind::span, {}};
+        const auto span = search(spanEngine, items, text, mode);
+        for (const EngineVariant& variant : testing::engineVariants()) {
+          if (variant.tiny && c >= 2) continue;  // blocks and chunks of a few bytes are slow here
+          const auto found = search(variant, items, text, mode);
+          if (!sameMatches(found, span)) {
+            ADD_FAILURE() << pattern << " over " << text.size() << " bytes (" << nameOf(mode) << "): "
+                          << variant.name << " lists " << found.size() << " matches, unlike the span engine";
+            ++failures;
+          }
         }
       }
     }
@@ -224,9 +252,12 @@ TEST_P(SmallWorld, AgreesWithTheReference) {
           patterns.push_back({elements[static_cast<std::size_t>(GetParam())], second, third, fourth});
   }
   int failures = 0;
-  for (const auto& items : patterns)
+  for (const auto& items : patterns) {
+    const Engines engines(items, CaseMode::exact);
+    // The tiny tunings cross all their boundaries within 5 bytes already.
     for (const std::string& text : smallWorldTexts())
-      if (!agrees(items, text, CaseMode::exact) && ++failures == 5) return;
+      if (!engines.agree(text, text.size() < 6) && ++failures == 5) return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DifferentialTest, SmallWorld, ::testing::Range(-1, 6),
@@ -249,8 +280,9 @@ TEST(EngineDepthTest, VeryLongPatternsFinish) {
     alternating.push_back({0, b});
   }
   alternating.push_back({1, a});
-  for (EngineKind kind : kEngines) {
-    SCOPED_TRACE(nameOf(kind));
+  for (const EngineVariant& kind : testing::engineVariants()) {
+    if (kind.tiny) continue;  // the same code as their standard tunings, for this
+    SCOPED_TRACE(kind.name);
     const auto stars =
         search(kind, std::vector<PatternItem>(100000, {0, TCharSet::full()}), text, CaseMode::latin1);
     EXPECT_EQ(stars.size(), 1024u * 1025u / 2);

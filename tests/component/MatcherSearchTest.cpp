@@ -342,11 +342,15 @@ TEST(MatcherSearchTest, TheMemoryBudgetRefusesAsSoonAsTheCountPassesIt) {
   for (Schedule s : tinySchedules()) {
     SCOPED_TRACE(std::to_string(s.threads) + " threads");
     s.chunkStarts = 1000;
-    std::size_t reports = 0;
+    // Start 0 alone has more matches than fit: the refusal comes before any
+    // start is reported done.
+    std::size_t furthest = 0;
     const Matcher matcher("*b", MatchOptions{.memoryBudget = 1000 * sizeof(Match),
-                                             .progress = [&](std::size_t) { ++reports; }});
+                                             .progress = [&](std::size_t done) {
+                                               furthest = std::max(furthest, done);
+                                             }});
     EXPECT_EQ(errorOf([&] { viaList(matcher, text, s); }), "Matcher: too many matches");
-    EXPECT_EQ(reports, 0u);
+    EXPECT_EQ(furthest, 0u);
   }
 }
 

@@ -123,7 +123,7 @@ TEST(WithinLinesTest, GeneratedCasesAgreeWithTheReferencePerLine) {
       for (const char ch : text) shown += ch == '\r' ? "\\r" : ch == '\n' ? "\\n" : std::string(1, ch);
       return "pattern '" + pattern + "', text \"" + shown + "\"\n  per line: " + show(expected);
     };
-    for (const EngineKind kind : {EngineKind::linear, EngineKind::span}) {
+    for (const EngineKind kind : {EngineKind::automatic, EngineKind::live, EngineKind::span}) {
       bool wellFormed = true;
       const auto found = testing::engineMatches(
           *detail::makeEngine(detail::makePlan(items, mode, true), kind), text, wellFormed);

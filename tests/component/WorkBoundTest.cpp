@@ -1,25 +1,64 @@
-// The linear engine's work follows the text and the matches: its inner steps,
-// counted in this build, stay within a small multiple of steps x text +
-// matches, at two text sizes, for shapes where a walk from every start to the
-// end of the text would be quadratic.
+// The work of every engine but the span engine, and of the strategy, follows
+// the text and the matches: the inner steps, counted in this build, stay
+// within a small multiple of steps x text + matches, at two text sizes, for
+// shapes where a walk from every start to the end of the text would be
+// quadratic.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engines/Engine.h"
-#include "engines/LinearEngine.h"
 #include "engines/WorkCounter.h"
+#include "EngineVariants.h"
+#include "SeededRandom.h"
 
 namespace gleaner {
 namespace {
 
 struct Shape {
   const char* name;
-  const char* pattern;
+  std::string pattern;
   std::function<std::string(std::size_t)> text;
 };
+
+std::string randomText(std::size_t n, const char* letters, std::uint64_t seed) {
+  testing::SeededRandom random(seed);
+  const std::size_t count = std::char_traits<char>::length(letters);
+  std::string text(n, ' ');
+  for (char& c : text) c = letters[random.below(count)];
+  return text;
+}
+
+// Time stamps and words; "error" on one line in 5, "timeout" in 7.
+std::string logLines(std::size_t n) {
+  std::string text;
+  for (std::size_t line = 0; text.size() < n; ++line) {
+    text += "12:" + std::to_string(line % 60) + " served request";
+    if (line % 5 == 2) text += " error";
+    if (line % 7 == 3) text += " timeout";
+    text += "\n";
+  }
+  text.resize(n);
+  return text;
+}
+
+std::string oneB(std::size_t n) {
+  std::string text(n, 'a');
+  text[n / 2] = 'b';
+  return text;
+}
+
+std::string shortLines(std::size_t n) {
+  std::string text;
+  while (text.size() < n) text += "ab,cd ef.gh\n";
+  text.resize(n);
+  return text;
+}
+
+const std::string kLongLiteral = randomText(163, "ab", 9);
 
 std::string repeat(const std::string& piece, std::size_t size) {
   std::string text;
@@ -58,20 +97,48 @@ TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
        [](std::size_t n) { return std::string(n, 'b'); }},
       {"windows that run back to the start", "*[!, ]meta",
        [](std::size_t n) { return repeat("xmeta", n); }},
+      {"error*timeout over a log", "error*timeout", logLines},
+      {"a required literal everywhere, the other once", "ee*zq",
+       [](std::size_t n) {
+         std::string text = randomText(n, "abcd", 3);
+         for (std::size_t p = 64; p + 2 < n; p += 64) text.replace(p, 2, "zq");
+         text.replace(100, 2, "ee");
+         return text;
+       }},
+      {"a 163-byte literal over random a and b", kLongLiteral.c_str(),
+       [](std::size_t n) {
+         std::string text = randomText(n, "ab", 4);
+         text.replace(n / 3, kLongLiteral.size(), kLongLiteral);
+         return text;
+       }},
+      {"literals around two stars over mostly a", "bbbaba*b*[!,b]bbbaba",
+       [](std::size_t n) {
+         std::string text = randomText(n, "aaaaaaaaaaaaaaaaaaab", 5);
+         text.replace(n / 2, 6, "bbbaba");
+         return text;
+       }},
+      {"a, 30 of ?, b", "a??????????????????????????????b", oneB},
+      {"a, 62 of ?, b", "a" + std::string(62, '?') + "b", oneB},
+      {"a, 63 of ?, b", "a" + std::string(63, '?') + "b", oneB},
+      {"a, 200 of ?, b", "a" + std::string(200, '?') + "b", oneB},
+      {"a run to the end of the line, then one byte", "?*[!,#10]", shortLines},
   };
-  for (const Shape& shape : shapes) {
-    for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
-      SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(size) + " bytes");
-      const auto plan = detail::planPattern(shape.pattern, CaseMode::exact);
-      const detail::LinearEngine engine(plan);
-      const std::string text = shape.text(size);
-      Counter counter;
-      detail::workCounter() = 0;
-      engine.run(text, counter);
-      const std::uint64_t work = detail::workCounter();
-      const std::uint64_t allowed =
-          kBound * (engine.steps().size() * (text.size() + 1) + counter.matches) + 64;
-      EXPECT_LE(work, allowed) << counter.matches << " matches";
+  for (const testing::EngineVariant& variant : testing::engineVariants()) {
+    if (variant.kind == detail::EngineKind::span) continue;  // walks each start to the end
+    for (const Shape& shape : shapes) {
+      for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
+        SCOPED_TRACE(std::string(variant.name) + ": " + shape.name + ", " + std::to_string(size) + " bytes");
+        const auto plan = detail::planPattern(shape.pattern, CaseMode::exact);
+        const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
+        const std::string text = shape.text(size);
+        Counter counter;
+        detail::workCounter() = 0;
+        engine->run(text, counter);
+        const std::uint64_t work = detail::workCounter();
+        const std::uint64_t allowed =
+            kBound * (plan->steps.size() * (text.size() + 1) + counter.matches) + 64;
+        EXPECT_LE(work, allowed) << counter.matches << " matches";
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "plan/EngineTuning.h"
 #include "plan/SearchPlan.h"
 
 namespace gleaner::detail {
@@ -97,11 +98,14 @@ class Engine {
 };
 
 enum class EngineKind {
-  linear,  // work follows text + matches; the default
-  span,    // per-start spans of reachable lengths: polynomial, small memory
+  automatic,  // the search strategy: picks and combines the others per text
+  span,       // per-start spans of reachable lengths: linear for short matches
+  live,       // live positions over the text, or block by block past the memory cap
+  windows,    // the stretches around the required literal's occurrences
 };
 
 std::unique_ptr<const Engine> makeEngine(std::shared_ptr<const SearchPlan> plan,
-                                         EngineKind kind = EngineKind::linear);
+                                         EngineKind kind = EngineKind::automatic,
+                                         const EngineTuning& tuning = {});
 
 }  // namespace gleaner::detail

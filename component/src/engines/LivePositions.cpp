@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 
 #include "engines/WorkCounter.h"
 
@@ -79,23 +80,62 @@ inline std::uint64_t fillDown(std::uint64_t g, std::uint64_t m) {
 
 }  // namespace
 
-bool LivePositions::build(std::string_view text) {
+bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRunner* tasks) {
   text_ = reinterpret_cast<const std::uint8_t*>(text.data());
   length_ = text.size();
   const std::size_t n = steps_.size();
   const std::size_t positions = length_ + 1;
   live_.resize(n);
   stops_.resize(n);
+  // A checkpoint for every MiB of positions written, a word being 64 of them.
+  std::size_t sinceCheck = 0;
+  const auto wrote = [&](std::size_t words) {
+    sinceCheck += words;
+    if (watch && sinceCheck >= (std::size_t{1} << 14)) {
+      sinceCheck = 0;
+      watch->checkpoint();
+    }
+  };
+  // Runs job(j) for j < count, on the tasks' threads where there are
+  // several; each job is a MiB of the text, and checks the watch first.
+  const bool spread = tasks && tasks->threads() > 1;
+  const auto slices = [&](std::size_t count, const std::function<void(std::size_t)>& job) {
+    const auto watched = [&](std::size_t j) {
+      if (watch) watch->checkpoint();
+      job(j);
+    };
+    if (spread && count > 1)
+      tasks->run(count, watched);
+    else
+      for (std::size_t j = 0; j < count; ++j) watched(j);
+  };
+  // The bytes in `set`, a MiB at a time.
+  const auto membership = [&](const ScanSet& set, std::uint64_t* out) {
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    slices((length_ + kSlice - 1) / kSlice, [&](std::size_t j) {
+      const std::size_t from = j * kSlice;
+      membershipBits(set, text_ + from, std::min(kSlice, length_ - from), out + from / 64);
+    });
+  };
   for (std::size_t k = n; k-- > 0;) {
-    const LinearEngine::Step& step = steps_[k];
+    const ProgramStep& step = steps_[k];
+    // A fixed step or literal works in the bitmap of the next step when
+    // nothing reads that one after the pass.
+    const bool inPlace = step.kind != StepKind::variable && k + 1 < n && !engine_.keepsLive(k + 1);
+    if (inPlace) {
+      std::swap(live_[k], live_[k + 1]);
+      live_[k + 1] = BitIndex();
+    } else {
+      live_[k].assign(positions);
+    }
     BitIndex& here = live_[k];
-    here.assign(positions);
     std::uint64_t* dst = here.words();
     const std::size_t words = here.wordCount();
-    const std::uint64_t* next = k + 1 < n ? live_[k + 1].words() : nullptr;
+    const std::uint64_t* next = inPlace ? dst : k + 1 < n ? live_[k + 1].words() : nullptr;
     GLEANER_WORK(words);
+    wrote(words);
     switch (step.kind) {
-      case LinearEngine::Kind::fixed: {
+      case StepKind::fixed: {
         const auto count = static_cast<std::size_t>(step.count);
         if (count > length_) return false;
         shifted(dst, next, words, length_, count, false);
@@ -104,7 +144,7 @@ bool LivePositions::build(std::string_view text) {
         // Doubling: run[c] marks the positions that start c passing bytes.
         scratch_.assign(positions);
         std::uint64_t* run = scratch_.words();
-        membershipBits(set, text_, length_, run);
+        membership(set, run);
         std::fill(run + (length_ + 63) / 64, run + words, 0);
         std::size_t width = 1, covered = 0;
         for (std::size_t rest = count;;) {
@@ -117,16 +157,41 @@ bool LivePositions::build(std::string_view text) {
           shifted(run, run, words, length_, width, true);
           width <<= 1;
           GLEANER_WORK(2 * words);
+          wrote(2 * words);
         }
         break;
       }
-      case LinearEngine::Kind::literal: {
+      case StepKind::literal: {
         const Literal& literal = engine_.literal(step.literal);
-        literal.occurrences(text_, length_, dst);
-        if (next) shifted(dst, next, words, length_, literal.size(), true);
+        if (next) shifted(dst, next, words, length_, literal.size(), false);
+        // The occurrences a slice of positions at a time, each slice with
+        // the bytes that a literal starting in it reads.
+        const std::size_t m = literal.size();
+        const std::size_t slice = ((std::size_t{1} << 20) + m + 63) / 64 * 64;
+        const std::size_t room = (slice + m + 64) / 64 + 1;
+        slice_.resize(room);
+        slices((words * 64 + slice - 1) / slice, [&](std::size_t j) {
+          const std::size_t from = j * slice;
+          std::uint64_t* out = dst + from / 64;
+          const std::size_t count = std::min(slice / 64, words - from / 64);
+          if (from + m > length_) {
+            std::fill(out, out + count, 0);
+            return;
+          }
+          std::vector<std::uint64_t> own;
+          if (spread) own.resize(room);
+          std::uint64_t* found = spread ? own.data() : slice_.data();
+          const std::size_t bytes = std::min(length_ - from, slice + m - 1);
+          literal.occurrences(text_ + from, bytes, found);
+          const std::size_t filled = (bytes + 64) / 64;
+          for (std::size_t w = 0; w < count; ++w) {
+            const std::uint64_t bits = w < filled ? found[w] : 0;
+            out[w] = next ? out[w] & bits : bits;
+          }
+        });
         break;
       }
-      case LinearEngine::Kind::variable: {
+      case StepKind::variable: {
         std::uint64_t* stop = nullptr;
         std::uint64_t below = 0;
         const std::size_t endWord = length_ >> 6;
@@ -134,13 +199,14 @@ bool LivePositions::build(std::string_view text) {
           BitIndex& stops = stops_[k];
           stops.assign(positions);
           stop = stops.words();
-          membershipBits(engine_.set(step.set), text_, length_, stop);
+          membership(engine_.set(step.set), stop);
           // Passing bytes out, stops in; the end of the text is a stop, and
           // nothing lies beyond it.
           for (std::size_t w = 0; w < words; ++w) stop[w] = w <= endWord ? ~stop[w] : 0;
           below = (std::uint64_t{1} << (length_ & 63)) - 1;
           stop[endWord] = (stop[endWord] & below) | (below + 1);
           stops.summarize();
+          wrote(words);
         }
         if (!next) {
           ones(dst, words, length_);  // the step may take nothing
@@ -164,6 +230,7 @@ bool LivePositions::build(std::string_view text) {
         break;
       }
     }
+    if (k + 1 < n && !engine_.keepsLive(k + 1)) live_[k + 1] = BitIndex();
     if (!here.any()) return false;
   }
   return true;
@@ -180,10 +247,10 @@ std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) c
       answer = levels[0].target <= start ? start : kNone;
       break;
     }
-    const LinearEngine::Step& step = steps_[k - 1];
+    const ProgramStep& step = steps_[k - 1];
     Level& level = levels[k];
     const std::size_t t = level.target;
-    if (step.kind != LinearEngine::Kind::variable) {
+    if (step.kind != StepKind::variable) {
       const auto count = static_cast<std::size_t>(step.count);
       levels[k - 1].target = t >= count ? t - count : 0;
       --k;
@@ -220,8 +287,8 @@ std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) c
   while (k < n) {
     ++k;
     GLEANER_WORK(1);
-    const LinearEngine::Step& step = steps_[k - 1];
-    if (step.kind != LinearEngine::Kind::variable) {
+    const ProgramStep& step = steps_[k - 1];
+    if (step.kind != StepKind::variable) {
       if (answer != kNone) answer += static_cast<std::size_t>(step.count);
       continue;
     }
@@ -247,7 +314,7 @@ std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) c
 std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size_t end) const {
   std::size_t k = steps_.size();
   std::size_t at = end;
-  while (k > 0 && steps_[k - 1].kind != LinearEngine::Kind::variable) {
+  while (k > 0 && steps_[k - 1].kind != StepKind::variable) {
     at -= static_cast<std::size_t>(steps_[k - 1].count);
     --k;
   }
@@ -270,7 +337,7 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   // follow it: its run's live positions, shifted by them, are the ends.
   std::size_t near = steps_.size();
   std::size_t shift = 0;
-  while (near > 0 && steps_[near - 1].kind != LinearEngine::Kind::variable)
+  while (near > 0 && steps_[near - 1].kind != StepKind::variable)
     shift += static_cast<std::size_t>(steps_[--near].count);
   const BitIndex* nearLive = near > 0 && near < steps_.size() ? &live_[near] : nullptr;
   // One variable step with fixed steps and literals alone before it: a
@@ -279,7 +346,7 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   bool oneRun = near > 0;
   std::size_t prefix = 0;
   for (std::size_t k = 0; oneRun && k + 1 < near; ++k) {
-    oneRun = steps_[k].kind != LinearEngine::Kind::variable;
+    oneRun = steps_[k].kind != StepKind::variable;
     prefix += static_cast<std::size_t>(steps_[k].count);
   }
   const std::uint64_t* first = live_[0].words();

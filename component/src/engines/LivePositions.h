@@ -10,8 +10,8 @@
 
 #include "engines/BitIndex.h"
 #include "engines/Engine.h"
-#include "engines/LinearEngine.h"
 #include "engines/WorkCounter.h"
+#include "plan/Program.h"
 
 namespace gleaner::detail {
 
@@ -19,11 +19,15 @@ namespace gleaner::detail {
 // the next: its bitmaps keep their memory.
 class LivePositions {
  public:
-  explicit LivePositions(const LinearEngine& engine)
-      : engine_(engine), steps_(engine.steps()), minLength_(engine.plan().minLength) {}
+  explicit LivePositions(const Program& program)
+      : engine_(program), steps_(program.steps()), minLength_(program.minLength()) {}
 
   // The backward pass over `text`; false when no position can start a match.
-  bool build(std::string_view text);
+  // Calls watch->checkpoint() for every MiB of text it reads or positions it
+  // writes; reads the text for each step in slices on the threads of
+  // `tasks`. Only the live positions that the enumeration reads stay
+  // (Program::keepsLive).
+  bool build(std::string_view text, WorkWatch* watch = nullptr, const TaskRunner* tasks = nullptr);
 
   // Every match whose start lies in `starts`, offsets relative to the text;
   // false when the receiver stopped the search.
@@ -64,14 +68,15 @@ class LivePositions {
   // The last of the consecutive ends from `end` on that the current runs hold.
   std::size_t lastOfRun(const std::vector<Level>& levels, std::size_t end) const;
 
-  const LinearEngine& engine_;
-  const std::vector<LinearEngine::Step>& steps_;
+  const Program& engine_;
+  const std::vector<ProgramStep>& steps_;
   const std::uint8_t* text_ = nullptr;
   std::size_t length_ = 0;
   std::int64_t minLength_;
   std::vector<BitIndex> live_;   // live_[k]: before step k
   std::vector<BitIndex> stops_;  // stops_[k]: a variable step's failing bytes, and the end
   BitIndex scratch_;             // a fixed step's runs of passing bytes
+  std::vector<std::uint64_t> slice_;  // a literal's occurrences, a slice at a time
 };
 
 }  // namespace gleaner::detail

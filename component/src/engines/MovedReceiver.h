@@ -1,0 +1,27 @@
+// Hands the matches of a stretch of a text on with their offsets moved to
+// the text, and remembers whether the receiver stopped the run.
+#pragma once
+
+#include <cstddef>
+
+#include "engines/Engine.h"
+
+namespace gleaner::detail {
+
+class MovedReceiver final : public MatchReceiver {
+ public:
+  MovedReceiver(MatchReceiver& to, std::size_t by) : to_(to), by_(by) {}
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    if (!to_.onMatches(offset + by_, first, last)) stopped_ = true;
+    return !stopped_;
+  }
+  void checkpoint() override { to_.checkpoint(); }
+  bool stopped() const noexcept { return stopped_; }
+
+ private:
+  MatchReceiver& to_;
+  std::size_t by_;
+  bool stopped_ = false;
+};
+
+}  // namespace gleaner::detail

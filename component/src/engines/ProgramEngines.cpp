@@ -1,0 +1,80 @@
+// The live and window engines, and the strategy's choice for one text.
+#include "engines/ProgramEngines.h"
+
+#include <limits>
+
+#include "engines/LiveSearch.h"
+#include "engines/WindowSearch.h"
+
+namespace gleaner::detail {
+namespace {
+
+class NoMatches final : public PreparedText {
+ public:
+  void run(MatchReceiver&, StartRange) const override {}
+};
+
+// The span engine over the whole text, a MiB of starts between checkpoints.
+class SpanSlices final : public PreparedText {
+ public:
+  SpanSlices(const SpanEngine& span, std::string_view text) : span_(span), text_(text) {}
+  void run(MatchReceiver& receiver, StartRange starts) const override {
+    SpanEngine::Scratch scratch;
+    runInSlices(receiver, starts, text_.size(),
+                [&](StartRange slice) { return span_.search(text_, receiver, slice, scratch); });
+  }
+
+ private:
+  const SpanEngine& span_;
+  std::string_view text_;
+};
+
+bool nothingToFind(const Program& program, std::string_view text) {
+  return program.neverMatches() || program.steps().empty() ||
+         program.minLength() > static_cast<std::int64_t>(text.size());
+}
+
+thread_local SearchStrategy::Choice lastChoiceMade = SearchStrategy::Choice::nothing;
+
+}  // namespace
+
+std::unique_ptr<const PreparedText> LiveEngine::prepare(std::string_view text, const PrepareContext& context) const {
+  return prepareLive(program_, tuning_, text, context);
+}
+
+std::unique_ptr<const PreparedText> WindowEngine::prepare(std::string_view text,
+                                                          const PrepareContext& context) const {
+  if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
+  auto windows = findWindows(program_, tuning_, text, context, std::numeric_limits<double>::infinity());
+  // More candidates than the memory cap holds: the whole text is one window.
+  if (!windows) windows = std::vector<Window>{{0, text.size(), text.size()}};
+  return prepareWindows(program_, span_, tuning_, text, std::move(*windows), context);
+}
+
+std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view text,
+                                                            const PrepareContext& context) const {
+  lastChoiceMade = Choice::nothing;
+  if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
+  if (program_.required()) {
+    // The live positions' cost, about a quarter of a byte of scanning a byte
+    // and step: windows that would cost more are given up on the way.
+    const double live = static_cast<double>(program_.steps().size()) * static_cast<double>(text.size()) / 4;
+    auto windows = findWindows(program_, tuning_, text, context, tuning_.windowShare * live);
+    if (windows) {
+      lastChoiceMade = windows->empty() ? Choice::nothing : Choice::windows;
+      return prepareWindows(program_, span_, tuning_, text, std::move(*windows), context);
+    }
+  }
+  // Matches of a few bytes at most: the span engine's walk from a start
+  // never passes them.
+  if (program_.maxLength() >= 0 && program_.maxLength() <= tuning_.shortMatch) {
+    lastChoiceMade = Choice::span;
+    return std::make_unique<SpanSlices>(span_, text);
+  }
+  lastChoiceMade = Choice::live;
+  return prepareLive(program_, tuning_, text, context);
+}
+
+SearchStrategy::Choice SearchStrategy::lastChoice() noexcept { return lastChoiceMade; }
+
+}  // namespace gleaner::detail

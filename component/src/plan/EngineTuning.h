@@ -1,0 +1,30 @@
+// Every size at which the search strategy changes course, in one value, so
+// that a test can set them small and reach every path on a short text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gleaner::detail {
+
+struct EngineTuning {
+  // Matches of at most this many bytes: the span engine's walk from a start
+  // never passes them, so it runs in linear time.
+  std::int64_t shortMatch = 64;
+  // Windows of at most this many bytes are searched by the span engine,
+  // larger ones through their own live positions.
+  std::size_t smallWindow = 256;
+  // Working memory beside the text that live positions may take; past it a
+  // text is searched block by block.
+  std::size_t memoryCap = std::size_t{256} << 20;
+  // Windows pay while their cost stays below this share of the cost of the
+  // whole text's live positions.
+  double windowShare = 1.0;
+  // The starts of one block whose live positions are built at once, where
+  // the whole text's would pass the memory cap; 0 picks it from the cap.
+  std::size_t blockSize = 0;
+  // Bytes one task of a preparation scans for the required literal.
+  std::size_t chunkSize = std::size_t{4} << 20;
+};
+
+}  // namespace gleaner::detail

@@ -1,0 +1,72 @@
+// What the search strategy runs a text on, for the texts that decide it: a
+// rare required literal sends even a short pattern to windows, windows that
+// would cover too much are given up for live positions (or the span engine
+// when matches are short), and a tuning forces each path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engines/Engine.h"
+#include "engines/ProgramEngines.h"
+#include "EngineVariants.h"
+
+namespace gleaner {
+namespace {
+
+using Choice = detail::SearchStrategy::Choice;
+
+struct Case {
+  const char* name;
+  std::string pattern;
+  std::string text;
+  detail::EngineTuning tuning;
+  Choice expected;
+};
+
+std::string aWithOneB(std::size_t n) {
+  std::string text(n, 'a');
+  text[n / 2] = 'b';
+  return text;
+}
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(StrategyChoiceTest, TheTextDecides) {
+  const detail::EngineTuning standard;
+  const Case cases[] = {
+      // A short pattern whose rare literal occurs once: its window, not a
+      // walk from every start.
+      {"short match, rare literal", "a" + std::string(30, '?') + "b", aWithOneB(4096), standard, Choice::windows},
+      {"long match, rare literal", "a" + std::string(200, '?') + "b", aWithOneB(4096), standard, Choice::windows},
+      // The literal everywhere: windows would cover the text.
+      {"short match, literal everywhere", "a?b", repeat("ab", 2048), standard, Choice::span},
+      {"long match, literal everywhere", "a*b", repeat("ab", 2048), standard, Choice::live},
+      // Windows that each reach back to the start of the text: given up at
+      // the first one.
+      {"windows from the start", "*b", aWithOneB(4096), standard, Choice::live},
+      {"literal absent", "a*b", std::string(4096, 'a'), standard, Choice::nothing},
+      {"no required literal, short", "??", std::string(64, 'a'), standard, Choice::span},
+      {"no required literal, long", "?*?", std::string(64, 'a'), standard, Choice::live},
+      // Tunings that force a path.
+      {"windows always", "a*b", repeat("ab", 2048), testing::tuned(256 << 20, 0, 256, 1e12, 64, 1 << 20),
+       Choice::windows},
+      {"never windows", "a" + std::string(30, '?') + "b", aWithOneB(4096),
+       testing::tuned(256 << 20, 0, 256, 0, 64, 1 << 20), Choice::span},
+      {"never windows, no short matches", "a" + std::string(30, '?') + "b", aWithOneB(4096),
+       testing::tuned(256 << 20, 0, 256, 0, 0, 1 << 20), Choice::live},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto engine = detail::makeEngine(detail::planPattern(c.pattern, CaseMode::exact),
+                                           detail::EngineKind::automatic, c.tuning);
+    engine->prepare(c.text);
+    EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(c.expected));
+  }
+}
+
+}  // namespace
+}  // namespace gleaner

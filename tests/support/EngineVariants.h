@@ -1,0 +1,51 @@
+// Every pure engine and the search strategy, with the tunings that force each
+// of their paths on short texts: blocks past a memory cap of one byte,
+// windows searched through live positions or block by block, the strategy
+// sent to windows, to the span engine and to live positions whatever the
+// costs say, and literal scans split into chunks of a few bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+
+namespace gleaner::testing {
+
+struct EngineVariant {
+  const char* name;
+  detail::EngineKind kind;
+  detail::EngineTuning tuning;
+  bool tiny = true;  // a tuning that forces a path on short texts
+};
+
+inline detail::EngineTuning tuned(std::size_t memoryCap, std::size_t blockSize, std::size_t smallWindow,
+                                  double windowShare, std::int64_t shortMatch, std::size_t chunkSize) {
+  detail::EngineTuning tuning;
+  tuning.memoryCap = memoryCap;
+  tuning.blockSize = blockSize;
+  tuning.smallWindow = smallWindow;
+  tuning.windowShare = windowShare;
+  tuning.shortMatch = shortMatch;
+  tuning.chunkSize = chunkSize;
+  return tuning;
+}
+
+inline const std::vector<EngineVariant>& engineVariants() {
+  using detail::EngineKind;
+  static const std::vector<EngineVariant> variants = {
+      {"automatic", EngineKind::automatic, {}, false},
+      {"span", EngineKind::span, {}, false},
+      {"live", EngineKind::live, {}, false},
+      {"live in blocks of 3", EngineKind::live, tuned(1, 3, 256, 1, 64, 1 << 20)},
+      {"windows", EngineKind::windows, tuned(256 << 20, 0, 256, 1, 64, 5), false},
+      {"windows through live positions", EngineKind::windows, tuned(256 << 20, 0, 0, 1, 64, 7)},
+      {"windows in blocks of 4", EngineKind::windows, tuned(1, 4, 0, 1, 64, 3)},
+      {"automatic, windows always", EngineKind::automatic, tuned(256 << 20, 0, 2, 1e12, 0, 6)},
+      {"automatic, never windows, short matches", EngineKind::automatic, tuned(256 << 20, 0, 256, 0, 1 << 20, 1 << 20)},
+      {"automatic, never windows, blocks", EngineKind::automatic, tuned(1, 5, 256, 0, 0, 1 << 20)},
+  };
+  return variants;
+}
+
+}  // namespace gleaner::testing
