@@ -438,14 +438,19 @@ def check_targets(rows, python_items):
     return t.lines
 
 
-COMPARISON = re.compile(r"^\s*(<=|>=|<|>|≤|≥)\s*([-+0-9.eE]+)\s*$")
+# A comparison, with the value's unit after the number or not: "<= 0.2",
+# ">= 3x", "<= 200 ms".
+COMPARISON = re.compile(r"^\s*(<=|>=|<|>|≤|≥)\s*([-+0-9.eE]+)\s*([A-Za-zµ%]*)\s*$")
 
 
 def check_python(t, item):
     name, value, unit, target = item.get("name"), item.get("value"), item.get("unit", ""), item.get("target")
     if not target:
         return
+    name = re.sub(r"^python:\s*", "", str(name), flags=re.I)
     match = COMPARISON.match(str(target))
+    if match and match.group(3) and match.group(3) != unit:
+        match = None  # a limit in another unit than the figure's
     figure = f"{sig(value)} {unit}".strip() if isinstance(value, (int, float)) else str(value)
     if not match or not isinstance(value, (int, float)):
         t.lines.append(f"| Python: {escape(str(name))}: {escape(str(target))} {unit} | {figure} | unknown |")

@@ -103,11 +103,18 @@ class TargetTest(unittest.TestCase):
         found = targets([], [
             {"name": "Ctrl-C latency", "value": 0.2, "unit": "s", "target": "<= 0.2"},
             {"name": "dask speedup", "value": 2.9, "unit": "x", "target": ">= 3"},
+            {"name": "python: latency in ms", "value": 21.8, "unit": "ms", "target": "<= 200 ms"},
+            {"name": "ratio with its unit", "value": 2.01, "unit": "x", "target": ">= 3x"},
+            {"name": "unit unlike the figure's", "value": 21.8, "unit": "ms", "target": "<= 0.2 s"},
             {"name": "odd", "value": 1, "unit": "", "target": "about 1"},
             {"name": "no target", "value": 1, "unit": "", "target": None},
         ])
         self.assertEqual(verdict(next(v for k, v in found.items() if "Ctrl-C" in k)), "met")
         self.assertEqual(verdict(next(v for k, v in found.items() if "dask" in k)), "not met")
+        self.assertEqual(verdict(next(v for k, v in found.items() if "latency in ms" in k)), "met")
+        self.assertFalse(any("python: latency" in k for k in found))
+        self.assertEqual(verdict(next(v for k, v in found.items() if "ratio with" in k)), "not met")
+        self.assertEqual(verdict(next(v for k, v in found.items() if "unlike" in k)), "unknown")
         self.assertEqual(verdict(next(v for k, v in found.items() if "odd" in k)), "unknown")
         self.assertFalse(any("no target" in k for k in found))
 

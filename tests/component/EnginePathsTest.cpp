@@ -17,6 +17,7 @@
 #include "EngineMatches.h"
 #include "ReferenceEngine.h"
 #include "SeededRandom.h"
+#include "TextShapes.h"
 
 namespace gleaner {
 namespace {
@@ -30,12 +31,7 @@ std::string lines(std::size_t size) {
   return text;
 }
 
-// "a" everywhere, with one "b" in the middle.
-std::string oneB(std::size_t size) {
-  std::string text(size, 'a');
-  text[size / 2] = 'b';
-  return text;
-}
+using testing::oneB;
 
 std::string fixedRun(std::size_t k) { return "a" + std::string(k, '?') + "b"; }
 

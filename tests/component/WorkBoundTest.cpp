@@ -14,6 +14,7 @@
 #include "engines/WorkCounter.h"
 #include "EngineVariants.h"
 #include "SeededRandom.h"
+#include "TextShapes.h"
 
 namespace gleaner {
 namespace {
@@ -45,11 +46,7 @@ std::string logLines(std::size_t n) {
   return text;
 }
 
-std::string oneB(std::size_t n) {
-  std::string text(n, 'a');
-  text[n / 2] = 'b';
-  return text;
-}
+using testing::oneB;
 
 std::string shortLines(std::size_t n) {
   std::string text;
