@@ -101,7 +101,7 @@ def best(run, repeats):
 
 
 def compare(name, text, pattern, case, theirs, target, repeats):
-    """find_all_arrays with one thread and with one per core against `theirs`."""
+    """find_all_arrays with one thread and with one per CPU the process may use against `theirs`."""
     theirs_s, found = best(theirs, max(1, repeats // 2))
     print(f"{name}: {len(found)} matches in {len(text) >> 20} MiB; re {theirs_s * 1e3:.1f} ms")
     for threads in (1, 0):

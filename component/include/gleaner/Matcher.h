@@ -44,10 +44,11 @@ struct MatchOptions {
   // Bytes that findAll may take for matches: its list and the matches it
   // keeps while counting, together. A search whose list would not fit
   // throws EGleaner "Matcher: too many matches" as soon as its count passes
-  // what fits, before the list is made. The working memory of a search has
-  // a bound of its own and is not counted here. 0: half the memory the
-  // process may take, the lower of the physical memory and its control
-  // group's limit (see SystemMemory.h).
+  // what fits, before the list is made. The working memory of a search is
+  // not counted here: it grows with the text and the pattern, never with the
+  // number of matches. 0: half the memory the process may take, the lower
+  // of the physical memory and its control group's limit (see
+  // SystemMemory.h).
   std::size_t memoryBudget = 0;
   // Threads one search uses; 0: as many as the CPUs the compiling thread may
   // run on (sched_getaffinity, so taskset narrows it). Results come in the
@@ -184,8 +185,9 @@ class MatchRange {
 //
 // Errors of the searches: EGleaner "Matcher: too many matches" (matchLimit or
 // memoryBudget passed), EGleaner "Matcher: search stopped" (stop requested),
-// std::bad_alloc when memory runs out all the same; a visitor's exceptions
-// pass through. A failed search leaves the Matcher as it was.
+// std::bad_alloc when memory runs out all the same; the exceptions of a
+// visitor and of the progress callback pass through. A failed search leaves
+// the Matcher as it was.
 class Matcher {
  public:
   // Compiles `pattern`, folded first as options.caseMode folds texts.

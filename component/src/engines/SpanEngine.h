@@ -1,6 +1,7 @@
 // The span engine: for each start, the positions reachable after each step,
-// kept as ascending disjoint spans. Polynomial with small memory; the
-// fallback of the linear engine and an oracle for it.
+// kept as ascending disjoint spans. Small memory, but the work of a start
+// grows with how far its matches may run, so the strategy runs it only on
+// short matches and small windows; the tests also run it alone.
 #pragma once
 
 #include <array>
