@@ -47,12 +47,10 @@ bool forEachCandidate(const Literal& literal, const std::uint8_t* bytes, std::si
 }
 
 // A window of one chunk's candidates, merged with the chunk's windows it
-// overlaps; or, when open, only the candidate at window.begin, whose window
-// the whole text's maker makes.
-struct ChunkWindow {
-  Window window;
-  bool open;
-};
+// overlaps; or, when open, empty at its candidate, for the whole text's
+// maker to make (windows of no bytes are dropped, so none is empty else).
+Window openAt(std::size_t q) { return {q, q, q + 1}; }
+bool isOpen(const Window& w) { return w.begin == w.end; }
 
 double costOf(const Window& w) { return kWindowCharge + static_cast<double>(w.end - w.begin); }
 
@@ -63,7 +61,7 @@ double costOf(const Window& w) { return kWindowCharge + static_cast<double>(w.en
 // passes `budget` or the room for candidates ran out.
 bool chunkWindows(const Program& program, std::string_view text, std::size_t from, std::size_t to,
                   std::size_t reach, std::atomic<std::ptrdiff_t>& room, std::atomic<double>& settled,
-                  double budget, WorkWatch* watch, std::vector<ChunkWindow>& out) {
+                  double budget, WorkWatch* watch, std::vector<Window>& out) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   WindowMaker maker(program, text, from - std::min(from, reach), to + reach);
   std::size_t made = 0;
@@ -71,22 +69,21 @@ bool chunkWindows(const Program& program, std::string_view text, std::size_t fro
     if (watch && ++made % 4096 == 0) watch->checkpoint();
     const std::optional<Window> w = maker.at(q);
     if (!w) {
-      out.push_back({{q, q, q + 1}, true});
+      out.push_back(openAt(q));
       return true;
     }
     if (w->end == w->begin) return true;
-    if (!out.empty() && !out.back().open && w->begin < out.back().window.end) {
-      out.back().window.end = std::max(w->end, out.back().window.end);
-      out.back().window.startsEnd = w->startsEnd;
+    if (!out.empty() && !isOpen(out.back()) && w->begin < out.back().end) {
+      out.back().end = std::max(w->end, out.back().end);
+      out.back().startsEnd = w->startsEnd;
       return true;
     }
     // The last window is now final, unless it is the chunk's first or one
     // beside an open one.
-    if (out.size() >= 2 && !out.back().open && !out[out.size() - 2].open &&
-        settled.fetch_add(costOf(out.back().window), std::memory_order_relaxed) + costOf(out.back().window) >
-            budget)
+    if (out.size() >= 2 && !isOpen(out.back()) && !isOpen(out[out.size() - 2]) &&
+        settled.fetch_add(costOf(out.back()), std::memory_order_relaxed) + costOf(out.back()) > budget)
       return false;
-    out.push_back({*w, false});
+    out.push_back(*w);
     return true;
   });
 }
@@ -184,7 +181,7 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   std::atomic<double> settled{0};
   const std::size_t chunk = std::max<std::size_t>(tuning.chunkSize, 1);
   const std::size_t chunks = (length + chunk - 1) / chunk;
-  std::vector<std::vector<ChunkWindow>> found(chunks);
+  std::vector<std::vector<Window>> found(chunks);
   std::atomic<bool> over{false};
   const auto job = [&](std::size_t c) {
     if (over.load(std::memory_order_relaxed)) return;
@@ -204,10 +201,10 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   WindowMaker maker(program, text);
   double cost = 0;
   std::size_t made = 0;
-  for (std::vector<ChunkWindow>& list : found) {
-    for (const ChunkWindow& piece : list) {
+  for (std::vector<Window>& list : found) {
+    for (const Window& piece : list) {
       if (context.watch && ++made % 4096 == 0) context.watch->checkpoint();
-      const Window w = piece.open ? *maker.at(piece.window.begin) : piece.window;
+      const Window w = isOpen(piece) ? *maker.at(piece.begin) : piece;
       if (w.end == w.begin) continue;
       if (!windows.empty() && w.begin < windows.back().end) {
         cost += static_cast<double>(std::max(w.end, windows.back().end) - windows.back().end);
@@ -219,7 +216,7 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
       }
       if (cost > budget) return std::nullopt;
     }
-    std::vector<ChunkWindow>().swap(list);
+    std::vector<Window>().swap(list);
   }
   return windows;
 }
