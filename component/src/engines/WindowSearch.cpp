@@ -65,8 +65,15 @@ bool chunkWindows(const Program& program, std::string_view text, std::size_t fro
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   WindowMaker maker(program, text, from - std::min(from, reach), to + reach);
   std::size_t made = 0;
+  // Costs settled here and not yet added to `settled`, and its sum last seen
+  // with them: added in batches, so that the threads seldom share its line.
+  double pending = 0, seen = 0;
   return forEachCandidate(*program.required(), bytes, text.size(), from, to, room, watch, [&](std::size_t q) {
-    if (watch && ++made % 4096 == 0) watch->checkpoint();
+    if (++made % 4096 == 0) {
+      if (watch) watch->checkpoint();
+      seen = settled.fetch_add(pending, std::memory_order_relaxed) + pending;
+      pending = 0;
+    }
     const std::optional<Window> w = maker.at(q);
     if (!w) {
       out.push_back(openAt(q));
@@ -80,9 +87,10 @@ bool chunkWindows(const Program& program, std::string_view text, std::size_t fro
     }
     // The last window is now final, unless it is the chunk's first or one
     // beside an open one.
-    if (out.size() >= 2 && !isOpen(out.back()) && !isOpen(out[out.size() - 2]) &&
-        settled.fetch_add(costOf(out.back()), std::memory_order_relaxed) + costOf(out.back()) > budget)
-      return false;
+    if (out.size() >= 2 && !isOpen(out.back()) && !isOpen(out[out.size() - 2])) {
+      pending += costOf(out.back());
+      if (seen + pending > budget) return false;
+    }
     out.push_back(*w);
     return true;
   });
