@@ -94,6 +94,11 @@ TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
        [](std::size_t n) { return std::string(n, 'b'); }},
       {"windows that run back to the start", "*[!, ]meta",
        [](std::size_t n) { return repeat("xmeta", n); }},
+      // Under the tunings of a few bytes a chunk, runs that every chunk's
+      // occurrences share: scanned over and over, one chunk after another,
+      // where a chunk's scans are not bounded by its neighbours.
+      {"a run to the end shared by every chunk", "meta*[!,>]>", [](std::size_t n) { return repeat("meta", n); }},
+      {"a run back to the start shared by every chunk", "<*[!, ]meta", [](std::size_t n) { return "<" + repeat("meta", n - 1); }},
       {"error*timeout over a log", "error*timeout", logLines},
       {"a required literal everywhere, the other once", "ee*zq",
        [](std::size_t n) {

@@ -1,7 +1,10 @@
-// Window search. The candidates of the required literal are found chunk by
-// chunk on the preparation's threads; the windows are then made from them in
-// order, each run of passing bytes scanned once however many occurrences
-// share it. A run of starts looks its first window up by binary search.
+// Window search. The candidates of the required literal are found, and their
+// windows made, chunk by chunk on the preparation's threads, each chunk's
+// scans bounded by its neighbours; the chunks' windows are then merged in
+// order, and those whose runs reach further made there by one maker, so that
+// a run of passing bytes is scanned a bounded number of times however many
+// occurrences share it. A run of starts looks its first window up by binary
+// search.
 #include "engines/WindowSearch.h"
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include "engines/LivePositions.h"
 #include "engines/MovedReceiver.h"
 #include "engines/SpanEngine.h"
+#include "engines/WindowMaker.h"
 #include "engines/WorkCounter.h"
 
 namespace gleaner::detail {
@@ -21,78 +25,12 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
-// Makes the window of each occurrence, in ascending order, remembering the
-// run last found for each variable step.
-class WindowMaker {
- public:
-  WindowMaker(const Program& program, std::string_view text)
-      : program_(program),
-        bytes_(reinterpret_cast<const std::uint8_t*>(text.data())),
-        length_(text.size()),
-        backward_(program.steps().size()),
-        forward_(program.steps().size()) {}
-
-  // The furthest a match through the occurrence at q can reach either way,
-  // cut at the ends of the text; such a match starts at q at the latest.
-  Window at(std::size_t q) {
-    const std::vector<ProgramStep>& steps = program_.steps();
-    GLEANER_WORK(steps.size());
-    std::size_t begin = q, end = q;
-    for (std::size_t k = program_.requiredStep(); k-- > 0;) {
-      const ProgramStep& step = steps[k];
-      if (step.kind != StepKind::variable)
-        begin -= std::min(begin, static_cast<std::size_t>(step.count));
-      else
-        begin = step.takesAll ? 0 : runStart(k, begin);
-    }
-    for (std::size_t k = program_.requiredStep(); k < steps.size(); ++k) {
-      const ProgramStep& step = steps[k];
-      if (step.kind != StepKind::variable)
-        end += std::min(length_ - end, static_cast<std::size_t>(step.count));
-      else
-        end = step.takesAll ? length_ : runEnd(k, end);
-    }
-    return {begin, end, q + 1};
-  }
-
- private:
-  struct Run {
-    std::size_t from = 1, to = 0;  // [from, to]: inside a run of passing bytes, or empty
-  };
-
-  std::size_t runStart(std::size_t k, std::size_t p) {
-    Run& run = backward_[k];
-    if (run.from <= p && p <= run.to) return run.from;
-    const ScanSet& set = program_.set(program_.steps()[k].set);
-    // Back from p, but never again over bytes already known to pass.
-    const std::size_t floor = run.from <= run.to && run.to < p ? run.to : 0;
-    std::size_t from = p;
-    while (from > floor && set.member[bytes_[from - 1]]) --from;
-    GLEANER_WORK(1 + p - from);
-    if (from == floor && floor > 0) from = run.from;
-    run = {from, p};
-    return from;
-  }
-  std::size_t runEnd(std::size_t k, std::size_t p) {
-    if (forward_[k].from <= p && p <= forward_[k].to) return forward_[k].to;
-    const ScanSet& stops = program_.set(program_.steps()[k].stops);
-    const std::size_t to = findFirstIn(stops, bytes_, p, length_);
-    GLEANER_WORK(1 + (to - p) / 32);
-    forward_[k] = {p, to};
-    return to;
-  }
-
-  const Program& program_;
-  const std::uint8_t* bytes_;
-  std::size_t length_;
-  std::vector<Run> backward_, forward_;
-};
-
-// The candidates of the literal at or after `from` and before `to`, while
-// `room` lasts; false when it ran out.
-bool candidates(const Literal& literal, const std::uint8_t* bytes, std::size_t length, std::size_t from,
-                std::size_t to, std::vector<std::size_t>& out, std::atomic<std::ptrdiff_t>& room,
-                WorkWatch* watch) {
+// Calls take(q) for each candidate of the literal at or after `from` and
+// before `to`, in order, while `room` lasts and take returns true; false
+// when either ran out.
+template <class Take>
+bool forEachCandidate(const Literal& literal, const std::uint8_t* bytes, std::size_t length, std::size_t from,
+                      std::size_t to, std::atomic<std::ptrdiff_t>& room, WorkWatch* watch, Take take) {
   const std::size_t span = std::min<std::size_t>(literal.size(), 64);
   // The candidates before `to` need the bytes up to to + span - 1.
   for (std::size_t piece = from; piece < to; piece += kMiB) {
@@ -101,12 +39,61 @@ bool candidates(const Literal& literal, const std::uint8_t* bytes, std::size_t l
     const std::size_t bound = std::min(length, pieceEnd + span - 1);
     for (std::size_t q = literal.nextCandidate(bytes, bound, piece); q < pieceEnd;
          q = literal.nextCandidate(bytes, bound, q + 1)) {
-      out.push_back(q);
-      if (room.fetch_sub(1, std::memory_order_relaxed) <= 0) return false;
+      if (room.fetch_sub(1, std::memory_order_relaxed) <= 0 || !take(q)) return false;
     }
     GLEANER_WORK(1 + (pieceEnd - piece) / 32);
   }
   return true;
+}
+
+// A window of one chunk's candidates, merged with the chunk's windows it
+// overlaps; or, when open, empty at its candidate, for the whole text's
+// maker to make (windows of no bytes are dropped, so none is empty else).
+Window openAt(std::size_t q) { return {q, q, q + 1}; }
+bool isOpen(const Window& w) { return w.begin == w.end; }
+
+double costOf(const Window& w) { return kWindowCharge + static_cast<double>(w.end - w.begin); }
+
+// The windows of the candidates in [from, to), made by a maker that reads a
+// chunk's length either side at most. Windows of a chunk merge with those of
+// others only through its first and last: the cost of the others, added to
+// `settled`, is a part of the cost of the text's windows. False when that
+// passes `budget` or the room for candidates ran out.
+bool chunkWindows(const Program& program, std::string_view text, std::size_t from, std::size_t to,
+                  std::size_t reach, std::atomic<std::ptrdiff_t>& room, std::atomic<double>& settled,
+                  double budget, WorkWatch* watch, std::vector<Window>& out) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  WindowMaker maker(program, text, from - std::min(from, reach), to + reach);
+  std::size_t made = 0;
+  // Costs settled here and not yet added to `settled`, and its sum last seen
+  // with them: added in batches, so that the threads seldom share its line.
+  double pending = 0, seen = 0;
+  return forEachCandidate(*program.required(), bytes, text.size(), from, to, room, watch, [&](std::size_t q) {
+    if (++made % 4096 == 0) {
+      if (watch) watch->checkpoint();
+      seen = settled.fetch_add(pending, std::memory_order_relaxed) + pending;
+      pending = 0;
+    }
+    const std::optional<Window> w = maker.at(q);
+    if (!w) {
+      out.push_back(openAt(q));
+      return true;
+    }
+    if (w->end == w->begin) return true;
+    if (!out.empty() && !isOpen(out.back()) && w->begin < out.back().end) {
+      out.back().end = std::max(w->end, out.back().end);
+      out.back().startsEnd = w->startsEnd;
+      return true;
+    }
+    // The last window is now final, unless it is the chunk's first or one
+    // beside an open one.
+    if (out.size() >= 2 && !isOpen(out.back()) && !isOpen(out[out.size() - 2])) {
+      pending += costOf(out.back());
+      if (seen + pending > budget) return false;
+    }
+    out.push_back(*w);
+    return true;
+  });
 }
 
 class NoWindows final : public PreparedText {
@@ -195,19 +182,19 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
     if (static_cast<double>(length) + kWindowCharge > budget) return std::nullopt;
     return std::vector<Window>{{0, length, length}};
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   // Room for as many candidates as the budget pays for, and no more than
   // the memory cap holds.
   const double affordable = std::min(budget / kWindowCharge, static_cast<double>(std::max<std::size_t>(tuning.memoryCap / 2 / sizeof(std::size_t), 1024)));
   std::atomic<std::ptrdiff_t> room{static_cast<std::ptrdiff_t>(std::max(0.0, affordable))};
+  std::atomic<double> settled{0};
   const std::size_t chunk = std::max<std::size_t>(tuning.chunkSize, 1);
   const std::size_t chunks = (length + chunk - 1) / chunk;
-  std::vector<std::vector<std::size_t>> found(chunks);
+  std::vector<std::vector<Window>> found(chunks);
   std::atomic<bool> over{false};
   const auto job = [&](std::size_t c) {
     if (over.load(std::memory_order_relaxed)) return;
-    if (!candidates(*literal, bytes, length, c * chunk, std::min(length, (c + 1) * chunk), found[c], room,
-                    context.watch))
+    if (!chunkWindows(program, text, c * chunk, std::min(length, (c + 1) * chunk), chunk, room, settled, budget,
+                      context.watch, found[c]))
       over = true;
   };
   if (context.tasks && context.tasks->threads() > 1 && chunks > 1) {
@@ -216,27 +203,28 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
     for (std::size_t c = 0; c < chunks && !over; ++c) job(c);
   }
   if (over) return std::nullopt;
-  // The windows in order, merged where they overlap.
+  // The chunks' windows in order, merged where they overlap; the open ones
+  // made by one maker, whose runs span chunks.
   std::vector<Window> windows;
   WindowMaker maker(program, text);
   double cost = 0;
   std::size_t made = 0;
-  for (std::vector<std::size_t>& list : found) {
-    for (std::size_t q : list) {
+  for (std::vector<Window>& list : found) {
+    for (const Window& piece : list) {
       if (context.watch && ++made % 4096 == 0) context.watch->checkpoint();
-      const Window w = maker.at(q);
+      const Window w = isOpen(piece) ? *maker.at(piece.begin) : piece;
       if (w.end == w.begin) continue;
       if (!windows.empty() && w.begin < windows.back().end) {
         cost += static_cast<double>(std::max(w.end, windows.back().end) - windows.back().end);
         windows.back().end = std::max(w.end, windows.back().end);
         windows.back().startsEnd = w.startsEnd;
       } else {
-        cost += kWindowCharge + static_cast<double>(w.end - w.begin);
+        cost += costOf(w);
         windows.push_back(w);
       }
       if (cost > budget) return std::nullopt;
     }
-    std::vector<std::size_t>().swap(list);
+    std::vector<Window>().swap(list);
   }
   return windows;
 }
