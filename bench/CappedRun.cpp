@@ -69,6 +69,12 @@ std::uint64_t statusBytes(const char* field) {
 
 }  // namespace
 
+std::string overCap(double capSeconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "over %g s", capSeconds);
+  return text;
+}
+
 std::optional<CappedResult> runCapped(const CappedSearch& work, double capSeconds, int repeats,
                                       std::string& why) {
   int fds[2];
@@ -108,9 +114,7 @@ std::optional<CappedResult> runCapped(const CappedSearch& work, double capSecond
   int status = 0;
   waitpid(child, &status, 0);
   if (late) {
-    char text[32];
-    std::snprintf(text, sizeof text, "over %g s", capSeconds);
-    why = text;
+    why = overCap(capSeconds);
     return std::nullopt;
   }
   if (got < sizeof report) {

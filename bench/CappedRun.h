@@ -25,6 +25,9 @@ struct CappedSearch {
   std::function<std::uint64_t()> search;
 };
 
+// The reason a row gives when it ran past its cap: "over N s".
+std::string overCap(double capSeconds);
+
 // Runs the search up to `repeats` times in a forked child (fewer when the
 // runs so far took longer than half the cap) and returns the best time;
 // nothing when the child ran past `capSeconds` (then it is killed) or

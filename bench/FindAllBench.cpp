@@ -2,6 +2,7 @@
 // size as wait4 reports it. Each row is the best of a few runs, and a run
 // past its cap is killed.
 #include "FindAllBench.h"
+#include "CappedRun.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -185,9 +186,7 @@ std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, con
   std::error_code ignored;
   fs::remove(outPath, ignored);
   if (killed) {
-    char text[32];
-    std::snprintf(text, sizeof text, "over %g s", capSeconds);
-    why = text;
+    why = overCap(capSeconds);
     return std::nullopt;
   }
   if (got < sizeof measured) {

@@ -24,12 +24,7 @@ namespace {
 
 using detail::EngineKind;
 
-std::string lines(std::size_t size) {
-  std::string text;
-  while (text.size() < size) text += "abcdefghijkl\n";
-  text.resize(size);
-  return text;
-}
+std::string lines(std::size_t size) { return testing::repeatedTo("abcdefghijkl\n", size); }
 
 using testing::oneB;
 

@@ -48,12 +48,7 @@ std::string logLines(std::size_t n) {
 
 using testing::oneB;
 
-std::string shortLines(std::size_t n) {
-  std::string text;
-  while (text.size() < n) text += "ab,cd ef.gh\n";
-  text.resize(n);
-  return text;
-}
+std::string shortLines(std::size_t n) { return testing::repeatedTo("ab,cd ef.gh\n", n); }
 
 const std::string kLongLiteral = randomText(163, "ab", 9);
 

@@ -3,8 +3,17 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace gleaner::testing {
+
+// `unit` repeated and cut at `size` bytes.
+inline std::string repeatedTo(std::string_view unit, std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += unit;
+  text.resize(size);
+  return text;
+}
 
 // "a" everywhere, with one "b" in the middle.
 inline std::string oneB(std::size_t size) {
