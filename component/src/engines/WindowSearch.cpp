@@ -25,6 +25,19 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
+// Candidates a chunk takes from the shared room at once, so that threads
+// seldom meet on its line.
+constexpr std::ptrdiff_t kRoomGrant = 16384;
+
+// Takes up to kRoomGrant candidates' room from `room`; what it got.
+std::ptrdiff_t grantFrom(std::atomic<std::ptrdiff_t>& room) {
+  std::ptrdiff_t left = room.load(std::memory_order_relaxed);
+  while (left > 0 && !room.compare_exchange_weak(left, left - std::min(left, kRoomGrant),
+                                                 std::memory_order_relaxed)) {
+  }
+  return std::max<std::ptrdiff_t>(0, std::min(left, kRoomGrant));
+}
+
 // Calls take(q) for each candidate of the literal at or after `from` and
 // before `to`, in order, while `room` lasts and take returns true; false
 // when either ran out.
@@ -32,6 +45,14 @@ template <class Take>
 bool forEachCandidate(const Literal& literal, const std::uint8_t* bytes, std::size_t length, std::size_t from,
                       std::size_t to, std::atomic<std::ptrdiff_t>& room, WorkWatch* watch, Take take) {
   const std::size_t span = std::min<std::size_t>(literal.size(), 64);
+  // Room taken and not used goes back when the chunk ends, however it ends.
+  struct Grant {
+    std::atomic<std::ptrdiff_t>& room;
+    std::ptrdiff_t left = 0;
+    ~Grant() {
+      if (left > 0) room.fetch_add(left, std::memory_order_relaxed);
+    }
+  } grant{room};
   // The candidates before `to` need the bytes up to to + span - 1.
   for (std::size_t piece = from; piece < to; piece += kMiB) {
     if (watch) watch->checkpoint();
@@ -39,7 +60,9 @@ bool forEachCandidate(const Literal& literal, const std::uint8_t* bytes, std::si
     const std::size_t bound = std::min(length, pieceEnd + span - 1);
     for (std::size_t q = literal.nextCandidate(bytes, bound, piece); q < pieceEnd;
          q = literal.nextCandidate(bytes, bound, q + 1)) {
-      if (room.fetch_sub(1, std::memory_order_relaxed) <= 0 || !take(q)) return false;
+      if (grant.left == 0 && (grant.left = grantFrom(room)) == 0) return false;
+      --grant.left;
+      if (!take(q)) return false;
     }
     GLEANER_WORK(1 + (pieceEnd - piece) / 32);
   }
@@ -193,9 +216,13 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   std::atomic<bool> over{false};
   const auto job = [&](std::size_t c) {
     if (over.load(std::memory_order_relaxed)) return;
+    // Made in a vector of this thread's own: neighbouring chunks' vectors
+    // share cache lines, and their threads would write them at every window.
+    std::vector<Window> windows;
     if (!chunkWindows(program, text, c * chunk, std::min(length, (c + 1) * chunk), chunk, room, settled, budget,
-                      context.watch, found[c]))
+                      context.watch, windows))
       over = true;
+    found[c] = std::move(windows);
   };
   if (context.tasks && context.tasks->threads() > 1 && chunks > 1) {
     context.tasks->run(chunks, job);
@@ -206,6 +233,9 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   // The chunks' windows in order, merged where they overlap; the open ones
   // made by one maker, whose runs span chunks.
   std::vector<Window> windows;
+  std::size_t pieces = 0;
+  for (const std::vector<Window>& list : found) pieces += list.size();
+  windows.reserve(pieces);
   WindowMaker maker(program, text);
   double cost = 0;
   std::size_t made = 0;
