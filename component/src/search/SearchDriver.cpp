@@ -229,6 +229,28 @@ std::vector<std::size_t> countChunks(const PreparedText& prepared, const Chunks&
   return counts;
 }
 
+// A large list's pages are first written on the threads: a page's first
+// write costs more than zeroing it, and the list's constructor would make
+// them all on one thread.
+constexpr std::size_t kTouchedPiece = std::size_t{16} << 20;
+
+std::vector<Match> listOfSize(std::size_t size, unsigned threads) {
+  std::vector<Match> list;
+  list.reserve(size);
+  const std::size_t bytes = size * sizeof(Match);
+  if (threads > 1 && bytes >= 2 * kTouchedPiece) {
+    // Raw storage, no object in it yet: a volatile byte a page, so that the
+    // writes are not dropped as overwritten by the zeroing below.
+    volatile unsigned char* storage = reinterpret_cast<unsigned char*>(list.data());
+    parallelFor((bytes + kTouchedPiece - 1) / kTouchedPiece, threads, [&](std::size_t k) {
+      const std::size_t end = std::min(bytes, (k + 1) * kTouchedPiece);
+      for (std::size_t at = k * kTouchedPiece; at < end; at += 4096) storage[at] = 0;
+    });
+  }
+  list.resize(size);
+  return list;
+}
+
 std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
                               const Schedule& schedule, SearchWatch& watch) {
   SearchTasks tasks(schedule.threads);
@@ -249,7 +271,7 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
     keptTotal -= kept[k].reserved;
     kept[k].drop();
   }
-  std::vector<Match> list(total);
+  std::vector<Match> list = listOfSize(total, schedule.threads);
   parallelFor(
       chunks.count, schedule.threads,
       [&](std::size_t k) {
