@@ -132,6 +132,45 @@ TEST(EngineSplitTest, ThreadsAndRangesListWhatOneRunLists) {
   }
 }
 
+// A receiver that refuses a batch ends the run there: it hears nothing
+// more, from the engine it stopped nor from one that would take the starts
+// left, and what it took is the start of the whole run's list.
+TEST(EngineSplitTest, ARunStoppedByItsReceiverEndsThere) {
+  struct Refusing final : detail::MatchReceiver {
+    explicit Refusing(std::size_t take) : take(take) {}
+    bool onMatches(std::size_t offset, std::size_t, std::size_t) override {
+      if (refused) calledAfter = true;
+      if (offsets.size() == take) {
+        refused = true;
+        return false;
+      }
+      offsets.push_back(offset);
+      return true;
+    }
+    std::size_t take;
+    std::vector<std::size_t> offsets;
+    bool refused = false, calledAfter = false;
+  };
+  const std::string text = lettersText(700, 13, "aabbc", 5);
+  for (const char* pattern : {"a*b", "ab*[!,c]ba", "b?a"}) {
+    const auto plan = detail::planPattern(pattern, CaseMode::exact);
+    for (const testing::EngineVariant& variant : testing::engineVariants()) {
+      SCOPED_TRACE(std::string(variant.name) + ", " + pattern);
+      const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
+      Refusing all(std::size_t(-1));
+      engine->run(text, all);
+      ASSERT_GT(all.offsets.size(), 40u);
+      for (std::size_t take : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+        Refusing some(take);
+        engine->run(text, some);
+        EXPECT_TRUE(some.refused);
+        EXPECT_FALSE(some.calledAfter);
+        EXPECT_TRUE(std::equal(some.offsets.begin(), some.offsets.end(), all.offsets.begin()));
+      }
+    }
+  }
+}
+
 // Past a MiB, the backward pass reads the text in slices on the threads.
 TEST(EngineSplitTest, APreparationOnThreadsListsWhatOneThreadLists) {
   const std::string text = lettersText((std::size_t{5} << 19) + 77, 12, "aabbc", 5);

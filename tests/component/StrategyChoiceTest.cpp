@@ -1,7 +1,8 @@
-// What the search strategy runs a text on, for the texts that decide it: a
-// rare required literal sends even a short pattern to windows, windows that
-// would cover too much are given up for live positions (or the span engine
-// when matches are short), and a tuning forces each path.
+// What the search strategy runs a text on, for the texts that decide it:
+// with a required literal, the span engine first, kept where its start
+// filter leaves few starts and given up where they cost too much; then
+// windows, given up for live positions (or the span engine when matches are
+// short) where they would cover too much; and a tuning forces each path.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,12 +39,16 @@ std::string repeat(const std::string& piece, std::size_t times) {
 TEST(StrategyChoiceTest, TheTextDecides) {
   const detail::EngineTuning standard;
   const Case cases[] = {
-      // A short pattern whose rare literal occurs once: its window, not a
-      // walk from every start.
-      {"short match, rare literal", "a" + std::string(30, '?') + "b", aWithOneB(4096), standard, Choice::windows},
-      {"long match, rare literal", "a" + std::string(200, '?') + "b", aWithOneB(4096), standard, Choice::windows},
+      // A rare literal at a fixed offset: the span engine's start filter
+      // tries one start, whatever the pattern's length.
+      {"short match, rare literal", "a" + std::string(30, '?') + "b", aWithOneB(4096), standard,
+       Choice::spanFirst},
+      {"long match, rare literal", "a" + std::string(200, '?') + "b", aWithOneB(4096), standard,
+       Choice::spanFirst},
+      // Every start tried, each walking its whole window: given up at once.
+      {"short rare literal after a run", "a*b?", aWithOneB(4096), standard, Choice::windows},
       // The literal everywhere: windows would cover the text.
-      {"short match, literal everywhere", "a?b", repeat("ab", 2048), standard, Choice::span},
+      {"short match, literal everywhere", "a??b", repeat("ab", 2048), standard, Choice::span},
       {"long match, literal everywhere", "a*b", repeat("ab", 2048), standard, Choice::live},
       // Windows that each reach back to the start of the text: given up at
       // the first one.
@@ -63,7 +68,11 @@ TEST(StrategyChoiceTest, TheTextDecides) {
     SCOPED_TRACE(c.name);
     const auto engine = detail::makeEngine(detail::planPattern(c.pattern, CaseMode::exact),
                                            detail::EngineKind::automatic, c.tuning);
-    engine->prepare(c.text);
+    // The span engine gives up during the run, where the choice by cost is made.
+    struct Discard final : detail::MatchReceiver {
+      bool onMatches(std::size_t, std::size_t, std::size_t) override { return true; }
+    } discard;
+    engine->prepare(c.text)->run(discard);
     EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(c.expected));
   }
 }

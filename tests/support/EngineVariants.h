@@ -2,7 +2,8 @@
 // of their paths on short texts: blocks past a memory cap of one byte,
 // windows searched through live positions or block by block, the strategy
 // sent to windows, to the span engine and to live positions whatever the
-// costs say, and literal scans split into chunks of a few bytes.
+// costs say, its first try on the span engine given up at once or on the
+// way, and literal scans split into chunks of a few bytes.
 #pragma once
 
 #include <string>
@@ -28,6 +29,19 @@ inline detail::EngineTuning tuned(std::size_t memoryCap, std::size_t blockSize, 
   tuning.windowShare = windowShare;
   tuning.shortMatch = shortMatch;
   tuning.chunkSize = chunkSize;
+  tuning.spanShare = 0;  // the path asked for, without the span engine's first try
+  return tuning;
+}
+
+// The strategy's first try on the span engine, given up after `slack` bytes
+// of scanning and as soon as a start is tried more often than every
+// `every` bytes; the starts left go to the choice by cost.
+inline detail::EngineTuning spanFirst(double slack, double every) {
+  detail::EngineTuning tuning;
+  tuning.spanSlack = slack;
+  tuning.spanShare = 1;
+  tuning.spanStartCharge = every;
+  tuning.chunkSize = 5;
   return tuning;
 }
 
@@ -44,6 +58,8 @@ inline const std::vector<EngineVariant>& engineVariants() {
       {"automatic, windows always", EngineKind::automatic, tuned(256 << 20, 0, 2, 1e12, 0, 6)},
       {"automatic, never windows, short matches", EngineKind::automatic, tuned(256 << 20, 0, 256, 0, 1 << 20, 1 << 20)},
       {"automatic, never windows, blocks", EngineKind::automatic, tuned(1, 5, 256, 0, 0, 1 << 20)},
+      {"automatic, span first, given up at once", EngineKind::automatic, spanFirst(0, 1e9)},
+      {"automatic, span first, given up on the way", EngineKind::automatic, spanFirst(6, 3)},
   };
   return variants;
 }

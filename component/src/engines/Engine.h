@@ -55,7 +55,8 @@ class TaskRunner {
 };
 
 // What the preparation of a text may use and must watch: null members mean
-// one thread and nothing to watch.
+// one thread and nothing to watch. Both must outlive the prepared text,
+// which may finish a part of its preparation during a run.
 struct PrepareContext {
   WorkWatch* watch = nullptr;
   const TaskRunner* tasks = nullptr;

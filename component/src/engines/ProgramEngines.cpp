@@ -1,7 +1,10 @@
 // The live and window engines, and the strategy's choice for one text.
 #include "engines/ProgramEngines.h"
 
+#include <algorithm>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 #include "engines/LiveSearch.h"
 #include "engines/WindowSearch.h"
@@ -29,6 +32,46 @@ class SpanSlices final : public PreparedText {
   std::string_view text_;
 };
 
+// The span engine over the starts, a MiB of them between checkpoints,
+// within a work limit per run; the starts left when it gives up go to the
+// choice by cost, prepared once, by the first run that needs it.
+class SpanFirst final : public PreparedText {
+ public:
+  SpanFirst(const SearchStrategy& strategy, const SpanEngine& span, std::string_view text,
+            const PrepareContext& context)
+      : strategy_(strategy), span_(span), text_(text), context_(context) {}
+
+  void run(MatchReceiver& receiver, StartRange starts) const override {
+    const EngineTuning& tuning = strategy_.tuning();
+    // The slack no larger than the text: a short text pays no more than twice.
+    const double slack = std::min(tuning.spanSlack, static_cast<double>(text_.size()));
+    SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge};
+    SpanEngine::Scratch scratch;
+    std::optional<std::size_t> gaveUpAt;
+    bool stopped = false;
+    runInSlices(receiver, starts, text_.size(), [&](StartRange slice) {
+      const std::optional<std::size_t> at = span_.searchWithin(text_, receiver, slice, scratch, limit);
+      stopped = !at;
+      if (at && *at < slice.end) gaveUpAt = *at;
+      return at && !gaveUpAt;
+    });
+    if (!stopped && gaveUpAt) fallback().run(receiver, {*gaveUpAt, starts.end});
+  }
+
+ private:
+  const PreparedText& fallback() const {
+    std::call_once(once_, [&] { fallback_ = strategy_.prepareByCost(text_, context_); });
+    return *fallback_;
+  }
+
+  const SearchStrategy& strategy_;
+  const SpanEngine& span_;
+  std::string_view text_;
+  PrepareContext context_;
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<const PreparedText> fallback_;
+};
+
 bool nothingToFind(const Program& program, std::string_view text) {
   return program.neverMatches() || program.steps().empty() ||
          program.minLength() > static_cast<std::int64_t>(text.size());
@@ -53,6 +96,17 @@ std::unique_ptr<const PreparedText> WindowEngine::prepare(std::string_view text,
 
 std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view text,
                                                             const PrepareContext& context) const {
+  lastChoiceMade = Choice::nothing;
+  if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
+  if (program_.required() && span_.filtered() && tuning_.spanShare > 0) {
+    lastChoiceMade = Choice::spanFirst;
+    return std::make_unique<SpanFirst>(*this, span_, text, context);
+  }
+  return prepareByCost(text, context);
+}
+
+std::unique_ptr<const PreparedText> SearchStrategy::prepareByCost(std::string_view text,
+                                                                  const PrepareContext& context) const {
   lastChoiceMade = Choice::nothing;
   if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
   if (program_.required()) {

@@ -48,9 +48,11 @@ class WindowEngine final : public ProgramEngine {
                                               const PrepareContext& context = {}) const override;
 };
 
-// Per text: windows while they cost less than the whole text's live
-// positions (found over the whole text, given up as soon as they pass that
-// cost), else the span engine for short matches, else live positions.
+// Per text: with a required literal, the span engine first while its work
+// stays within a share of the text (no preparation, one pass); then, or
+// else, windows while they cost less than the whole text's live positions
+// (found over the whole text, given up as soon as they pass that cost),
+// else the span engine for short matches, else live positions.
 class SearchStrategy final : public ProgramEngine {
  public:
   SearchStrategy(std::shared_ptr<const SearchPlan> plan, const EngineTuning& tuning)
@@ -58,8 +60,13 @@ class SearchStrategy final : public ProgramEngine {
   std::unique_ptr<const PreparedText> prepare(std::string_view text,
                                               const PrepareContext& context = {}) const override;
 
-  // What prepare chose, for the tests: the last choice on this thread.
-  enum class Choice { nothing, windows, span, live };
+  // The choice after the span engine's first try: windows, span or live.
+  // The context's members must outlive the result.
+  std::unique_ptr<const PreparedText> prepareByCost(std::string_view text, const PrepareContext& context) const;
+
+  // What prepare chose, for the tests: the last choice on this thread,
+  // spanFirst until the span engine gives up and the choice by cost is made.
+  enum class Choice { nothing, windows, span, live, spanFirst };
   static Choice lastChoice() noexcept;
 };
 

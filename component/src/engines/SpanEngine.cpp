@@ -124,42 +124,85 @@ void SpanEngine::buildFilter() {
 class SpanEngine::Run {
   // Fixed steps of up to this many bytes test them one by one.
   static constexpr std::int64_t kDirectTest = 16;
+  // Thrown out of a start whose scan would pass the work limit.
+  struct GaveUp {};
 
  public:
-  Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch)
+  Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch,
+      WorkLimit* limit = nullptr)
       : program_(program),
         text_(reinterpret_cast<const std::uint8_t*>(text.data())),
         length_(static_cast<std::int64_t>(text.size())),
         receiver_(receiver),
         reach_(scratch.reach),
         next_(scratch.next),
-        known_(scratch.known) {
+        known_(scratch.known),
+        limit_(limit) {
     // Positions within this text only.
     known_.assign(program.steps_.size(), Known{});
+    if (limit_) left_ = limit_->left;
+  }
+  ~Run() {
+    if (limit_) limit_->left = left_;
   }
 
-  bool all(StartRange starts) {
+  // The first start whose matches were not reported, or nullopt when the
+  // receiver stopped the run.
+  std::optional<std::size_t> all(StartRange starts) {
     const std::int64_t lastStart = length_ - std::max<std::int64_t>(program_.plan_->minLength, 1);
-    if (lastStart < 0) return true;
+    if (lastStart < 0) return starts.end;
     const auto end = std::min(static_cast<std::size_t>(lastStart + 1), starts.end);
-    if (starts.begin >= end) return true;
+    if (starts.begin >= end) return starts.end;
+    std::size_t passed = starts.begin;  // where the limit last grew
+    // A start's matches go out at its end only: one given up has reported none.
+    const auto tried = [&](std::size_t start) -> std::optional<bool> {
+      if (limit_) {
+        left_ += limit_->share * static_cast<double>(start - passed) - limit_->startCharge;
+        passed = start;
+        if (left_ < 0) return std::nullopt;
+      }
+      try {
+        return at(static_cast<std::int64_t>(start));
+      } catch (const GaveUp&) {
+        return std::nullopt;
+      }
+    };
     // A few starts are quicker tried than filtered.
     if (end - starts.begin < 16) {
-      for (std::size_t start = starts.begin; start < end; ++start)
-        if (program_.filter_.passes(text_, start) && !at(static_cast<std::int64_t>(start))) return false;
-      return true;
+      for (std::size_t start = starts.begin; start < end; ++start) {
+        if (!program_.filter_.passes(text_, start)) continue;
+        const std::optional<bool> went = tried(start);
+        if (!went) return start;
+        if (!*went) return std::nullopt;
+      }
+      return starts.end;
     }
     for (std::size_t from = starts.begin; from < end;) {
       const std::size_t start = program_.filter_.next(text_, from, end);
       GLEANER_WORK(1 + (start - from) / 32);
       if (start >= end) break;
-      if (!at(static_cast<std::int64_t>(start))) return false;
+      const std::optional<bool> went = tried(start);
+      if (!went) return start;
+      if (!*went) return std::nullopt;
       from = start + 1;
     }
-    return true;
+    return starts.end;
   }
 
  private:
+  // find() within what the limit leaves; throws GaveUp where it would pass it.
+  std::size_t scan(const ScanSet& set, std::size_t from, std::size_t to) {
+    if (!limit_ || to <= from) return find(set, text_, from, to);
+    const auto room = static_cast<std::size_t>(std::max(0.0, left_));
+    const bool capped = to - from > room;
+    const std::size_t end = capped ? from + room : to;
+    const std::size_t found = find(set, text_, from, end);
+    if (capped && found == end) throw GaveUp{};
+    // A byte for the call too: many short scans cost as much as a long one.
+    left_ -= static_cast<double>(found - from + 1);
+    return found;
+  }
+
   static void add(std::vector<Span>& spans, std::int64_t lo, std::int64_t hi) {
     GLEANER_WORK(1);
     if (!spans.empty() && lo <= spans.back().hi + 1) {
@@ -180,10 +223,10 @@ class SpanEngine::Run {
       if (span.lo > to) break;  // later spans lie further right still
       for (std::int64_t p = span.lo; p <= to;) {
         p = static_cast<std::int64_t>(
-            find(passes, text_, static_cast<std::size_t>(p), static_cast<std::size_t>(to + 1)));
+            scan(passes, static_cast<std::size_t>(p), static_cast<std::size_t>(to + 1)));
         if (p > to) break;
         const auto stop = static_cast<std::int64_t>(
-            find(stops, text_, static_cast<std::size_t>(p + 1), static_cast<std::size_t>(to + count)));
+            scan(stops, static_cast<std::size_t>(p + 1), static_cast<std::size_t>(to + count)));
         if (stop - count >= p) add(next_, p + count, std::min(stop - count, to) + count);
         p = stop + 1;
       }
@@ -199,7 +242,7 @@ class SpanEngine::Run {
       if (!next_.empty() && next_.back().hi >= to) continue;  // inside the run found last
       const std::int64_t end =
           step.takesAll ? limit
-                        : static_cast<std::int64_t>(find(stops, text_, static_cast<std::size_t>(to),
+                        : static_cast<std::int64_t>(scan(stops, static_cast<std::size_t>(to),
                                                              static_cast<std::size_t>(limit)));
       add(next_, span.lo, end);
     }
@@ -225,7 +268,7 @@ class SpanEngine::Run {
     if (end <= known.to) return true;
     if (known.failing) return false;  // the byte at known.to fails, and lies before end
     const std::int64_t scanEnd = std::min(length_, std::max(end, known.to + step.count));
-    known.to = static_cast<std::int64_t>(find(program_.tables_[step.stops], text_,
+    known.to = static_cast<std::int64_t>(scan(program_.tables_[step.stops],
                                               static_cast<std::size_t>(known.to),
                                               static_cast<std::size_t>(scanEnd)));
     known.failing = known.to < scanEnd;
@@ -251,7 +294,7 @@ class SpanEngine::Run {
       // The run of passing bytes from the one position.
       const std::int64_t limit = length_ - step.minAfter;
       if (lo > limit) return Quick::dead;
-      hi = static_cast<std::int64_t>(find(program_.tables_[step.stops], text_, static_cast<std::size_t>(lo),
+      hi = static_cast<std::int64_t>(scan(program_.tables_[step.stops], static_cast<std::size_t>(lo),
                                           static_cast<std::size_t>(limit)));
       oneRun = true;
       return Quick::taken;
@@ -310,6 +353,8 @@ class SpanEngine::Run {
   std::vector<Span>& reach_;
   std::vector<Span>& next_;
   std::vector<Known>& known_;
+  WorkLimit* limit_;
+  double left_ = 0;  // bytes the limit leaves, while the run lasts
 };
 
 namespace {
@@ -336,7 +381,13 @@ std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text,
 bool SpanEngine::search(std::string_view text, MatchReceiver& receiver, StartRange starts,
                         Scratch& scratch) const {
   if (plan_->neverMatches || steps_.empty()) return true;
-  return Run(*this, text, receiver, scratch).all(starts);
+  return Run(*this, text, receiver, scratch).all(starts).has_value();
+}
+
+std::optional<std::size_t> SpanEngine::searchWithin(std::string_view text, MatchReceiver& receiver,
+                                                    StartRange starts, Scratch& scratch, WorkLimit& limit) const {
+  if (plan_->neverMatches || steps_.empty()) return starts.end;
+  return Run(*this, text, receiver, scratch, &limit).all(starts);
 }
 
 }  // namespace gleaner::detail

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engines/Engine.h"
@@ -47,6 +48,21 @@ class SpanEngine final : public Engine {
     return search(text, receiver, starts, scratch);
   }
   bool search(std::string_view text, MatchReceiver& receiver, StartRange starts, Scratch& scratch) const;
+
+  // What a limited search may scan: `left` bytes now, `share` more for each
+  // start it moves past, less `startCharge` for each start it tries. Kept
+  // by the caller from one search to the next over the same text.
+  struct WorkLimit {
+    double left;
+    double share;
+    double startCharge;
+  };
+  // Like search, but gives up when a start would take the scan past the
+  // limit: returns the first start whose matches were not reported
+  // (starts.end when none), or nullopt when the receiver stopped the search.
+  std::optional<std::size_t> searchWithin(std::string_view text, MatchReceiver& receiver, StartRange starts,
+                                          Scratch& scratch, WorkLimit& limit) const;
+  bool filtered() const noexcept { return !filter_.empty(); }
 
  private:
   struct Step {

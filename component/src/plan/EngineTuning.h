@@ -25,6 +25,14 @@ struct EngineTuning {
   std::size_t blockSize = 0;
   // Bytes one task of a preparation scans for the required literal.
   std::size_t chunkSize = std::size_t{4} << 20;
+  // A text whose required literal windows could take tries the span engine
+  // first, which needs no preparation: it may scan `spanShare` bytes for
+  // each byte of starts it passes, less `spanStartCharge` for each start it
+  // tries, and `spanSlack` beside; past that, the starts left go to the
+  // choice above. A share of 0 goes there at once.
+  double spanShare = 1.0;
+  double spanStartCharge = 64;
+  double spanSlack = 64 << 10;
 };
 
 }  // namespace gleaner::detail

@@ -12,12 +12,12 @@ MatchCursor::MatchCursor(std::shared_ptr<const MatcherState> state, std::string_
       options_(state_->options),
       watch_({options_.stop, std::move(stop)}, options_.progress),
       starts_(text.size()),
-      schedule_(schedule) {
+      schedule_(schedule),
+      tasks_(schedule_.threads) {
   // A search stopped before it starts does no work, whatever the text.
   watch_.checkStop();
   if (starts_ == 0) return;
-  const SearchTasks tasks(schedule_.threads);
-  prepared_ = state_->engine->prepare(text, {&watch_, &tasks});
+  prepared_ = state_->engine->prepare(text, {&watch_, &tasks_});
 }
 
 MatchCursor::~MatchCursor() = default;

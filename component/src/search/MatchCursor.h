@@ -36,6 +36,7 @@ class MatchCursor {
   SearchWatch watch_;
   std::size_t starts_;
   Schedule schedule_;
+  SearchTasks tasks_;  // the preparation may use them while the cursor lives
   std::unique_ptr<const PreparedText> prepared_;
   std::unique_ptr<OrderedPool> pool_;
   std::vector<Batch> buffer_;
