@@ -41,6 +41,7 @@ inline detail::EngineTuning spanFirst(double slack, double every) {
   tuning.spanSlack = slack;
   tuning.spanShare = 1;
   tuning.spanStartCharge = every;
+  tuning.spanScanCharge = 1;
   tuning.chunkSize = 5;
   return tuning;
 }

@@ -2,6 +2,7 @@
 #include "engines/ProgramEngines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,8 @@ class SpanSlices final : public PreparedText {
 
 // The span engine over the starts, a MiB of them between checkpoints,
 // within a work limit per run; the starts left when it gives up go to the
-// choice by cost, prepared once, by the first run that needs it.
+// choice by cost, prepared once, by the first run that needs it, and so do
+// the runs that begin afterwards.
 class SpanFirst final : public PreparedText {
  public:
   SpanFirst(const SearchStrategy& strategy, const SpanEngine& span, std::string_view text,
@@ -42,10 +44,14 @@ class SpanFirst final : public PreparedText {
       : strategy_(strategy), span_(span), text_(text), context_(context) {}
 
   void run(MatchReceiver& receiver, StartRange starts) const override {
+    if (gaveUp_.load(std::memory_order_relaxed)) {
+      fallback().run(receiver, starts);
+      return;
+    }
     const EngineTuning& tuning = strategy_.tuning();
     // The slack no larger than the text: a short text pays no more than twice.
     const double slack = std::min(tuning.spanSlack, static_cast<double>(text_.size()));
-    SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge};
+    SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge};
     SpanEngine::Scratch scratch;
     std::optional<std::size_t> gaveUpAt;
     bool stopped = false;
@@ -55,7 +61,9 @@ class SpanFirst final : public PreparedText {
       if (at && *at < slice.end) gaveUpAt = *at;
       return at && !gaveUpAt;
     });
-    if (!stopped && gaveUpAt) fallback().run(receiver, {*gaveUpAt, starts.end});
+    if (stopped || !gaveUpAt) return;
+    gaveUp_.store(true, std::memory_order_relaxed);
+    fallback().run(receiver, {*gaveUpAt, starts.end});
   }
 
  private:
@@ -68,6 +76,7 @@ class SpanFirst final : public PreparedText {
   const SpanEngine& span_;
   std::string_view text_;
   PrepareContext context_;
+  mutable std::atomic<bool> gaveUp_{false};
   mutable std::once_flag once_;
   mutable std::unique_ptr<const PreparedText> fallback_;
 };

@@ -13,6 +13,7 @@
 #include "plan/LiteralSearch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace gleaner::detail {
@@ -114,6 +115,9 @@ void SpanEngine::buildFilter() {
   for (std::size_t i : order) sorted.push_back(tests[i]);
   tests.swap(sorted);
   if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
+  // A test that most bytes pass costs the scan as much as a rare one and
+  // saves little: kept only as the first.
+  while (tests.size() > 1 && commonnessOf(tests.back().first) > std::log(0.5)) tests.pop_back();
   std::vector<std::uint32_t> tableOf;
   for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
   // Interning may grow the tables: take the addresses only now.
@@ -198,8 +202,8 @@ class SpanEngine::Run {
     const std::size_t end = capped ? from + room : to;
     const std::size_t found = find(set, text_, from, end);
     if (capped && found == end) throw GaveUp{};
-    // A byte for the call too: many short scans cost as much as a long one.
-    left_ -= static_cast<double>(found - from + 1);
+    // The call costs too: many short scans cost as much as a long one.
+    left_ -= static_cast<double>(found - from) + limit_->scanCharge;
     return found;
   }
 

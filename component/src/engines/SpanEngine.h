@@ -50,12 +50,14 @@ class SpanEngine final : public Engine {
   bool search(std::string_view text, MatchReceiver& receiver, StartRange starts, Scratch& scratch) const;
 
   // What a limited search may scan: `left` bytes now, `share` more for each
-  // start it moves past, less `startCharge` for each start it tries. Kept
-  // by the caller from one search to the next over the same text.
+  // start it moves past, less `startCharge` for each start it tries and
+  // `scanCharge` for each scan beside its bytes. Kept by the caller from
+  // one search to the next over the same text.
   struct WorkLimit {
     double left;
     double share;
     double startCharge;
+    double scanCharge;
   };
   // Like search, but gives up when a start would take the scan past the
   // limit: returns the first start whose matches were not reported

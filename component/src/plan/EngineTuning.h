@@ -28,10 +28,12 @@ struct EngineTuning {
   // A text whose required literal windows could take tries the span engine
   // first, which needs no preparation: it may scan `spanShare` bytes for
   // each byte of starts it passes, less `spanStartCharge` for each start it
-  // tries, and `spanSlack` beside; past that, the starts left go to the
-  // choice above. A share of 0 goes there at once.
+  // tries and `spanScanCharge` for each scan, and `spanSlack` beside; past
+  // that, the starts left, and the runs that begin later, go to the choice
+  // above. A share of 0 goes there at once.
   double spanShare = 1.0;
   double spanStartCharge = 64;
+  double spanScanCharge = 16;
   double spanSlack = 64 << 10;
 };
 
