@@ -45,6 +45,8 @@ TEST(StrategyChoiceTest, TheTextDecides) {
        Choice::spanFirst},
       {"long match, rare literal", "a" + std::string(200, '?') + "b", aWithOneB(4096), standard,
        Choice::spanFirst},
+      // A literal far rarer than the bytes that start a match: no first try.
+      {"literal far rarer than a start", "a*bb", repeat("ab", 2048), standard, Choice::nothing},
       // Every start tried, each walking its whole window: given up at once.
       {"short rare literal after a run", "a*b?", aWithOneB(4096), standard, Choice::windows},
       // The literal everywhere: windows would cover the text.

@@ -49,8 +49,8 @@ class SpanFirst final : public PreparedText {
       return;
     }
     const EngineTuning& tuning = strategy_.tuning();
-    // The slack no larger than the text: a short text pays no more than twice.
-    const double slack = std::min(tuning.spanSlack, static_cast<double>(text_.size()));
+    // The slack a small share of a short text, whose other ways cost little.
+    const double slack = std::min(tuning.spanSlack, static_cast<double>(text_.size() / 64 + 256));
     SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge};
     SpanEngine::Scratch scratch;
     std::optional<std::size_t> gaveUpAt;
@@ -107,7 +107,9 @@ std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view tex
                                                             const PrepareContext& context) const {
   lastChoiceMade = Choice::nothing;
   if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
-  if (program_.required() && span_.filtered() && tuning_.spanShare > 0) {
+  const Literal* literal = program_.required();
+  if (literal && span_.filtered() && tuning_.spanShare > 0 &&
+      span_.filterCommonness() <= literal->commonness() + tuning_.spanRarity) {
     lastChoiceMade = Choice::spanFirst;
     return std::make_unique<SpanFirst>(*this, span_, text, context);
   }

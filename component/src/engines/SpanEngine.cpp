@@ -121,15 +121,16 @@ void SpanEngine::buildFilter() {
   std::vector<std::uint32_t> tableOf;
   for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
   // Interning may grow the tables: take the addresses only now.
-  for (std::size_t i = 0; i < tests.size(); ++i) filter_.add(tests[i].second, &tables_[tableOf[i]]);
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    filter_.add(tests[i].second, &tables_[tableOf[i]]);
+    filterCommonness_ += commonnessOf(tests[i].first);
+  }
 }
 
 // The working state of one run: two span lists reused for every start.
 class SpanEngine::Run {
   // Fixed steps of up to this many bytes test them one by one.
   static constexpr std::int64_t kDirectTest = 16;
-  // Thrown out of a start whose scan would pass the work limit.
-  struct GaveUp {};
 
  public:
   Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch,
@@ -165,11 +166,9 @@ class SpanEngine::Run {
         passed = start;
         if (left_ < 0) return std::nullopt;
       }
-      try {
-        return at(static_cast<std::int64_t>(start));
-      } catch (const GaveUp&) {
-        return std::nullopt;
-      }
+      const bool went = at(static_cast<std::int64_t>(start));
+      if (gaveUp_) return std::nullopt;
+      return went;
     };
     // A few starts are quicker tried than filtered.
     if (end - starts.begin < 16) {
@@ -194,14 +193,27 @@ class SpanEngine::Run {
   }
 
  private:
-  // find() within what the limit leaves; throws GaveUp where it would pass it.
+  // Takes `bytes` from what the limit leaves; past it, the start is given
+  // up: what its steps find from then on is not looked at.
+  void spend(double bytes) {
+    if (!limit_) return;
+    left_ -= bytes;
+    if (left_ < 0) gaveUp_ = true;
+  }
+
+  // find() within what the limit leaves; gives the start up where it would
+  // pass it, and then returns `to`.
   std::size_t scan(const ScanSet& set, std::size_t from, std::size_t to) {
     if (!limit_ || to <= from) return find(set, text_, from, to);
+    if (gaveUp_) return to;
     const auto room = static_cast<std::size_t>(std::max(0.0, left_));
     const bool capped = to - from > room;
     const std::size_t end = capped ? from + room : to;
     const std::size_t found = find(set, text_, from, end);
-    if (capped && found == end) throw GaveUp{};
+    if (capped && found == end) {
+      gaveUp_ = true;
+      return to;
+    }
     // The call costs too: many short scans cost as much as a long one.
     left_ -= static_cast<double>(found - from) + limit_->scanCharge;
     return found;
@@ -262,6 +274,7 @@ class SpanEngine::Run {
     const std::int64_t end = p + step.count;
     if (step.count <= kDirectTest) {
       GLEANER_WORK(step.count);
+      spend(static_cast<double>(step.count));
       const ScanSet& passes = program_.tables_[step.passes];
       for (std::int64_t i = p; i < end; ++i)
         if (!passes.member[text_[i]]) return false;
@@ -321,8 +334,9 @@ class SpanEngine::Run {
     bool oneRun = false;
     std::size_t index = 0;
     for (; index < steps.size(); ++index) {
+      spend(1);
       const Quick taken = quick(index, steps[index], lo, hi, oneRun);
-      if (taken == Quick::dead) return true;
+      if (taken == Quick::dead || gaveUp_) return true;
       if (taken == Quick::no) break;
     }
     if (index == steps.size()) return report(lo, hi);
@@ -330,10 +344,11 @@ class SpanEngine::Run {
     reach_.clear();
     reach_.push_back({lo, hi});
     for (; index < steps.size(); ++index) {
+      spend(1);
       const Step& step = steps[index];
       if (reach_.size() == 1) {
         const Quick taken = quick(index, step, reach_[0].lo, reach_[0].hi, oneRun);
-        if (taken == Quick::dead) return true;
+        if (taken == Quick::dead || gaveUp_) return true;
         if (taken == Quick::taken) continue;
       }
       oneRun = false;
@@ -343,8 +358,9 @@ class SpanEngine::Run {
       else
         variable(step, tables[step.stops]);
       reach_.swap(next_);
-      if (reach_.empty()) return true;
+      if (reach_.empty() || gaveUp_) return true;
     }
+    if (gaveUp_) return true;
     for (const Span& span : reach_)
       if (!report(span.lo, span.hi)) return false;
     return true;
@@ -358,7 +374,8 @@ class SpanEngine::Run {
   std::vector<Span>& next_;
   std::vector<Known>& known_;
   WorkLimit* limit_;
-  double left_ = 0;  // bytes the limit leaves, while the run lasts
+  double left_ = 0;     // bytes the limit leaves, while the run lasts
+  bool gaveUp_ = false;  // the start walked now went past the limit
 };
 
 namespace {

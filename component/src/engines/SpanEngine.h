@@ -65,6 +65,9 @@ class SpanEngine final : public Engine {
   std::optional<std::size_t> searchWithin(std::string_view text, MatchReceiver& receiver, StartRange starts,
                                           Scratch& scratch, WorkLimit& limit) const;
   bool filtered() const noexcept { return !filter_.empty(); }
+  // How often a start passes the filter in typical text, logged as
+  // Literal::commonness(): smaller is rarer.
+  double filterCommonness() const noexcept { return filterCommonness_; }
 
  private:
   struct Step {
@@ -82,6 +85,7 @@ class SpanEngine final : public Engine {
   std::vector<Step> steps_;
   ScanSetTable tables_;
   StartFilter filter_;
+  double filterCommonness_ = 0;
 };
 
 }  // namespace gleaner::detail

@@ -30,11 +30,14 @@ struct EngineTuning {
   // each byte of starts it passes, less `spanStartCharge` for each start it
   // tries and `spanScanCharge` for each scan, and `spanSlack` beside; past
   // that, the starts left, and the runs that begin later, go to the choice
-  // above. A share of 0 goes there at once.
+  // above. A share of 0 goes there at once, and so does a pattern whose
+  // start filter passes more than e^spanRarity (some 200) times as often as
+  // its literal occurs in typical text: its windows are the cheaper way.
   double spanShare = 1.0;
+  double spanRarity = 5.3;
   double spanStartCharge = 64;
-  double spanScanCharge = 16;
-  double spanSlack = 64 << 10;
+  double spanScanCharge = 32;
+  double spanSlack = 4 << 10;
 };
 
 }  // namespace gleaner::detail
