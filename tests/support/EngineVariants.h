@@ -42,6 +42,7 @@ inline detail::EngineTuning spanFirst(double slack, double every) {
   tuning.spanShare = 1;
   tuning.spanStartCharge = every;
   tuning.spanScanCharge = 1;
+  tuning.spanStepCharge = 0;
   tuning.spanRarity = 1e9;
   tuning.chunkSize = 5;
   return tuning;

@@ -50,8 +50,10 @@ class SpanFirst final : public PreparedText {
     }
     const EngineTuning& tuning = strategy_.tuning();
     // The slack a small share of a short text, whose other ways cost little.
-    const double slack = std::min(tuning.spanSlack, static_cast<double>(text_.size() / 64 + 256));
-    SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge};
+    const double slack =
+        std::min(tuning.spanSlack, tuning.spanShare * static_cast<double>(text_.size()) / 16 + 256);
+    SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge,
+                                tuning.spanStepCharge};
     SpanEngine::Scratch scratch;
     std::optional<std::size_t> gaveUpAt;
     bool stopped = false;

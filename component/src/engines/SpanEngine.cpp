@@ -145,7 +145,10 @@ class SpanEngine::Run {
         limit_(limit) {
     // Positions within this text only.
     known_.assign(program.steps_.size(), Known{});
-    if (limit_) left_ = limit_->left;
+    if (limit_) {
+      left_ = limit_->left;
+      startCost_ = limit_->startCharge + limit_->stepCharge * static_cast<double>(program.steps_.size());
+    }
   }
   ~Run() {
     if (limit_) limit_->left = left_;
@@ -162,7 +165,7 @@ class SpanEngine::Run {
     // A start's matches go out at its end only: one given up has reported none.
     const auto tried = [&](std::size_t start) -> std::optional<bool> {
       if (limit_) {
-        left_ += limit_->share * static_cast<double>(start - passed) - limit_->startCharge;
+        left_ += limit_->share * static_cast<double>(start - passed) - startCost_;
         passed = start;
         if (left_ < 0) return std::nullopt;
       }
@@ -193,14 +196,6 @@ class SpanEngine::Run {
   }
 
  private:
-  // Takes `bytes` from what the limit leaves; past it, the start is given
-  // up: what its steps find from then on is not looked at.
-  void spend(double bytes) {
-    if (!limit_) return;
-    left_ -= bytes;
-    if (left_ < 0) gaveUp_ = true;
-  }
-
   // find() within what the limit leaves; gives the start up where it would
   // pass it, and then returns `to`.
   std::size_t scan(const ScanSet& set, std::size_t from, std::size_t to) {
@@ -274,7 +269,6 @@ class SpanEngine::Run {
     const std::int64_t end = p + step.count;
     if (step.count <= kDirectTest) {
       GLEANER_WORK(step.count);
-      spend(static_cast<double>(step.count));
       const ScanSet& passes = program_.tables_[step.passes];
       for (std::int64_t i = p; i < end; ++i)
         if (!passes.member[text_[i]]) return false;
@@ -334,7 +328,6 @@ class SpanEngine::Run {
     bool oneRun = false;
     std::size_t index = 0;
     for (; index < steps.size(); ++index) {
-      spend(1);
       const Quick taken = quick(index, steps[index], lo, hi, oneRun);
       if (taken == Quick::dead || gaveUp_) return true;
       if (taken == Quick::no) break;
@@ -344,7 +337,6 @@ class SpanEngine::Run {
     reach_.clear();
     reach_.push_back({lo, hi});
     for (; index < steps.size(); ++index) {
-      spend(1);
       const Step& step = steps[index];
       if (reach_.size() == 1) {
         const Quick taken = quick(index, step, reach_[0].lo, reach_[0].hi, oneRun);
@@ -376,6 +368,7 @@ class SpanEngine::Run {
   WorkLimit* limit_;
   double left_ = 0;     // bytes the limit leaves, while the run lasts
   bool gaveUp_ = false;  // the start walked now went past the limit
+  double startCost_ = 0;  // what the limit charges a start before it walks
 };
 
 namespace {

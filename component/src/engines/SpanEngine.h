@@ -49,8 +49,9 @@ class SpanEngine final : public Engine {
   }
   bool search(std::string_view text, MatchReceiver& receiver, StartRange starts, Scratch& scratch) const;
 
-  // What a limited search may scan: `left` bytes now, `share` more for each
-  // start it moves past, less `startCharge` for each start it tries and
+  // What a limited search may do, in bytes of vector scanning: `left` now,
+  // `share` more for each start it moves past, less `startCharge` for each
+  // start it tries and `stepCharge` for each of the pattern's steps, and
   // `scanCharge` for each scan beside its bytes. Kept by the caller from
   // one search to the next over the same text.
   struct WorkLimit {
@@ -58,6 +59,7 @@ class SpanEngine final : public Engine {
     double share;
     double startCharge;
     double scanCharge;
+    double stepCharge;
   };
   // Like search, but gives up when a start would take the scan past the
   // limit: returns the first start whose matches were not reported

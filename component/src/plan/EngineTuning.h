@@ -26,18 +26,22 @@ struct EngineTuning {
   // Bytes one task of a preparation scans for the required literal.
   std::size_t chunkSize = std::size_t{4} << 20;
   // A text whose required literal windows could take tries the span engine
-  // first, which needs no preparation: it may scan `spanShare` bytes for
-  // each byte of starts it passes, less `spanStartCharge` for each start it
-  // tries and `spanScanCharge` for each scan, and `spanSlack` beside; past
-  // that, the starts left, and the runs that begin later, go to the choice
-  // above. A share of 0 goes there at once, and so does a pattern whose
-  // start filter passes more than e^spanRarity (some 200) times as often as
-  // its literal occurs in typical text: its windows are the cheaper way.
-  double spanShare = 1.0;
+  // first, which needs no preparation, within a limit counted in bytes of
+  // vector scanning (the other costs weighed by their time): `spanShare`
+  // for each byte of starts it passes and `spanSlack` beside, less, for
+  // each start it tries, `spanStartCharge` and `spanStepCharge` for each of
+  // the pattern's steps, and `spanScanCharge` for each scan beside its
+  // bytes. Past that, the starts left, and the runs that begin later, go to
+  // the choice above. A share of 0 goes there at once, and so does a
+  // pattern whose start filter passes more than e^spanRarity (some 200)
+  // times as often as its literal occurs in typical text: its windows are
+  // the cheaper way.
+  double spanShare = 12;
   double spanRarity = 5.3;
-  double spanStartCharge = 64;
-  double spanScanCharge = 32;
-  double spanSlack = 4 << 10;
+  double spanStartCharge = 1000;
+  double spanScanCharge = 300;
+  double spanStepCharge = 20;
+  double spanSlack = 40000;
 };
 
 }  // namespace gleaner::detail
