@@ -183,8 +183,9 @@ class SpanEngine::Run {
       }
       return starts.end;
     }
+    StartFilter::Seen seen;
     for (std::size_t from = starts.begin; from < end;) {
-      const std::size_t start = program_.filter_.next(text_, from, end);
+      const std::size_t start = program_.filter_.next(text_, from, end, seen);
       GLEANER_WORK(1 + (start - from) / 32);
       if (start >= end) break;
       const std::optional<bool> went = tried(start);

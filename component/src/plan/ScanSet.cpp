@@ -108,14 +108,41 @@ __attribute__((target("avx2"))) std::size_t findFirstInAvx2(const ScanSet& set,
 
 // One pass per block over a fixed number of tests, so that the compiler
 // keeps every table in a register.
+// Bit i of the result: byte i of the 32 at `p` is the one in `byte`.
+__attribute__((target("avx2"))) inline std::uint32_t equalBytes(__m256i byte, const std::uint8_t* p) noexcept {
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte)));
+}
+
+// With `seen`, the block of 64 where a start passed is kept there.
 template <int Count>
 __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* offsets,
                                                           const ScanSet* const* sets,
                                                           const std::uint8_t* text,
                                                           std::size_t from,
-                                                          std::size_t to) noexcept {
+                                                          std::size_t to,
+                                                          StartFilter::Seen* seen = nullptr) noexcept {
   VectorSet vector[Count];
-  for (int t = 0; t < Count; ++t) vector[t] = load(*sets[t]);
+  bool singles = true;
+  for (int t = 0; t < Count; ++t) {
+    vector[t] = load(*sets[t]);
+    singles = singles && sets[t]->single >= 0;
+  }
+  if (singles) {
+    // Single bytes, as in a literal: one compare a test, no table.
+    __m256i byte[Count];
+    for (int t = 0; t < Count; ++t) byte[t] = _mm256_set1_epi8(static_cast<char>(sets[t]->single));
+    for (; from + 64 <= to; from += 64) {
+      std::uint64_t hits = ~std::uint64_t{0};
+      for (int t = 0; t < Count; ++t)
+        hits &= equalBytes(byte[t], text + from + offsets[t]) |
+                static_cast<std::uint64_t>(equalBytes(byte[t], text + from + 32 + offsets[t])) << 32;
+      if (hits) {
+        if (seen) *seen = {from, hits};
+        return from + static_cast<std::size_t>(__builtin_ctzll(hits));
+      }
+    }
+  }
   // Every test on every block, without a branch per test: a first test that
   // passes now and then would otherwise mispredict at every other block.
   for (; from + 64 <= to; from += 64) {
@@ -123,7 +150,10 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
     for (int t = 0; t < Count; ++t)
       hits &= members(vector[t], text + from + offsets[t]) |
               static_cast<std::uint64_t>(members(vector[t], text + from + 32 + offsets[t])) << 32;
-    if (hits) return from + static_cast<std::size_t>(__builtin_ctzll(hits));
+    if (hits) {
+      if (seen) *seen = {from, hits};
+      return from + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
   }
   for (; from + 32 <= to; from += 32) {
     std::uint32_t hits = ~0u;
@@ -223,6 +253,27 @@ bool StartFilter::passes(const std::uint8_t* text, std::size_t start) const noex
   for (int t = 0; t < count_; ++t)
     if (!sets_[t]->member[text[start + offsets_[t]]]) return false;
   return true;
+}
+
+std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from, std::size_t to,
+                              Seen& seen) const noexcept {
+  if (from >= seen.at && from - seen.at < 64) {
+    const std::uint64_t hits = seen.hits & (~std::uint64_t{0} << (from - seen.at));
+    if (hits) return std::min(to, seen.at + static_cast<std::size_t>(__builtin_ctzll(hits)));
+    from = seen.at + 64;  // nothing else in the block passes
+    if (from >= to) return to;
+  }
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2 && count_ > 0 && !(count_ == 1 && sets_[0]->single >= 0)) {
+    switch (count_) {
+      case 1: from = nextStartAvx2<1>(offsets_, sets_, text, from, to, &seen); break;
+      case 2: from = nextStartAvx2<2>(offsets_, sets_, text, from, to, &seen); break;
+      default: from = nextStartAvx2<3>(offsets_, sets_, text, from, to, &seen); break;
+    }
+    if (from >= seen.at && from - seen.at < 64) return from;
+  }
+#endif
+  return next(text, from, to);
 }
 
 std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,

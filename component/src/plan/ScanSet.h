@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -78,6 +79,15 @@ class StartFilter {
   // First start in [from, to) that passes every test, or `to`. Every byte
   // at start + offset for start < to must lie inside the text.
   std::size_t next(const std::uint8_t* text, std::size_t from, std::size_t to) const noexcept;
+
+  // The starts of the block of 64 where next() last stopped, so that the
+  // next call from inside that block tests no byte again.
+  struct Seen {
+    std::size_t at = std::numeric_limits<std::size_t>::max();  // the block's first start
+    std::uint64_t hits = 0;                                     // bit i: start at + i passes
+  };
+  // next() over a series of calls with ascending `from` and the same `to`.
+  std::size_t next(const std::uint8_t* text, std::size_t from, std::size_t to, Seen& seen) const noexcept;
 
  // Whether `start` passes every test; its tested bytes must lie in the text.
   bool passes(const std::uint8_t* text, std::size_t start) const noexcept;
