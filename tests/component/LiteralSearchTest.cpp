@@ -6,6 +6,7 @@
 // the text. Checked on the literal search itself, through the engines and
 // through the public Matcher, in exact and folded case modes. The tests run
 // with a timeout: a failure table that points at itself loops for ever.
+// Beside them, the start filter that picks the span engine's starts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -162,6 +163,54 @@ TEST(LiteralSearchTest, EnginesAndMatcherFindEveryOccurrenceInLinearTime) {
       listed.push_back({static_cast<std::int32_t>(m.offset + 1), static_cast<std::int32_t>(m.length)});
     EXPECT_TRUE(same(listed, expected)) << "Matcher";
 #endif
+  }
+}
+
+}  // namespace
+}  // namespace gleaner
+
+namespace gleaner {
+namespace {
+
+// The start filter asked in a series, as the span engine asks it (from just
+// past the last start, or further on), lists the starts that a plain call
+// from each position finds: a block kept from the call before never hands
+// out a start before `from`, nor hides one after it.
+TEST(StartFilterTest, ASeriesOfCallsListsWhatSingleCallsList) {
+  testing::SeededRandom random(31);
+  std::string chars(3000, 'a');
+  for (char& c : chars) c = "abcab"[random.below(5)];
+  const auto* text = reinterpret_cast<const std::uint8_t*>(chars.data());
+  TCharSet a, b, ab;
+  a.add('a');
+  b.add('b');
+  ab.add('a');
+  ab.add('b');
+  const detail::ScanSet setA(a), setB(b), setAb(ab);
+  struct Filter {
+    const char* name;
+    std::vector<std::pair<std::size_t, const detail::ScanSet*>> tests;
+  };
+  const Filter filters[] = {
+      {"one byte", {{0, &setA}}},
+      {"two bytes", {{0, &setA}, {1, &setB}}},
+      {"three bytes apart", {{0, &setB}, {2, &setA}, {7, &setB}}},
+      {"a set and a byte", {{0, &setAb}, {3, &setB}}},
+  };
+  const std::size_t to = chars.size() - 8;
+  for (const Filter& f : filters) {
+    detail::StartFilter filter;
+    for (const auto& [offset, set] : f.tests) filter.add(offset, set);
+    for (std::size_t jump : {std::size_t{1}, std::size_t{3}, std::size_t{70}}) {
+      SCOPED_TRACE(std::string(f.name) + ", jumps of " + std::to_string(jump));
+      detail::StartFilter::Seen seen;
+      for (std::size_t from = 0; from < to;) {
+        const std::size_t plain = filter.next(text, from, to);
+        ASSERT_EQ(filter.next(text, from, to, seen), plain) << "from " << from;
+        if (plain >= to) break;
+        from = plain + jump;
+      }
+    }
   }
 }
 
