@@ -125,6 +125,13 @@ void SpanEngine::buildFilter() {
     filter_.add(tests[i].second, &tables_[tableOf[i]]);
     filterCommonness_ += commonnessOf(tests[i].first);
   }
+  // Leading one-byte steps that the filter tests as they stand: a start it
+  // passes has taken them already.
+  for (; filtered_ < steps_.size() && steps_[filtered_].count == 1 && !steps_[filtered_].takesAll; ++filtered_) {
+    const TCharSet& accepted = plan_->steps[filtered_].accepted;
+    const auto same = [&](const auto& test) { return test.second == filtered_ && test.first == accepted; };
+    if (std::none_of(tests.begin(), tests.end(), same)) break;
+  }
 }
 
 // The working state of one run: two span lists reused for every start.
@@ -324,10 +331,11 @@ class SpanEngine::Run {
                                                static_cast<std::size_t>(to - start));
     };
     // The first steps with the one span in locals, out of the lists: a
-    // start that fails early costs a few byte tests.
-    std::int64_t lo = start, hi = start;
+    // start that fails early costs a few byte tests. Those the start
+    // filter tested are taken.
+    std::int64_t lo = start + static_cast<std::int64_t>(program_.filtered_), hi = lo;
     bool oneRun = false;
-    std::size_t index = 0;
+    std::size_t index = program_.filtered_;
     for (; index < steps.size(); ++index) {
       const Quick taken = quick(index, steps[index], lo, hi, oneRun);
       if (taken == Quick::dead || gaveUp_) return true;
