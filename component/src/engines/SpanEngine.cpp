@@ -115,16 +115,24 @@ void SpanEngine::buildFilter() {
   for (std::size_t i : order) sorted.push_back(tests[i]);
   tests.swap(sorted);
   if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
-  // A test that most bytes pass costs the scan as much as a rare one and
-  // saves little: kept only as the first.
-  while (tests.size() > 1 && commonnessOf(tests.back().first) > std::log(0.5)) tests.pop_back();
+  // A test costs the scan of every block; past the first it is kept only
+  // where the starts it turns away, in typical text, cost more than that:
+  // a start tried costs about what one more test costs over 200 bytes.
+  constexpr double kWorthKeeping = 1.0 / 200;
+  // How rare the starts are by all the tests found, dropped ones too.
+  for (const auto& test : tests) filterCommonness_ += commonnessOf(test.first);
+  double passing = std::exp(commonnessOf(tests.empty() ? TCharSet::full() : tests[0].first));
+  std::size_t kept = std::min<std::size_t>(tests.size(), 1);
+  for (; kept < tests.size(); ++kept) {
+    const double rate = std::exp(commonnessOf(tests[kept].first));
+    if (passing * (1 - rate) < kWorthKeeping) break;
+    passing *= rate;
+  }
+  tests.resize(kept);
   std::vector<std::uint32_t> tableOf;
   for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
   // Interning may grow the tables: take the addresses only now.
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    filter_.add(tests[i].second, &tables_[tableOf[i]]);
-    filterCommonness_ += commonnessOf(tests[i].first);
-  }
+  for (std::size_t i = 0; i < tests.size(); ++i) filter_.add(tests[i].second, &tables_[tableOf[i]]);
   // Leading one-byte steps that the filter tests as they stand: a start it
   // passes has taken them already.
   for (; filtered_ < steps_.size() && steps_[filtered_].count == 1 && !steps_[filtered_].takesAll; ++filtered_) {

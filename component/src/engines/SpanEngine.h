@@ -67,8 +67,9 @@ class SpanEngine final : public Engine {
   std::optional<std::size_t> searchWithin(std::string_view text, MatchReceiver& receiver, StartRange starts,
                                           Scratch& scratch, WorkLimit& limit) const;
   bool filtered() const noexcept { return !filter_.empty(); }
-  // How often a start passes the filter in typical text, logged as
-  // Literal::commonness(): smaller is rarer.
+  // How often a start passes the bytes every match shows at its first
+  // offsets (the filter's tests and those left out as not worth their
+  // scan) in typical text, logged as Literal::commonness(): smaller is rarer.
   double filterCommonness() const noexcept { return filterCommonness_; }
 
  private:
