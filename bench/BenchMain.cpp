@@ -58,6 +58,14 @@ std::vector<detail::PatternItem> compiledItems(const Workload& w) {
   return detail::planPattern(w.pattern, w.caseSensitive ? CaseMode::exact : CaseMode::latin1)->items;
 }
 
+// The Matcher of a row's own columns: one thread, as the targets say.
+Matcher oneThreadMatcher(const Workload& w) {
+  MatchOptions options;
+  options.caseMode = w.caseSensitive ? CaseMode::exact : CaseMode::latin1;
+  options.threads = 1;
+  return Matcher(w.pattern, options);
+}
+
 Prepared& prepare(const Workload& w) {
   static std::map<std::string, std::unique_ptr<Prepared>> cache;
   auto& slot = cache[w.name];
@@ -117,7 +125,7 @@ void reportPeak(benchmark::State& state, std::size_t found, const std::function<
 
 void gleanerEngine(benchmark::State& state, const Workload& w) {
   Prepared& p = prepare(w);
-  const Matcher matcher(w.pattern, w.caseSensitive);
+  const Matcher matcher = oneThreadMatcher(w);
   std::size_t found = 0;
   for (auto _ : state) {
     auto list = matcher.findAll(p.text);
@@ -154,7 +162,7 @@ void gleanerCountOnly(benchmark::State& state, const Workload& w, detail::Engine
 // Matcher::count on one thread: what a user gets, without a list.
 void matcherCount(benchmark::State& state, const Workload& w) {
   Prepared& p = prepare(w);
-  const Matcher matcher(w.pattern, w.caseSensitive);
+  const Matcher matcher = oneThreadMatcher(w);
   std::size_t found = 0;
   for (auto _ : state) {
     found = matcher.count(p.text);

@@ -182,6 +182,31 @@ class Filling final : public MatchReceiver {
   Pacer pacer_;
 };
 
+// Appends to a list reserved beforehand, never more than `room` matches:
+// a list filled in order on one thread is written once, where one made at
+// its size would be zeroed first.
+class Appending final : public MatchReceiver {
+ public:
+  Appending(std::vector<Match>& list, std::size_t room, WorkWatch& watch)
+      : list_(list), end_(list.size() + room), watch_(watch) {}
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    for (std::size_t length = first;; ++length) {
+      if (list_.size() == end_) return false;  // the count said otherwise; never past the room
+      list_.push_back({offset, length});
+      if (length == last) break;
+    }
+    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    return true;
+  }
+  void checkpoint() override { watch_.checkpoint(); }
+
+ private:
+  std::vector<Match>& list_;
+  std::size_t end_;
+  WorkWatch& watch_;
+  Pacer pacer_;
+};
+
 struct Chunks {
   std::size_t size;   // starts a chunk
   std::size_t count;  // chunks over the text
@@ -270,6 +295,26 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
   for (std::size_t k = chunks.count; k-- > 0 && keptTotal > budget - total;) {
     keptTotal -= kept[k].reserved;
     kept[k].drop();
+  }
+  if (schedule.threads <= 1) {
+    std::vector<Match> list;
+    list.reserve(total);
+    for (std::size_t k = 0; k < chunks.count; ++k) {
+      watch.checkStop();
+      const StartRange range = chunks[k];
+      list.resize(at[k]);  // where a chunk before came short of its count
+      if (kept[k].whole) {
+        for (const std::vector<Match>& block : kept[k].blocks) list.insert(list.end(), block.begin(), block.end());
+        kept[k].drop();
+      } else {
+        Appending appending(list, counts[k], watch);
+        prepared->run(appending, range);
+      }
+      if (!kept[k].reported) watch.done(range.end - range.begin);
+      watch.report();
+    }
+    list.resize(total);
+    return list;
   }
   std::vector<Match> list = listOfSize(total, schedule.threads);
   parallelFor(
