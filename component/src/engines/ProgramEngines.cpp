@@ -121,7 +121,6 @@ std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view tex
 std::unique_ptr<const PreparedText> SearchStrategy::prepareByCost(std::string_view text,
                                                                   const PrepareContext& context) const {
   lastChoiceMade = Choice::nothing;
-  if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
   if (program_.required()) {
     // The live positions' cost, about a quarter of a byte of scanning a byte
     // and step: windows that would cost more are given up on the way.

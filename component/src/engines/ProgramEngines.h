@@ -60,8 +60,9 @@ class SearchStrategy final : public ProgramEngine {
   std::unique_ptr<const PreparedText> prepare(std::string_view text,
                                               const PrepareContext& context = {}) const override;
 
-  // The choice after the span engine's first try: windows, span or live.
-  // The context's members must outlive the result.
+  // The choice after the span engine's first try: windows, span or live,
+  // for a text in which prepare found something to look for. The
+  // context's members must outlive the result.
   std::unique_ptr<const PreparedText> prepareByCost(std::string_view text, const PrepareContext& context) const;
 
   // What prepare chose, for the tests: the last choice on this thread,

@@ -135,9 +135,9 @@ void SpanEngine::buildFilter() {
   for (std::size_t i = 0; i < tests.size(); ++i) filter_.add(tests[i].second, &tables_[tableOf[i]]);
   // Leading one-byte steps that the filter tests as they stand: a start it
   // passes has taken them already.
-  for (; filtered_ < steps_.size() && steps_[filtered_].count == 1 && !steps_[filtered_].takesAll; ++filtered_) {
-    const TCharSet& accepted = plan_->steps[filtered_].accepted;
-    const auto same = [&](const auto& test) { return test.second == filtered_ && test.first == accepted; };
+  for (std::size_t& k = filteredSteps_; k < steps_.size() && steps_[k].count == 1 && !steps_[k].takesAll; ++k) {
+    const TCharSet& accepted = plan_->steps[k].accepted;
+    const auto same = [&](const auto& test) { return test.second == k && test.first == accepted; };
     if (std::none_of(tests.begin(), tests.end(), same)) break;
   }
 }
@@ -341,9 +341,9 @@ class SpanEngine::Run {
     // The first steps with the one span in locals, out of the lists: a
     // start that fails early costs a few byte tests. Those the start
     // filter tested are taken.
-    std::int64_t lo = start + static_cast<std::int64_t>(program_.filtered_), hi = lo;
+    std::int64_t lo = start + static_cast<std::int64_t>(program_.filteredSteps_), hi = lo;
     bool oneRun = false;
-    std::size_t index = program_.filtered_;
+    std::size_t index = program_.filteredSteps_;
     for (; index < steps.size(); ++index) {
       const Quick taken = quick(index, steps[index], lo, hi, oneRun);
       if (taken == Quick::dead || gaveUp_) return true;

@@ -89,7 +89,7 @@ class SpanEngine final : public Engine {
   ScanSetTable tables_;
   StartFilter filter_;
   double filterCommonness_ = 0;
-  std::size_t filtered_ = 0;  // leading one-byte steps the filter tests as they stand
+  std::size_t filteredSteps_ = 0;  // leading one-byte steps the filter tests as they stand
 };
 
 }  // namespace gleaner::detail

@@ -106,22 +106,22 @@ __attribute__((target("avx2"))) std::size_t findFirstInAvx2(const ScanSet& set,
   return hits ? from + static_cast<std::size_t>(__builtin_ctz(hits)) : to;
 }
 
-// One pass per block over a fixed number of tests, so that the compiler
-// keeps every table in a register.
 // Bit i of the result: byte i of the 32 at `p` is the one in `byte`.
 __attribute__((target("avx2"))) inline std::uint32_t equalBytes(__m256i byte, const std::uint8_t* p) noexcept {
   return static_cast<std::uint32_t>(
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte)));
 }
 
-// With `seen`, the block of 64 where a start passed is kept there.
+// One pass per block over a fixed number of tests, so that the compiler
+// keeps every table in a register. The block of 64 where a start passed
+// is kept in `seen`.
 template <int Count>
 __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* offsets,
                                                           const ScanSet* const* sets,
                                                           const std::uint8_t* text,
                                                           std::size_t from,
                                                           std::size_t to,
-                                                          StartFilter::Seen* seen = nullptr) noexcept {
+                                                          StartFilter::Seen& seen) noexcept {
   VectorSet vector[Count];
   bool singles = true;
   for (int t = 0; t < Count; ++t) {
@@ -138,7 +138,7 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
         hits &= equalBytes(byte[t], text + from + offsets[t]) |
                 static_cast<std::uint64_t>(equalBytes(byte[t], text + from + 32 + offsets[t])) << 32;
       if (hits) {
-        if (seen) *seen = {from, hits};
+        seen = {from, hits};
         return from + static_cast<std::size_t>(__builtin_ctzll(hits));
       }
     }
@@ -151,7 +151,7 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
       hits &= members(vector[t], text + from + offsets[t]) |
               static_cast<std::uint64_t>(members(vector[t], text + from + 32 + offsets[t])) << 32;
     if (hits) {
-      if (seen) *seen = {from, hits};
+      seen = {from, hits};
       return from + static_cast<std::size_t>(__builtin_ctzll(hits));
     }
   }
@@ -255,6 +255,12 @@ bool StartFilter::passes(const std::uint8_t* text, std::size_t start) const noex
   return true;
 }
 
+std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,
+                              std::size_t to) const noexcept {
+  Seen none;
+  return next(text, from, to, none);
+}
+
 std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from, std::size_t to,
                               Seen& seen) const noexcept {
   if (from >= seen.at && from - seen.at < 64) {
@@ -263,21 +269,6 @@ std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from, std::s
     from = seen.at + 64;  // nothing else in the block passes
     if (from >= to) return to;
   }
-#ifdef GLEANER_SCAN_AVX2
-  if (hasAvx2 && count_ > 0 && !(count_ == 1 && sets_[0]->single >= 0)) {
-    switch (count_) {
-      case 1: from = nextStartAvx2<1>(offsets_, sets_, text, from, to, &seen); break;
-      case 2: from = nextStartAvx2<2>(offsets_, sets_, text, from, to, &seen); break;
-      default: from = nextStartAvx2<3>(offsets_, sets_, text, from, to, &seen); break;
-    }
-    if (from >= seen.at && from - seen.at < 64) return from;
-  }
-#endif
-  return next(text, from, to);
-}
-
-std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,
-                              std::size_t to) const noexcept {
   if (count_ == 0) return from < to ? from : to;
   if (count_ == 1 && sets_[0]->single >= 0) {
     if (from >= to) return to;
@@ -288,10 +279,11 @@ std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,
 #ifdef GLEANER_SCAN_AVX2
   if (hasAvx2) {
     switch (count_) {
-      case 1: from = nextStartAvx2<1>(offsets_, sets_, text, from, to); break;
-      case 2: from = nextStartAvx2<2>(offsets_, sets_, text, from, to); break;
-      default: from = nextStartAvx2<3>(offsets_, sets_, text, from, to); break;
+      case 1: from = nextStartAvx2<1>(offsets_, sets_, text, from, to, seen); break;
+      case 2: from = nextStartAvx2<2>(offsets_, sets_, text, from, to, seen); break;
+      default: from = nextStartAvx2<3>(offsets_, sets_, text, from, to, seen); break;
     }
+    if (from >= seen.at && from - seen.at < 64) return from;  // found in a block, tested there
   }
 #endif
   while (from < to) {
