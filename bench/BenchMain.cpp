@@ -14,6 +14,7 @@
 #include "BenchInputs.h"
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
+#include "EngineMatches.h"
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
@@ -142,18 +143,11 @@ void gleanerCountOnly(benchmark::State& state, const Workload& w, detail::Engine
   Prepared& p = prepare(w);
   const auto engine = detail::makeEngine(
       detail::planPattern(w.pattern, w.caseSensitive ? CaseMode::exact : CaseMode::latin1), kind);
-  struct Counter final : detail::MatchReceiver {
-    std::size_t found = 0;
-    bool onMatches(std::size_t, std::size_t first, std::size_t last) override {
-      found += last - first + 1;
-      return true;
-    }
-  };
   std::size_t found = 0;
   for (auto _ : state) {
-    Counter counter;
+    testing::MatchCounter counter;
     engine->run(p.text, counter);
-    found = counter.found;
+    found = counter.matches;
     benchmark::DoNotOptimize(found);
   }
   report(state, p, found);

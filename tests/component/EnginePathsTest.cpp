@@ -30,15 +30,6 @@ using testing::oneB;
 
 std::string fixedRun(std::size_t k) { return "a" + std::string(k, '?') + "b"; }
 
-class Counter final : public detail::MatchReceiver {
- public:
-  bool onMatches(std::size_t, std::size_t first, std::size_t last) override {
-    matches += last - first + 1;
-    return true;
-  }
-  std::uint64_t matches = 0;
-};
-
 // The span engine, and whatever engine a search gets by default.
 struct EngineChoice {
   const char* name;
@@ -56,7 +47,7 @@ struct Measure {
 };
 
 Measure measure(const detail::Engine& engine, const std::string& text) {
-  Counter counter;
+  testing::MatchCounter counter;
   detail::workCounter() = 0;
   engine.run(text, counter);
   return {detail::workCounter(), counter.matches};

@@ -9,7 +9,9 @@
 
 #include "engines/Engine.h"
 #include "engines/ProgramEngines.h"
+#include "EngineMatches.h"
 #include "EngineVariants.h"
+#include "TextShapes.h"
 
 namespace gleaner {
 namespace {
@@ -24,46 +26,37 @@ struct Case {
   Choice expected;
 };
 
-std::string aWithOneB(std::size_t n) {
-  std::string text(n, 'a');
-  text[n / 2] = 'b';
-  return text;
-}
-
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
+using testing::oneB;
+using testing::repeatedTo;
 
 TEST(StrategyChoiceTest, TheTextDecides) {
   const detail::EngineTuning standard;
   const Case cases[] = {
       // A rare literal at a fixed offset: the span engine's start filter
       // tries one start, whatever the pattern's length.
-      {"short match, rare literal", "a" + std::string(30, '?') + "b", aWithOneB(4096), standard,
+      {"short match, rare literal", "a" + std::string(30, '?') + "b", oneB(4096), standard,
        Choice::spanFirst},
-      {"long match, rare literal", "a" + std::string(200, '?') + "b", aWithOneB(4096), standard,
+      {"long match, rare literal", "a" + std::string(200, '?') + "b", oneB(4096), standard,
        Choice::spanFirst},
       // A literal far rarer than the bytes that start a match: no first try.
-      {"literal far rarer than a start", "a*bb", repeat("ab", 2048), standard, Choice::nothing},
+      {"literal far rarer than a start", "a*bb", repeatedTo("ab", 4096), standard, Choice::nothing},
       // Every start tried, each walking its whole window: given up at once.
-      {"short rare literal after a run", "a*b?", aWithOneB(4096), standard, Choice::windows},
+      {"short rare literal after a run", "a*b?", oneB(4096), standard, Choice::windows},
       // The literal everywhere: windows would cover the text.
-      {"short match, literal everywhere", "a??b", repeat("ab", 2048), standard, Choice::span},
-      {"long match, literal everywhere", "a*b", repeat("ab", 2048), standard, Choice::live},
+      {"short match, literal everywhere", "a??b", repeatedTo("ab", 4096), standard, Choice::span},
+      {"long match, literal everywhere", "a*b", repeatedTo("ab", 4096), standard, Choice::live},
       // Windows that each reach back to the start of the text: given up at
       // the first one.
-      {"windows from the start", "*b", aWithOneB(4096), standard, Choice::live},
+      {"windows from the start", "*b", oneB(4096), standard, Choice::live},
       {"literal absent", "a*b", std::string(4096, 'a'), standard, Choice::nothing},
       {"no required literal, short", "??", std::string(64, 'a'), standard, Choice::span},
       {"no required literal, long", "?*?", std::string(64, 'a'), standard, Choice::live},
       // Tunings that force a path.
-      {"windows always", "a*b", repeat("ab", 2048), testing::tuned(256 << 20, 0, 256, 1e12, 64, 1 << 20),
+      {"windows always", "a*b", repeatedTo("ab", 4096), testing::tuned(256 << 20, 0, 256, 1e12, 64, 1 << 20),
        Choice::windows},
-      {"never windows", "a" + std::string(30, '?') + "b", aWithOneB(4096),
+      {"never windows", "a" + std::string(30, '?') + "b", oneB(4096),
        testing::tuned(256 << 20, 0, 256, 0, 64, 1 << 20), Choice::span},
-      {"never windows, no short matches", "a" + std::string(30, '?') + "b", aWithOneB(4096),
+      {"never windows, no short matches", "a" + std::string(30, '?') + "b", oneB(4096),
        testing::tuned(256 << 20, 0, 256, 0, 0, 1 << 20), Choice::live},
   };
   for (const Case& c : cases) {
@@ -71,10 +64,8 @@ TEST(StrategyChoiceTest, TheTextDecides) {
     const auto engine = detail::makeEngine(detail::planPattern(c.pattern, CaseMode::exact),
                                            detail::EngineKind::automatic, c.tuning);
     // The span engine gives up during the run, where the choice by cost is made.
-    struct Discard final : detail::MatchReceiver {
-      bool onMatches(std::size_t, std::size_t, std::size_t) override { return true; }
-    } discard;
-    engine->prepare(c.text)->run(discard);
+    testing::MatchCounter counter;
+    engine->prepare(c.text)->run(counter);
     EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(c.expected));
   }
 }

@@ -12,12 +12,15 @@
 
 #include "engines/Engine.h"
 #include "engines/WorkCounter.h"
+#include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "SeededRandom.h"
 #include "TextShapes.h"
 
 namespace gleaner {
 namespace {
+
+using testing::repeatedTo;
 
 struct Shape {
   const char* name;
@@ -48,25 +51,9 @@ std::string logLines(std::size_t n) {
 
 using testing::oneB;
 
-std::string shortLines(std::size_t n) { return testing::repeatedTo("ab,cd ef.gh\n", n); }
+std::string shortLines(std::size_t n) { return repeatedTo("ab,cd ef.gh\n", n); }
 
 const std::string kLongLiteral = randomText(163, "ab", 9);
-
-std::string repeat(const std::string& piece, std::size_t size) {
-  std::string text;
-  while (text.size() < size) text += piece;
-  text.resize(size);
-  return text;
-}
-
-class Counter final : public detail::MatchReceiver {
- public:
-  bool onMatches(std::size_t, std::size_t first, std::size_t last) override {
-    matches += last - first + 1;
-    return true;
-  }
-  std::uint64_t matches = 0;
-};
 
 // Work units per (step x byte + match); the engine spends about one to
 // three of them, a quadratic walk thousands at these sizes.
@@ -75,25 +62,25 @@ constexpr std::uint64_t kBound = 8;
 TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
   const Shape shapes[] = {
       {"a*b over a run of a", "a*b", [](std::size_t n) { return std::string(n, 'a'); }},
-      {"a*bb over abab", "a*bb", [](std::size_t n) { return repeat("ab", n); }},
+      {"a*bb over abab", "a*bb", [](std::size_t n) { return repeatedTo("ab", n); }},
       {"*b over a run of a", "*b", [](std::size_t n) { return std::string(n, 'a'); }},
       {"*b with one b at the end", "*b", [](std::size_t n) { return std::string(n - 1, 'a') + "b"; }},
-      {"x*y with rare y", "x*y", [](std::size_t n) { return repeat(std::string(200, 'x') + "y", n); }},
+      {"x*y with rare y", "x*y", [](std::size_t n) { return repeatedTo(std::string(200, 'x') + "y", n); }},
       {"?*[x]y over x with one y", "?*[x]y", [](std::size_t n) { return std::string(n - 1, 'x') + "y"; }},
       {"two unlike stars then d", "*[a,b]*[a,c]d", [](std::size_t n) { return std::string(n - 1, 'a') + "d"; }},
-      {"runs that end nowhere", "?[a]*[a,b]c", [](std::size_t n) { return repeat("ab", n - 1) + "c"; }},
-      {"fixed run of a set", "*[$40,a]b", [](std::size_t n) { return repeat(std::string(50, 'a') + "b", n); }},
-      {"tags", "<*>", [](std::size_t n) { return repeat("<p>ab</p> ", n); }},
+      {"runs that end nowhere", "?[a]*[a,b]c", [](std::size_t n) { return repeatedTo("ab", n - 1) + "c"; }},
+      {"fixed run of a set", "*[$40,a]b", [](std::size_t n) { return repeatedTo(std::string(50, 'a') + "b", n); }},
+      {"tags", "<*>", [](std::size_t n) { return repeatedTo("<p>ab</p> ", n); }},
       {"every stretch", "*", [](std::size_t n) { return std::string(n / 16, 'q'); }},
       {"a literal everywhere, the other nowhere", "a*[!, ]b",
        [](std::size_t n) { return std::string(n, 'b'); }},
       {"windows that run back to the start", "*[!, ]meta",
-       [](std::size_t n) { return repeat("xmeta", n); }},
+       [](std::size_t n) { return repeatedTo("xmeta", n); }},
       // Under the tunings of a few bytes a chunk, runs that every chunk's
       // occurrences share: scanned over and over, one chunk after another,
       // where a chunk's scans are not bounded by its neighbours.
-      {"a run to the end shared by every chunk", "meta*[!,>]>", [](std::size_t n) { return repeat("meta", n); }},
-      {"a run back to the start shared by every chunk", "<*[!, ]meta", [](std::size_t n) { return "<" + repeat("meta", n - 1); }},
+      {"a run to the end shared by every chunk", "meta*[!,>]>", [](std::size_t n) { return repeatedTo("meta", n); }},
+      {"a run back to the start shared by every chunk", "<*[!, ]meta", [](std::size_t n) { return "<" + repeatedTo("meta", n - 1); }},
       {"error*timeout over a log", "error*timeout", logLines},
       {"a required literal everywhere, the other once", "ee*zq",
        [](std::size_t n) {
@@ -128,7 +115,7 @@ TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
         const auto plan = detail::planPattern(shape.pattern, CaseMode::exact);
         const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
         const std::string text = shape.text(size);
-        Counter counter;
+        testing::MatchCounter counter;
         detail::workCounter() = 0;
         engine->run(text, counter);
         const std::uint64_t work = detail::workCounter();

@@ -1,5 +1,6 @@
 // Every match an engine reports over a text, as the 1-based positions the
-// reference lists, for the tests and fuzz targets that compare the two.
+// reference lists, for the tests and fuzz targets that compare the two; and
+// a receiver that only counts them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,16 @@
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::testing {
+
+// Counts the matches of a run, and keeps nothing else.
+class MatchCounter final : public detail::MatchReceiver {
+ public:
+  bool onMatches(std::size_t, std::size_t first, std::size_t last) override {
+    matches += last - first + 1;
+    return true;
+  }
+  std::uint64_t matches = 0;
+};
 
 // `wellFormed` becomes false when a batch of lengths is empty or starts at 0.
 inline std::vector<TMatchPos> engineMatches(const detail::Engine& engine, std::string_view text,

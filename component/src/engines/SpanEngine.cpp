@@ -135,7 +135,8 @@ void SpanEngine::buildFilter() {
   for (std::size_t i = 0; i < tests.size(); ++i) filter_.add(tests[i].second, &tables_[tableOf[i]]);
   // Leading one-byte steps that the filter tests as they stand: a start it
   // passes has taken them already.
-  for (std::size_t& k = filteredSteps_; k < steps_.size() && steps_[k].count == 1 && !steps_[k].takesAll; ++k) {
+  for (std::size_t& k = filteredSteps_; k < steps_.size() && steps_[k].count == 1 && !steps_[k].takesAll;
+       ++k) {
     const TCharSet& accepted = plan_->steps[k].accepted;
     const auto same = [&](const auto& test) { return test.second == k && test.first == accepted; };
     if (std::none_of(tests.begin(), tests.end(), same)) break;

@@ -107,9 +107,10 @@ __attribute__((target("avx2"))) std::size_t findFirstInAvx2(const ScanSet& set,
 }
 
 // Bit i of the result: byte i of the 32 at `p` is the one in `byte`.
-__attribute__((target("avx2"))) inline std::uint32_t equalBytes(__m256i byte, const std::uint8_t* p) noexcept {
-  return static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte)));
+__attribute__((target("avx2"))) inline std::uint32_t equalBytes(__m256i byte,
+                                                                const std::uint8_t* p) noexcept {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, byte)));
 }
 
 // One pass per block over a fixed number of tests, so that the compiler
