@@ -51,6 +51,7 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   state->pattern = std::string(pattern);
   state->plan = detail::planPattern(pattern, options.caseMode, options.withinLines);
   state->engine = detail::makeEngine(state->plan);
+  if (state->plan->maxLength < 0) state->counter = detail::GroupCounter::make(*state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   state->threads = options.threads ? options.threads : availableCpus();
   state->options = std::move(options);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engines/Engine.h"
+#include "engines/GroupCounter.h"
 #include "gleaner/Matcher.h"
 
 namespace gleaner::detail {
@@ -16,6 +17,9 @@ struct MatcherState {
   MatchOptions options;
   std::shared_ptr<const SearchPlan> plan;
   std::unique_ptr<const Engine> engine;
+  // Counts by groups where matches are many; null for a plan whose every
+  // match is short (listed cheaply) or too long a pattern for it.
+  std::unique_ptr<const GroupCounter> counter;
   std::size_t memoryBudget = 0;  // options.memoryBudget, 0 resolved
   unsigned threads = 1;          // options.threads, 0 resolved
 };

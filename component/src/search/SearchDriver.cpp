@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Messages.h"
+#include "engines/GroupCounter.h"
 #include "gleaner/UGleaner.h"
 #include "search/SearchWatch.h"
 
@@ -73,9 +74,25 @@ class Buffering final : public MatchReceiver {
   bool stopped_ = false;
 };
 
+// When a count gives up listing for counting by groups: once its matches
+// pass one for every `perMatch` starts it has looked at (the chunks done
+// and those in flight), listing costs more than the group count's pass.
+struct DenseSwitch {
+  std::size_t perMatch;
+  std::size_t inFlight;  // starts of the chunks the threads run at once
+  std::atomic<std::size_t> startsDone{0};
+  std::atomic<bool> taken{false};
+
+  bool passed(std::size_t matches) const noexcept {
+    return matches > (startsDone.load(std::memory_order_relaxed) + inFlight) / perMatch + kDenseSlack;
+  }
+  static constexpr std::size_t kDenseSlack = 4096;
+};
+
 // The matches counted over all the chunks of a search, against its limit.
 struct Tally {
   std::size_t limit;
+  DenseSwitch* dense = nullptr;
   std::atomic<std::size_t> total{0};
   std::atomic<bool> failed{false};
 };
@@ -126,6 +143,10 @@ class Counting final : public MatchReceiver {
     seen_ = tally_.total.fetch_add(unposted_, std::memory_order_relaxed) + unposted_;
     unposted_ = 0;
     if (seen_ > tally_.limit) throwTooManyMatches();
+    if (tally_.dense && tally_.dense->passed(seen_)) {
+      tally_.dense->taken = true;
+      tally_.failed = true;
+    }
   }
 
   std::size_t found = 0;
@@ -224,16 +245,20 @@ Chunks chunksOf(std::size_t starts, const Schedule& schedule) {
 // The per-chunk counts of a search; throws as soon as their sum passes
 // `limit`. With `kept`, keeps each chunk's matches too, within `keptRoom`
 // in all; a chunk that found more keeps none. A chunk's starts count as
-// done once it is counted and, with `kept`, kept whole.
+// done once it is counted and, with `kept`, kept whole. With `dense`, stops
+// once the matches pass its share, and `done` says which chunks were
+// counted; chunks `done` says so of beforehand are left as they are.
 std::vector<std::size_t> countChunks(const PreparedText& prepared, const Chunks& chunks,
                                      unsigned threads, SearchWatch& watch, std::size_t limit,
-                                     std::vector<Kept>* kept = nullptr, std::size_t keptRoom = 0) {
-  Tally tally{limit};
+                                     std::vector<Kept>* kept = nullptr, std::size_t keptRoom = 0,
+                                     DenseSwitch* dense = nullptr, std::vector<char>* done = nullptr) {
+  Tally tally{limit, dense};
   std::atomic<std::size_t> room{keptRoom};
   std::vector<std::size_t> counts(chunks.count, 0);
   parallelFor(
       chunks.count, threads,
       [&](std::size_t k) {
+        if (done && (*done)[k]) return;
         try {
           watch.checkStop();
           Counting counting(tally, watch, kept ? &(*kept)[k] : nullptr, room);
@@ -242,6 +267,8 @@ std::vector<std::size_t> countChunks(const PreparedText& prepared, const Chunks&
           counting.post();
           if (tally.failed.load()) return;
           counts[k] = counting.found;
+          if (done) (*done)[k] = 1;
+          if (dense) dense->startsDone.fetch_add(range.end - range.begin, std::memory_order_relaxed);
           if (kept && !(*kept)[k].whole) return;
           if (kept) (*kept)[k].reported = true;
           watch.done(range.end - range.begin);
@@ -376,6 +403,45 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
   if (error) std::rethrow_exception(error);
 }
 
+namespace {
+
+// Matches a start may have on average before a count goes over to groups:
+// listing one costs some 60 ns, the group count's pass about 1 ns a byte.
+constexpr std::size_t kStartsPerListedMatch = 64;
+
+// A count that lists while its matches are few and counts the starts left
+// by groups once they are many (a pattern whose matches grow with the
+// square of the text); listing again where the group count gives up.
+std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared, std::string_view text,
+                       const Chunks& chunks, const Schedule& schedule, const TaskRunner& tasks,
+                       SearchWatch& watch, std::size_t limit) {
+  DenseSwitch dense{kStartsPerListedMatch, std::size_t{schedule.threads} * chunks.size};
+  std::vector<char> done(chunks.count, 0);
+  std::vector<std::size_t> counts = countChunks(prepared, chunks, schedule.threads, watch, limit, nullptr, 0, &dense, &done);
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < chunks.count; ++k) total += done[k] ? counts[k] : 0;
+  if (!dense.taken) return total;
+  std::vector<StartRange> left;
+  for (std::size_t k = 0; k < chunks.count; ++k) {
+    if (done[k]) continue;
+    const StartRange range = chunks[k];
+    if (!left.empty() && left.back().end == range.begin)
+      left.back().end = range.end;
+    else
+      left.push_back(range);
+  }
+  GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }};
+  if (const std::optional<std::size_t> grouped = counter.count(text, left, context)) {
+    if (*grouped > limit - std::min(limit, total)) throwTooManyMatches();
+    return total + *grouped;
+  }
+  for (const std::size_t n : countChunks(prepared, chunks, schedule.threads, watch, limit - std::min(limit, total), nullptr, 0, nullptr, &done))
+    total += n;
+  return total;
+}
+
+}  // namespace
+
 std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule,
                          const SearchStop& stop) {
   SearchWatch watch(stop, state.options.progress);
@@ -384,9 +450,12 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   if (!text.empty()) {
     SearchTasks tasks(schedule.threads);
     const auto prepared = state.engine->prepare(text, {&watch, &tasks});
-    for (const std::size_t n : countChunks(*prepared, chunksOf(text.size(), schedule), schedule.threads,
-                                           watch, state.options.matchLimit))
-      total += n;
+    const Chunks chunks = chunksOf(text.size(), schedule);
+    if (state.counter)
+      total = countDense(*state.counter, *prepared, text, chunks, schedule, tasks, watch, state.options.matchLimit);
+    else
+      for (const std::size_t n : countChunks(*prepared, chunks, schedule.threads, watch, state.options.matchLimit))
+        total += n;
   }
   watch.finish(text.size());
   return total;

@@ -1,0 +1,217 @@
+// The count by groups against the reference: generated patterns and texts,
+// on one thread and in pieces of a few bytes noted every byte or two, over
+// all starts and over a few ranges of them; the line-end rule; where it
+// gives up; and the Matcher's count, which goes over to it when matches
+// are many.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compile/ElementCompiler.h"
+#include "engines/GroupCounter.h"
+#include "gleaner/Matcher.h"
+#include "EngineMatches.h"
+#include "ErrorOf.h"
+#include "ReferenceEngine.h"
+#include "SeededRandom.h"
+#include "search/SearchWatch.h"
+
+namespace gleaner {
+namespace {
+
+using detail::CountTuning;
+using detail::GroupCounter;
+using detail::PatternItem;
+using detail::StartRange;
+using Random = testing::SeededRandom;
+
+struct CountVariant {
+  const char* name;
+  CountTuning tuning;
+  unsigned threads;
+};
+
+CountTuning inPieces(std::size_t pieceBytes, std::size_t noteBytes) {
+  CountTuning tuning;
+  tuning.pieceBytes = pieceBytes;
+  tuning.noteBytes = noteBytes;
+  return tuning;
+}
+
+// One thread; pieces of 3 bytes noted at every byte; pieces of 5 noted every
+// 2 bytes, so that groups coming in meet a note or reach the piece's end.
+const std::vector<CountVariant>& countVariants() {
+  static const std::vector<CountVariant> variants = {
+      {"one thread", {}, 1},
+      {"pieces of 3, noted every byte", inPieces(3, 1), 3},
+      {"pieces of 5, noted every 2 bytes", inPieces(5, 2), 2},
+  };
+  return variants;
+}
+
+std::optional<std::size_t> groupCount(const detail::SearchPlan& plan, const CountVariant& variant,
+                                      std::string_view text, const std::vector<StartRange>& starts) {
+  const auto counter = GroupCounter::make(plan, variant.tuning);
+  EXPECT_TRUE(counter) << "no counter for a short pattern";
+  if (!counter) return std::nullopt;
+  const detail::SearchTasks tasks(variant.threads);
+  return counter->count(text, starts, {nullptr, &tasks, {}});
+}
+
+std::size_t referenceCount(const std::vector<PatternItem>& items, const std::string& text, CaseMode mode,
+                           const std::vector<StartRange>& starts) {
+  std::size_t n = 0;
+  for (const TMatchPos& m : testing::referenceMatches(items, text, mode))
+    for (const StartRange& r : starts)
+      if (static_cast<std::size_t>(m.position - 1) >= r.begin && static_cast<std::size_t>(m.position - 1) < r.end)
+        ++n;
+  return n;
+}
+
+const std::uint8_t kAlphabet[] = {'a', 'b', 'c', 'A', ' ', 0xC0, 0xE0};
+
+TCharSet randomSet(Random& random) {
+  if (random.below(6) == 0) return TCharSet::full();
+  TCharSet set;
+  for (std::size_t i = 0, n = 1 + random.below(2); i < n; ++i) set.add(kAlphabet[random.below(sizeof kAlphabet)]);
+  if (random.below(4) == 0) set = set.complement();
+  return set;
+}
+
+// Some starts: all of them, or one or two ranges of them.
+std::vector<StartRange> randomStarts(Random& random, std::size_t size) {
+  switch (random.below(3)) {
+    case 0: return {StartRange{}};
+    case 1: {
+      const std::size_t a = random.below(size + 1), b = random.below(size + 1);
+      return {{std::min(a, b), std::max(a, b)}};
+    }
+    default: {
+      const std::size_t cut = random.below(size + 1);
+      return {{0, cut / 2}, {cut, size}};
+    }
+  }
+}
+
+TEST(GroupCountTest, GeneratedCasesCountAsTheReferenceLists) {
+  Random random(20261230);
+  int failures = 0;
+  for (int c = 0; c < 1500 && failures < 5; ++c) {
+    std::vector<PatternItem> items(1 + random.below(5));
+    for (PatternItem& item : items) {
+      const std::size_t roll = random.below(6);
+      item = {roll < 2 ? 0 : roll == 5 ? 2 : 1, randomSet(random)};
+    }
+    std::string text(random.below(c % 10 == 0 ? 60 : 20), ' ');
+    const std::size_t spread = 2 + random.below(sizeof kAlphabet - 1);
+    for (char& ch : text) ch = static_cast<char>(kAlphabet[random.below(spread)]);
+    const auto mode = static_cast<CaseMode>(random.below(3));
+    const auto plan = detail::makePlan(items, mode);
+    if (plan->neverMatches) continue;
+    const std::vector<StartRange> starts = randomStarts(random, text.size());
+    const std::size_t expected = referenceCount(items, text, mode, starts);
+    for (const CountVariant& variant : countVariants()) {
+      const auto found = groupCount(*plan, variant, text, starts);
+      if (found == expected) continue;
+      std::string pattern;
+      for (const PatternItem& item : items) pattern += " " + std::to_string(item.count) + setToText(item.chars);
+      ADD_FAILURE() << variant.name << ": text \"" << text << "\", items" << pattern << ": reference "
+                    << expected << ", counted " << (found ? std::to_string(*found) : "nothing");
+      ++failures;
+    }
+  }
+}
+
+// Groups that live across many pieces, meet notes late or never, and
+// matches that end a piece or begin one.
+TEST(GroupCountTest, LongLivedGroupsCountAcrossPieces) {
+  const struct {
+    const char* pattern;
+    std::string text;
+  } cases[] = {
+      {"a*b", "xaxxbxxbaab" + std::string(40, 'x') + "b"},
+      {"*", std::string(30, 'q')},
+      {"a*a*a", std::string(25, 'a')},
+      {"ab*[!,c]ba", "abxbaxxcabba" + std::string(17, 'b') + "aba"},
+      {"?a*b?", "aab" + std::string(20, 'a') + "bb"},
+  };
+  for (const auto& c : cases) {
+    const auto items = detail::compilePattern(c.pattern);
+    const auto plan = detail::makePlan(items, CaseMode::exact);
+    const std::size_t expected = referenceCount(items, c.text, CaseMode::exact, {StartRange{}});
+    for (const CountVariant& variant : countVariants())
+      EXPECT_EQ(groupCount(*plan, variant, c.text, {StartRange{}}), expected) << c.pattern << ", " << variant.name;
+  }
+}
+
+// Within lines, a match may not end on the CR of a CR LF; a CR alone ends
+// nothing and a CR at the text's end may end a match.
+TEST(GroupCountTest, WithinLinesNoMatchEndsOnTheCrOfACrLf) {
+  const std::string text = "a\r\nab\rb a\r\r\n\ra \rxa\r";
+  for (const char* pattern : {"a*", "*", "a?", "*[!,b]", "?"}) {
+    const auto plan = detail::planPattern(pattern, CaseMode::exact, true);
+    testing::MatchCounter listed;
+    detail::makeEngine(plan, detail::EngineKind::span)->run(text, listed);
+    for (const CountVariant& variant : countVariants())
+      EXPECT_EQ(groupCount(*plan, variant, text, {StartRange{}}), listed.matches) << pattern << ", " << variant.name;
+  }
+}
+
+TEST(GroupCountTest, GivesUpPastItsStatesOrItsSteps) {
+  // "?" x 6 then "*": each start lives on in a state of its own for 6 bytes.
+  const auto plan = detail::planPattern("??????*", CaseMode::exact);
+  const std::string text(40, 'a');
+  const std::size_t all = 35 * 36 / 2;
+  CountTuning fewStates;
+  fewStates.maxStates = 6;
+  CountTuning fewSteps;
+  fewSteps.stepsPerByte = 2;
+  fewSteps.stepSlack = 10;
+  CountTuning enoughSteps = fewSteps;
+  enoughSteps.stepsPerByte = 8;
+  for (unsigned threads : {1u, 2u}) {
+    const auto count = [&](CountTuning tuning) {
+      tuning.pieceBytes = 16;
+      tuning.noteBytes = 4;
+      return groupCount(*plan, {"", tuning, threads}, text, {StartRange{}});
+    };
+    EXPECT_EQ(count(fewStates), std::nullopt) << threads;
+    EXPECT_EQ(count(fewSteps), std::nullopt) << threads;
+    EXPECT_EQ(count(enoughSteps), all) << threads;
+  }
+}
+
+// A text where "x*y" has far more matches than one per 64 starts once it
+// is long: its count goes over to groups and must still say what findAll
+// lists, refuse past the limit, and report every start as done.
+TEST(GroupCountTest, TheMatchersCountOfManyMatchesIsTheListsSize) {
+  std::string text;
+  Random random(5);
+  while (text.size() < (std::size_t{600} << 10)) {
+    const std::size_t roll = random.below(700);
+    text += roll == 0 ? 'x' : roll == 1 ? 'y' : 'a';
+  }
+  for (unsigned threads : {1u, 3u}) {
+    MatchOptions options;
+    options.threads = threads;
+    std::size_t lastProgress = 0;
+    options.progress = [&](std::size_t starts) { lastProgress = starts; };
+    const Matcher matcher("x*y", options);
+    const std::size_t listed = matcher.findAll(text).size();
+    ASSERT_GT(listed, text.size() / 32) << "the text no longer has many matches";
+    EXPECT_EQ(matcher.count(text), listed) << threads;
+    EXPECT_EQ(lastProgress, text.size()) << threads;
+
+    options.matchLimit = listed;
+    EXPECT_EQ(Matcher("x*y", options).count(text), listed) << threads;
+    options.matchLimit = listed - 1;
+    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
+        << threads;
+  }
+}
+
+}  // namespace
+}  // namespace gleaner
