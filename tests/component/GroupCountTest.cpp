@@ -41,11 +41,20 @@ CountTuning inPieces(std::size_t pieceBytes, std::size_t noteBytes) {
   return tuning;
 }
 
-// One thread; pieces of 3 bytes noted at every byte; pieces of 5 noted every
-// 2 bytes, so that groups coming in meet a note or reach the piece's end.
+CountTuning widest(unsigned bytes) {
+  CountTuning tuning;
+  tuning.widestStep = bytes;
+  return tuning;
+}
+
+// One thread a byte, two or four bytes a look-up; pieces of 3 bytes noted
+// at every byte; pieces of 5 noted every 2 bytes, so that groups coming in
+// meet a note or reach the piece's end.
 const std::vector<CountVariant>& countVariants() {
   static const std::vector<CountVariant> variants = {
       {"one thread", {}, 1},
+      {"a byte a look-up", widest(1), 1},
+      {"two bytes a look-up", widest(2), 1},
       {"pieces of 3, noted every byte", inPieces(3, 1), 3},
       {"pieces of 5, noted every 2 bytes", inPieces(5, 2), 2},
   };

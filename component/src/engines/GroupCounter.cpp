@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -96,10 +97,16 @@ struct GroupCounter::Shape {
 // the text asked for them. State 0 is the empty set, state 1 the start's.
 class GroupCounter::Automaton {
  public:
-  explicit Automaton(const Shape& shape) : shape_(shape), scratch_(shape.words) {
+  explicit Automaton(const Shape& shape)
+      : shape_(shape),
+        pairs_(shape.classes <= kPairClasses && shape.tuning.widestStep >= 2),
+        quads_(shape.classes <= kQuadClasses && shape.tuning.widestStep >= 4),
+        maxConfigs_(std::min(shape.tuning.maxConfigs, kTableEntries / (2 * entriesPerConfig()))),
+        scratch_(shape.words) {
     std::fill(scratch_.begin(), scratch_.end(), 0);
     intern(scratch_.data());
     intern(shape.initial.data());
+    configOf({});
   }
 
   std::int32_t step(std::int32_t state, unsigned c) {
@@ -107,20 +114,6 @@ class GroupCounter::Automaton {
     return to >= 0 ? to : make(state, c);
   }
   bool accepting(std::int32_t state) const noexcept { return accepting_[static_cast<std::size_t>(state)] != 0; }
-
-  // Per class: whether a byte of it leaves `state` as it is and begins no
-  // match. Valid until the next state is made.
-  const std::uint8_t* quietRow(std::int32_t state) {
-    const auto s = static_cast<std::size_t>(state);
-    if (!rowDone_[s]) {
-      for (unsigned c = 0; c < shape_.classes; ++c) {
-        const bool stays = step(state, c) == state && step(kInitial, c) == kDead;
-        quiet_[s * shape_.classes + c] = stays ? 1 : 0;
-      }
-      rowDone_[s] = 1;
-    }
-    return &quiet_[s * shape_.classes];
-  }
 
   std::string key(std::int32_t state) const {
     const auto* bits = &bits_[static_cast<std::size_t>(state) * shape_.words];
@@ -130,10 +123,108 @@ class GroupCounter::Automaton {
     return intern(reinterpret_cast<const std::uint64_t*>(key.data()));
   }
 
-  // Marks for joining the groups of one step: a state's group this step.
-  std::uint64_t newStep() noexcept { return ++epoch_; }
-  std::uint64_t& stamp(std::int32_t state) noexcept { return stamp_[static_cast<std::size_t>(state)]; }
-  std::size_t& slot(std::int32_t state) noexcept { return slot_[static_cast<std::size_t>(state)]; }
+  // A configuration: the groups alive at once, by slot. A group keeps its
+  // slot while it lives alone; a single holds one start, whose count is
+  // not kept. Configuration 0 has no group.
+  struct Slot {
+    std::int32_t state = -1;  // -1: empty
+    bool single = false;
+  };
+  // What one byte does to the groups of a configuration, where it does
+  // more than move them on: slots that meet, matches, a counted group gone.
+  struct Change {
+    std::int32_t to = 0;                                // the configuration after
+    std::vector<std::pair<std::int8_t, std::int8_t>> moves;  // slot (-1: the new start) into slot
+    std::vector<std::int8_t> gone;                      // slots whose group ends
+    std::vector<std::int8_t> matching;                  // slots after whose group is at a match end
+  };
+  static constexpr std::int32_t kNoGroups = 0;
+  static constexpr std::size_t kMaxSlots = 32;
+  // Entries of the step table: >= 0 the next configuration, nothing else
+  // changed; kUnknown not made yet; kEmptied the groups are all gone;
+  // below, the change -(entry) + kFirstChange.
+  static constexpr std::int32_t kUnknown = -1;
+  static constexpr std::int32_t kEmptied = -2;
+  static constexpr std::int32_t kFirstChange = -3;
+
+  const std::vector<Slot>& config(std::int32_t id) const noexcept { return configs_[static_cast<std::size_t>(id)]; }
+  std::int32_t configOf(std::vector<Slot> slots) {
+    while (!slots.empty() && slots.back().state < 0) slots.pop_back();
+    std::string key(slots.size() * sizeof(std::int32_t) * 2, '\0');
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      const std::int32_t pair[2] = {slots[i].state, slots[i].single ? 1 : 0};
+      std::memcpy(&key[i * sizeof pair], pair, sizeof pair);
+    }
+    const auto found = configIds_.find(key);
+    if (found != configIds_.end()) return found->second;
+    if (configs_.size() >= maxConfigs_) throw GiveUp{};
+    const auto id = static_cast<std::int32_t>(configs_.size());
+    configIds_.emplace(std::move(key), id);
+    configs_.push_back(std::move(slots));
+    for (auto& table : steps_) table.insert(table.end(), shape_.classes, kUnknown);
+    const std::size_t square = std::size_t{shape_.classes} * shape_.classes;
+    if (pairs_)
+      for (auto& table : pairSteps_) table.insert(table.end(), square, kUnknown);
+    if (quads_)
+      for (auto& table : quadSteps_) table.insert(table.end(), square * square, kUnknown);
+    return id;
+  }
+  // The step table's row for a configuration, with or without a new start.
+  // Valid until the next configuration is made.
+  const std::int32_t* steps(std::int32_t config, bool start) const noexcept {
+    return &steps_[start ? 1 : 0][static_cast<std::size_t>(config) * shape_.classes];
+  }
+  // The same for two bytes at once where the classes are few: entry
+  // config * classes^2 + c1 * classes + c2 holds the next configuration
+  // times classes^2 where both bytes only move the groups on, kUnknown, or
+  // kAlone where the first byte must be taken alone.
+  bool pairs() const noexcept { return pairs_; }
+  const std::int32_t* pairSteps(bool start) const noexcept { return pairSteps_[start ? 1 : 0].data(); }
+  std::int32_t makePairStep(std::int32_t config, unsigned c1, unsigned c2, bool start) {
+    const std::size_t square = std::size_t{shape_.classes} * shape_.classes;
+    std::int32_t first = steps(config, start)[c1];
+    if (first == kUnknown) first = makeStep(config, c1, start);
+    std::int32_t entry = kAlone;
+    if (first >= 0) {
+      std::int32_t second = steps(first, start)[c2];
+      if (second == kUnknown) second = makeStep(first, c2, start);
+      if (second >= 0) entry = static_cast<std::int32_t>(static_cast<std::size_t>(second) * square);
+    }
+    pairSteps_[start ? 1 : 0][static_cast<std::size_t>(config) * square + c1 * shape_.classes + c2] = entry;
+    return entry;
+  }
+  static constexpr std::int32_t kAlone = -3;
+
+  // And four bytes at once where the classes are fewer still: entry
+  // config * classes^4 + ((c1 * classes + c2) * classes + c3) * classes + c4.
+  bool quads() const noexcept { return quads_; }
+  const std::int32_t* quadSteps(bool start) const noexcept { return quadSteps_[start ? 1 : 0].data(); }
+  std::int32_t makeQuadStep(std::int32_t config, std::size_t index, bool start) {
+    const std::size_t square = std::size_t{shape_.classes} * shape_.classes;
+    const std::int32_t* pairTable = pairSteps(start);
+    const std::size_t high = index / square, low = index % square;
+    std::int32_t first = pairTable[static_cast<std::size_t>(config) * square + high];
+    if (first == kUnknown)
+      first = makePairStep(config, static_cast<unsigned>(high / shape_.classes),
+                           static_cast<unsigned>(high % shape_.classes), start);
+    std::int32_t entry = kAlone;
+    if (first >= 0) {
+      const std::size_t next = static_cast<std::size_t>(first) / square;
+      std::int32_t second = pairSteps(start)[next * square + low];
+      if (second == kUnknown)
+        second = makePairStep(static_cast<std::int32_t>(next), static_cast<unsigned>(low / shape_.classes),
+                              static_cast<unsigned>(low % shape_.classes), start);
+      if (second >= 0) entry = static_cast<std::int32_t>(static_cast<std::size_t>(second) * square);
+    }
+    quadSteps_[start ? 1 : 0][static_cast<std::size_t>(config) * square * square + index] = entry;
+    return entry;
+  }
+
+  const Change& change(std::int32_t entry) const noexcept {
+    return changes_[static_cast<std::size_t>(kFirstChange - entry)];
+  }
+  // Makes the step table's entry for a byte of class `c`.
+  std::int32_t makeStep(std::int32_t config, unsigned c, bool start);
 
  private:
   std::int32_t make(std::int32_t state, unsigned c) {
@@ -155,25 +246,96 @@ class GroupCounter::Automaton {
     accepting_.push_back(shape_.accepts(set) ? 1 : 0);
     // The empty set goes nowhere else.
     next_.insert(next_.end(), shape_.classes, id == kDead ? kDead : -1);
-    quiet_.insert(quiet_.end(), shape_.classes, 0);
-    rowDone_.push_back(0);
-    stamp_.push_back(0);
-    slot_.push_back(0);
     return id;
   }
 
+  // Entries of the two step tables together, at most: 16 MiB.
+  static constexpr std::size_t kTableEntries = std::size_t{1} << 22;
+
+  // Classes up to which the two- and four-byte tables are kept: 32^2 and
+  // 8^4 entries a configuration.
+  static constexpr unsigned kPairClasses = 32;
+  static constexpr unsigned kQuadClasses = 8;
+
+  std::size_t entriesPerConfig() const noexcept {
+    const std::size_t c = shape_.classes;
+    return c + (pairs_ ? c * c : 0) + (quads_ ? c * c * c * c : 0);
+  }
+
   const Shape& shape_;
+  bool pairs_;
+  bool quads_;
+  std::size_t maxConfigs_;
   std::vector<std::uint64_t> scratch_;
   std::vector<std::uint64_t> bits_;
   std::vector<std::int32_t> next_;
   std::vector<std::uint8_t> accepting_;
-  std::vector<std::uint8_t> quiet_;
-  std::vector<std::uint8_t> rowDone_;
-  std::vector<std::uint64_t> stamp_;
-  std::vector<std::size_t> slot_;
   std::unordered_map<std::string, std::int32_t> ids_;
-  std::uint64_t epoch_ = 0;
+  std::vector<std::vector<Slot>> configs_;
+  std::unordered_map<std::string, std::int32_t> configIds_;
+  std::array<std::vector<std::int32_t>, 2> steps_;
+  std::array<std::vector<std::int32_t>, 2> pairSteps_;
+  std::array<std::vector<std::int32_t>, 2> quadSteps_;
+  std::vector<Change> changes_;
 };
+
+std::int32_t GroupCounter::Automaton::makeStep(std::int32_t config, unsigned c, bool start) {
+  std::vector<Slot> after = configs_[static_cast<std::size_t>(config)];
+  Change change;
+  std::vector<bool> met(after.size() + 1, false);
+  const auto place = [&](std::int8_t from, std::int32_t state, bool single) {
+    for (std::size_t j = 0; j < after.size(); ++j) {
+      if (after[j].state != state) continue;
+      change.moves.emplace_back(from, static_cast<std::int8_t>(j));
+      met[j] = true;
+      return;
+    }
+    std::size_t j = from >= 0 ? static_cast<std::size_t>(from) : 0;
+    while (j < after.size() && after[j].state >= 0) ++j;
+    if (j == after.size()) {
+      if (after.size() == kMaxSlots) throw GiveUp{};
+      after.emplace_back();
+      met.push_back(false);
+    }
+    after[j] = {state, single};
+    change.moves.emplace_back(from, static_cast<std::int8_t>(j));
+  };
+  bool countedGone = false;
+  const std::vector<Slot>& before = configs_[static_cast<std::size_t>(config)];
+  for (std::size_t i = 0; i < before.size(); ++i) after[i].state = -1;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i].state < 0) continue;
+    const std::int32_t to = step(before[i].state, c);
+    if (to == kDead) {
+      change.gone.push_back(static_cast<std::int8_t>(i));
+      countedGone = countedGone || !before[i].single;
+      continue;
+    }
+    place(static_cast<std::int8_t>(i), to, before[i].single);
+  }
+  if (start) {
+    const std::int32_t to = step(kInitial, c);
+    if (to != kDead) place(-1, to, true);
+  }
+  bool joined = false;
+  for (std::size_t j = 0; j < after.size(); ++j) {
+    if (!met[j]) continue;
+    after[j].single = false;
+    joined = true;
+  }
+  for (std::size_t j = 0; j < after.size(); ++j)
+    if (after[j].state >= 0 && accepting(after[j].state)) change.matching.push_back(static_cast<std::int8_t>(j));
+  change.to = configOf(std::move(after));
+  std::int32_t entry;
+  if (!joined && !countedGone && change.matching.empty()) {
+    entry = change.to == kNoGroups ? kEmptied : change.to;
+  } else {
+    entry = kFirstChange - static_cast<std::int32_t>(changes_.size());
+    changes_.push_back(std::move(change));
+  }
+  steps_[start ? 1 : 0][static_cast<std::size_t>(config) * shape_.classes + c] = entry;
+  return entry;
+}
 
 namespace {
 
@@ -345,36 +507,89 @@ class Meeting final : public NoteHook {
 
 // Walks `groups` over [from, to), adding a start wherever `starts` permits
 // one; returns the matches that end on the way. With `nodes`, charges each
-// match to its group's node and joins nodes where their groups meet.
+// match to its group's node and joins nodes where their groups meet. Runs
+// on the automaton's configurations: a byte that only moves the groups on
+// costs one table look-up, whatever their number.
 std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text, std::size_t from,
                  std::size_t to, Starts* starts, std::vector<Group>& groups, Nodes* nodes, NoteHook& hook,
                  Budget& budget, WorkWatch* watch) {
+  using Slot = Automaton::Slot;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   std::size_t total = 0;
-  std::vector<Group> next;
-  std::uint64_t step = 0;
 
-  const auto join = [&](std::int32_t state, std::size_t count, std::int32_t node) {
-    if (automaton.stamp(state) != step) {
-      automaton.stamp(state) = step;
-      automaton.slot(state) = next.size();
-      next.push_back({state, count, node});
-      return;
+  // The groups as a configuration, the counts and nodes by slot.
+  std::array<std::size_t, Automaton::kMaxSlots> counts{};
+  std::array<std::int32_t, Automaton::kMaxSlots> owners{};
+  owners.fill(-1);
+  std::int32_t config = Automaton::kNoGroups;
+  const auto load = [&] {
+    if (groups.size() > Automaton::kMaxSlots) throw GiveUp{};
+    std::vector<Slot> slots;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      slots.push_back({groups[i].state, false});
+      counts[i] = groups[i].count;
+      owners[i] = groups[i].node;
     }
-    Group& into = next[automaton.slot(state)];
-    into.count = addSaturated(into.count, count);
-    if (!nodes || node < 0) return;
-    if (into.node < 0) {
-      into.node = node;
-    } else if (nodes->born[static_cast<std::size_t>(into.node)] == step) {
-      nodes->parent[static_cast<std::size_t>(node)] = into.node;
-    } else {
-      const std::int32_t joined = nodes->add(step);
-      nodes->parent[static_cast<std::size_t>(into.node)] = joined;
-      nodes->parent[static_cast<std::size_t>(node)] = joined;
-      into.node = joined;
+    config = automaton.configOf(std::move(slots));
+  };
+  const auto unload = [&] {
+    groups.clear();
+    const std::vector<Slot>& slots = automaton.config(config);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (slots[i].state >= 0) groups.push_back({slots[i].state, slots[i].single ? 1 : counts[i], slots[i].single ? -1 : owners[i]});
+  };
+  load();
+
+  std::uint64_t change = 0;  // changes made, for the nodes a change joins
+  std::array<std::size_t, Automaton::kMaxSlots> after{};
+  std::array<std::int32_t, Automaton::kMaxSlots> afterOwners{};
+  const auto apply = [&](const Automaton::Change& c, std::size_t p) {
+    const std::vector<Slot>& before = automaton.config(config);
+    const std::vector<Slot>& next = automaton.config(c.to);
+    budget.spend(c.moves.size() + 1);
+    ++change;
+    for (std::size_t j = 0; j < next.size(); ++j) {
+      after[j] = 0;
+      afterOwners[j] = -1;
     }
+    for (const auto& [fromSlot, toSlot] : c.moves) {
+      const auto j = static_cast<std::size_t>(toSlot);
+      const bool one = fromSlot < 0 || before[static_cast<std::size_t>(fromSlot)].single;
+      after[j] = addSaturated(after[j], one ? 1 : counts[static_cast<std::size_t>(fromSlot)]);
+      if (!nodes || one) continue;
+      const std::int32_t node = owners[static_cast<std::size_t>(fromSlot)];
+      if (node < 0) continue;
+      std::int32_t& into = afterOwners[j];
+      if (into < 0) {
+        into = node;
+      } else if (nodes->born[static_cast<std::size_t>(into)] == change) {
+        nodes->parent[static_cast<std::size_t>(node)] = into;
+      } else {
+        const std::int32_t joined = nodes->add(change);
+        nodes->parent[static_cast<std::size_t>(into)] = joined;
+        nodes->parent[static_cast<std::size_t>(node)] = joined;
+        into = joined;
+      }
+    }
+    if (nodes)
+      for (const std::int8_t i : c.gone) {
+        const std::int32_t node = before[static_cast<std::size_t>(i)].single ? -1 : owners[static_cast<std::size_t>(i)];
+        if (node >= 0) nodes->last[static_cast<std::size_t>(node)] = kDead;
+      }
+    const std::uint8_t b = bytes[p];
+    if (!shape.withinLines || !(b == '\r' && p + 1 < size && bytes[p + 1] == '\n')) {
+      for (const std::int8_t j : c.matching) {
+        const auto k = static_cast<std::size_t>(j);
+        total = addSaturated(total, next[k].single ? 1 : after[k]);
+        if (nodes && afterOwners[k] >= 0) ++nodes->visits[static_cast<std::size_t>(afterOwners[k])];
+      }
+    }
+    for (std::size_t j = 0; j < next.size(); ++j) {
+      counts[j] = after[j];
+      owners[j] = afterOwners[j];
+    }
+    config = c.to;
   };
 
   std::size_t p = from;
@@ -388,12 +603,14 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
     if (p >= note) {
       note = hook.first(p);
       if (note == p) {
+        unload();
         hook.at(p, groups);
+        load();
         note = hook.first(p + 1);
       }
     }
     if (p >= to) break;
-    if (groups.empty()) {
+    if (config == Automaton::kNoGroups) {
       if (!starts) break;
       const std::size_t start = starts->next(p);
       if (start >= to) break;
@@ -401,41 +618,78 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
       p = findFirstIn(shape.firstBytes, bytes, start, end);
       if (p == end) continue;
       if (p >= nextWatch || p > note) continue;  // looked at above first; no group to lose
-    } else if (groups.size() == 1 && !automaton.accepting(groups[0].state)) {
-      const std::uint8_t* quiet = automaton.quietRow(groups[0].state);
-      const std::size_t stop = std::min({to, note, nextWatch});
-      while (p < stop && quiet[shape.classOf[bytes[p]]]) ++p;
-      if (p == stop) continue;
     }
-
-    const std::uint8_t b = bytes[p];
-    const unsigned c = shape.classOf[b];
-    const bool endsHere = !shape.withinLines || !(b == '\r' && p + 1 < size && bytes[p + 1] == '\n');
-    step = automaton.newStep();
-    next.clear();
-    budget.spend(groups.size() + 1);
-    for (const Group& g : groups) {
-      const std::int32_t state = automaton.step(g.state, c);
-      if (state != kDead) {
-        join(state, g.count, g.node);
-      } else if (nodes && g.node >= 0) {
-        nodes->last[static_cast<std::size_t>(g.node)] = kDead;
+    // Up to the next place to look at, with a start at every byte or at none.
+    const bool start = starts && starts->permits(p);
+    std::size_t stop = std::min({to, note, nextWatch});
+    if (starts) stop = std::min(stop, start ? starts->rangeEnd() : starts->next(p));
+    if (automaton.quads()) {
+      // Four bytes a look-up, kept the same way.
+      const std::size_t classes = shape.classes;
+      const std::size_t fourth = classes * classes * classes * classes;
+      const std::int32_t* quads = automaton.quadSteps(start);
+      auto at = static_cast<std::size_t>(config) * fourth;
+      while (p + 3 < stop) {
+        const std::size_t c =
+            ((shape.classOf[bytes[p]] * classes + shape.classOf[bytes[p + 1]]) * classes + shape.classOf[bytes[p + 2]]) *
+                classes +
+            shape.classOf[bytes[p + 3]];
+        std::int32_t entry = quads[at + c];
+        if (entry == Automaton::kUnknown) {
+          entry = automaton.makeQuadStep(static_cast<std::int32_t>(at / fourth), c, start);
+          quads = automaton.quadSteps(start);
+        }
+        if (entry < 0) break;
+        at = static_cast<std::size_t>(entry);
+        p += 4;
       }
+      config = static_cast<std::int32_t>(at / fourth);
     }
-    if (starts && starts->permits(p)) {
-      const std::int32_t state = automaton.step(kInitial, c);
-      if (state != kDead) join(state, 1, -1);
-    }
-    if (endsHere) {
-      for (const Group& g : next) {
-        if (!automaton.accepting(g.state)) continue;
-        total = addSaturated(total, g.count);
-        if (nodes && g.node >= 0) ++nodes->visits[static_cast<std::size_t>(g.node)];
+    if (automaton.pairs()) {
+      // Two bytes a look-up while they only move the groups on; the
+      // configuration is kept times classes^2 so that the look-ups chain
+      // with an add alone.
+      const std::size_t square = std::size_t{shape.classes} * shape.classes;
+      const std::int32_t* pairs = automaton.pairSteps(start);
+      auto at = static_cast<std::size_t>(config) * square;
+      while (p + 1 < stop) {
+        const std::size_t c = shape.classOf[bytes[p]] * std::size_t{shape.classes} + shape.classOf[bytes[p + 1]];
+        std::int32_t entry = pairs[at + c];
+        if (entry == Automaton::kUnknown) {
+          entry = automaton.makePairStep(static_cast<std::int32_t>(at / square), static_cast<unsigned>(c / shape.classes),
+                                         static_cast<unsigned>(c % shape.classes), start);
+          pairs = automaton.pairSteps(start);
+        }
+        if (entry < 0) break;
+        at = static_cast<std::size_t>(entry);
+        p += 2;
+        if (automaton.quads()) break;  // one pair where four bytes could not go, then fours again
       }
+      config = static_cast<std::int32_t>(at / square);
     }
-    groups.swap(next);
-    ++p;
+    // A byte at a time: all of them without the two-byte tables, else the
+    // one the pair could not take, then back to pairs.
+    const std::int32_t* table = automaton.steps(0, start);
+    const std::size_t row = shape.classes;
+    while (p < stop) {
+      const unsigned c = shape.classOf[bytes[p]];
+      std::int32_t entry = table[static_cast<std::size_t>(config) * row + c];
+      if (entry == Automaton::kUnknown) {
+        entry = automaton.makeStep(config, c, start);
+        table = automaton.steps(0, start);
+      }
+      ++p;
+      if (entry >= 0) {
+        config = entry;
+      } else if (entry == Automaton::kEmptied) {
+        config = Automaton::kNoGroups;
+      } else {
+        apply(automaton.change(entry), p - 1);
+      }
+      if (config == Automaton::kNoGroups || automaton.pairs()) break;
+    }
   }
+  unload();
   return total;
 }
 

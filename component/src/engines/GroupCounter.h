@@ -22,6 +22,12 @@ namespace gleaner::detail {
 struct CountTuning {
   // Automaton states one thread makes before the count gives up.
   std::size_t maxStates = 4096;
+  // Configurations (the states of the groups alive at once) one thread
+  // makes before the count gives up.
+  std::size_t maxConfigs = std::size_t{1} << 16;
+  // Bytes one table look-up takes at most (1, 2 or 4), where the byte
+  // classes are few enough for the wider tables.
+  unsigned widestStep = 4;
   // Group steps the count may take per byte of text, and `stepSlack`
   // beside, before it gives up: many starts alive at once in distinct
   // states are cheaper listed.

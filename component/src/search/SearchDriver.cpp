@@ -405,9 +405,10 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
 
 namespace {
 
-// Matches a start may have on average before a count goes over to groups:
-// listing one costs some 60 ns, the group count's pass about 1 ns a byte.
-constexpr std::size_t kStartsPerListedMatch = 64;
+// Starts a listed match may take on average before a count goes over to
+// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
+// a byte.
+constexpr std::size_t kStartsPerListedMatch = 128;
 
 // A count that lists while its matches are few and counts the starts left
 // by groups once they are many (a pattern whose matches grow with the
