@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,45 @@ TEST(GroupCountTest, TheMatchersCountOfManyMatchesIsTheListsSize) {
     EXPECT_EQ(Matcher("x*y", options).count(text), listed) << threads;
     options.matchLimit = listed - 1;
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
+        << threads;
+  }
+}
+
+// A long text whose first part already shows matches growing with the
+// square of the text: its count goes to groups before any listing, and
+// must count what the text holds, refuse past the limit, report every
+// start, and stop when asked to from its progress.
+TEST(GroupCountTest, ALongDenseTextIsCountedByGroupsAtOnce) {
+  std::string text;
+  Random random(6);
+  std::size_t xs = 0, expected = 0;
+  while (text.size() < (std::size_t{5} << 20)) {
+    const std::size_t roll = random.below(700);
+    const char c = roll == 0 ? 'x' : roll == 1 ? 'y' : 'a';
+    if (c == 'x') ++xs;
+    if (c == 'y') expected += xs;  // every x before it starts a match here
+    text += c;
+  }
+  for (unsigned threads : {1u, 3u}) {
+    MatchOptions options;
+    options.threads = threads;
+    std::size_t lastProgress = 0;
+    options.progress = [&](std::size_t starts) { lastProgress = starts; };
+    EXPECT_EQ(Matcher("x*y", options).count(text), expected) << threads;
+    EXPECT_EQ(lastProgress, text.size()) << threads;
+    options.matchLimit = expected - 1;
+    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
+        << threads;
+
+    std::stop_source source;
+    MatchOptions stopping;
+    stopping.threads = threads;
+    std::size_t calls = 0;
+    stopping.progress = [&](std::size_t) {
+      if (++calls == 2) source.request_stop();
+    };
+    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", stopping).count(text, source.get_token()); }),
+              "Matcher: search stopped")
         << threads;
   }
 }

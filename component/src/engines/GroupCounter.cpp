@@ -381,17 +381,23 @@ std::size_t startsWithin(const std::vector<StartRange>& ranges, std::size_t from
   return n;
 }
 
+// The steps a walk may take that do more than move its groups on: at any
+// point, `perByte` for each byte walked so far, `perMatch` for each match
+// counted so far, and `slack` beside.
 class Budget {
  public:
-  Budget(const Shape& shape, std::size_t bytes)
-      : left_(addSaturated(mulSaturated(shape.tuning.stepsPerByte, bytes), shape.tuning.stepSlack)) {}
-  void spend(std::size_t steps) {
-    if (steps > left_) throw GiveUp{};
-    left_ -= steps;
+  Budget(const GroupCounter::Limits& limits, std::size_t from) : limits_(limits), from_(from) {}
+  void spend(std::size_t steps, std::size_t at, std::size_t matches) {
+    spent_ += static_cast<double>(steps);
+    if (spent_ > static_cast<double>(limits_.slack) + limits_.perByte * static_cast<double>(at - from_) +
+                     limits_.perMatch * static_cast<double>(matches))
+      throw GiveUp{};
   }
 
  private:
-  std::size_t left_;
+  GroupCounter::Limits limits_;
+  std::size_t from_;
+  double spent_ = 0;
 };
 
 // What a group did between two notes: the matches a start in it made, and
@@ -512,7 +518,7 @@ class Meeting final : public NoteHook {
 // costs one table look-up, whatever their number.
 std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text, std::size_t from,
                  std::size_t to, Starts* starts, std::vector<Group>& groups, Nodes* nodes, NoteHook& hook,
-                 Budget& budget, WorkWatch* watch) {
+                 Budget& budget, WorkWatch* watch, std::size_t* ends = nullptr) {
   using Slot = Automaton::Slot;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
@@ -547,7 +553,7 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
   const auto apply = [&](const Automaton::Change& c, std::size_t p) {
     const std::vector<Slot>& before = automaton.config(config);
     const std::vector<Slot>& next = automaton.config(c.to);
-    budget.spend(c.moves.size() + 1);
+    budget.spend(c.moves.size() + 1, p, total);
     ++change;
     for (std::size_t j = 0; j < next.size(); ++j) {
       after[j] = 0;
@@ -579,6 +585,7 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
       }
     const std::uint8_t b = bytes[p];
     if (!shape.withinLines || !(b == '\r' && p + 1 < size && bytes[p + 1] == '\n')) {
+      if (ends) *ends += c.matching.size();
       for (const std::int8_t j : c.matching) {
         const auto k = static_cast<std::size_t>(j);
         total = addSaturated(total, next[k].single ? 1 : after[k]);
@@ -798,6 +805,36 @@ std::unique_ptr<const GroupCounter> GroupCounter::make(const SearchPlan& plan, c
   return std::unique_ptr<const GroupCounter>(new GroupCounter(std::move(shape)));
 }
 
+double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context) const {
+  const Shape& shape = *shape_;
+  const std::size_t size = text.size();
+  const std::size_t probe = std::min(size, probeBytes);
+  if (probe == 0) return 0;
+  const Limits limits = context.limits ? *context.limits
+                                       : Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
+  try {
+    Automaton automaton(shape);
+    std::vector<Group> groups;
+    const std::vector<StartRange> all{StartRange{}};
+    Starts permitted(all);
+    NoNotes none;
+    Budget budget(limits, 0);
+    std::size_t ends = 0;
+    const auto matches = static_cast<double>(
+        walk(shape, automaton, text.substr(0, probe), 0, probe, &permitted, groups, nullptr, none, budget, context.watch, &ends));
+    double alive = 0;
+    for (const Group& g : groups) alive += static_cast<double>(g.count);
+    // The matches so far go on at their pace; the starts alive at the end
+    // of the probe, as many again for every such stretch, meet match ends
+    // at the probe's pace: the square of the text.
+    const double x = static_cast<double>(probe), n = static_cast<double>(size);
+    const double projected = matches * n / x + (alive / x) * (static_cast<double>(ends) / x) * (n * n - x * x) / 2;
+    return projected / n;
+  } catch (const GiveUp&) {
+    return 0;
+  }
+}
+
 GroupCounter::GroupCounter(std::unique_ptr<const Shape> shape) : shape_(std::move(shape)) {}
 GroupCounter::~GroupCounter() = default;
 
@@ -805,9 +842,12 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
                                                const Context& context) const {
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
-  const auto told = [&](std::size_t from, std::size_t to) {
-    if (context.startsDone) context.startsDone(startsWithin(starts, from, to));
+  // Told once the count is made: one that gives up has counted nothing.
+  const auto told = [&] {
+    if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
   };
+  const Limits limits = context.limits ? *context.limits
+                                       : Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
   try {
     const unsigned threads = context.tasks ? context.tasks->threads() : 1;
     const std::size_t pieces =
@@ -818,10 +858,10 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
       std::vector<Group> groups;
       Starts permitted(starts);
       NoNotes none;
-      Budget budget(shape, size);
+      Budget budget(limits, 0);
       const std::size_t total =
           walk(shape, automaton, text, 0, size, &permitted, groups, nullptr, none, budget, context.watch);
-      told(0, size);
+      told();
       return total;
     }
 
@@ -835,7 +875,7 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
       std::vector<Group> groups;
       Starts permitted(starts);
       Noting noting(piece.begin, std::max<std::size_t>(1, shape.tuning.noteBytes), piece.nodes, piece.notes);
-      Budget budget(shape, piece.end - piece.begin);
+      Budget budget(limits, piece.begin);
       piece.total = walk(shape, *piece.automaton, text, piece.begin, piece.end, &permitted, groups,
                          &piece.nodes, noting, budget, context.watch);
       for (const Group& g : groups) {
@@ -844,7 +884,6 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
       }
       piece.nodes.finish();
       pool.give(piece.automaton);
-      told(piece.begin, piece.end);
     });
 
     // The groups each piece hands on, walked through the next until they
@@ -860,7 +899,7 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
         for (const auto& [key, count] : carried) groups.push_back({automaton.fromKey(key), count, -1});
         std::vector<Group> reached;
         Meeting meeting(piece.notes, piece.nodes, reached);
-        Budget budget(shape, piece.end - piece.begin);
+        Budget budget(limits, piece.begin);
         total = addSaturated(total, walk(shape, automaton, text, piece.begin, piece.end, nullptr, groups, nullptr,
                                          meeting, budget, context.watch));
         total = addSaturated(total, meeting.total);
@@ -869,6 +908,7 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
       }
       carried = merged(std::move(out));
     }
+    told();
     return total;
   } catch (const GiveUp&) {
     return std::nullopt;

@@ -28,9 +28,10 @@ struct CountTuning {
   // Bytes one table look-up takes at most (1, 2 or 4), where the byte
   // classes are few enough for the wider tables.
   unsigned widestStep = 4;
-  // Group steps the count may take per byte of text, and `stepSlack`
-  // beside, before it gives up: many starts alive at once in distinct
-  // states are cheaper listed.
+  // Steps that do more than move the groups on (joins, match ends, a
+  // group gone; each weighed by the groups it touches) the count may take
+  // for each byte it has walked, and `stepSlack` beside, before it gives
+  // up: such steps cost some 30 times a byte that moves the groups on.
   std::size_t stepsPerByte = 16;
   std::size_t stepSlack = std::size_t{1} << 20;
   // Bytes a piece of the text holds at least when the count runs on
@@ -48,11 +49,23 @@ class GroupCounter {
   static std::unique_ptr<const GroupCounter> make(const SearchPlan& plan, const CountTuning& tuning = {});
   ~GroupCounter();
 
+  // The steps that do more than move the groups on that a count may take:
+  // `perByte` for each byte and `perMatch` for each match it has counted so
+  // far, and `slack` beside.
+  struct Limits {
+    double perByte;
+    double perMatch;
+    std::size_t slack;
+  };
+
   struct Context {
     WorkWatch* watch = nullptr;          // looked at once per MiB or more often
     const TaskRunner* tasks = nullptr;   // null: one thread
     // Told the starts each piece has counted; from any thread.
     std::function<void(std::size_t starts)> startsDone;
+    // In place of the tuning's stepsPerByte and stepSlack: a caller that
+    // knows what listing would cost gives up sooner.
+    const Limits* limits = nullptr;
   };
 
   // The matches whose start lies in one of `starts` (ascending, disjoint),
@@ -60,6 +73,13 @@ class GroupCounter {
   // A count past SIZE_MAX is SIZE_MAX. Throws what the watch throws.
   std::optional<std::size_t> count(std::string_view text, const std::vector<StartRange>& starts,
                                    const Context& context) const;
+
+  // Matches per byte that a count of the whole text would find, guessed
+  // from its first `probeBytes` alone: the matches there, and the starts
+  // alive at its end meeting match ends at the pace seen there (so that
+  // a count of matches growing with the square of the text shows); 0 where
+  // the probe gives up.
+  double projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context) const;
 
   struct Shape;
   class Automaton;

@@ -82,7 +82,6 @@ struct DenseSwitch {
   std::size_t inFlight;  // starts of the chunks the threads run at once
   std::atomic<std::size_t> startsDone{0};
   std::atomic<bool> taken{false};
-
   bool passed(std::size_t matches) const noexcept {
     return matches > (startsDone.load(std::memory_order_relaxed) + inFlight) / perMatch + kDenseSlack;
   }
@@ -407,14 +406,26 @@ namespace {
 
 // Starts a listed match may take on average before a count goes over to
 // groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
-// a byte.
+// a byte where its groups only move on.
 constexpr std::size_t kStartsPerListedMatch = 128;
+// The group count's steps that do more than move the groups on cost about
+// what listing a match does: it goes on while they stay below half its
+// matches and one in 64 bytes, with some slack, and gives up past that.
+constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 4096};
+
+// Texts of this many bytes or more are probed over this share of their
+// first bytes, up to a most, before they are prepared for listing: a
+// sixty-fourth of the group count's pass or less, a few per cent of a
+// listing that finds little.
+constexpr std::size_t kProbedText = std::size_t{4} << 20;
+constexpr std::size_t kProbeShare = 64;
+constexpr std::size_t kLongestProbe = std::size_t{2} << 20;
 
 // A count that lists while its matches are few and counts the starts left
 // by groups once they are many (a pattern whose matches grow with the
 // square of the text); listing again where the group count gives up.
 std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared, std::string_view text,
-                       const Chunks& chunks, const Schedule& schedule, const TaskRunner& tasks,
+                       const Chunks& chunks, const Schedule& schedule, const GroupCounter::Context& context,
                        SearchWatch& watch, std::size_t limit) {
   DenseSwitch dense{kStartsPerListedMatch, std::size_t{schedule.threads} * chunks.size};
   std::vector<char> done(chunks.count, 0);
@@ -431,7 +442,6 @@ std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared
     else
       left.push_back(range);
   }
-  GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }};
   if (const std::optional<std::size_t> grouped = counter.count(text, left, context)) {
     if (*grouped > limit - std::min(limit, total)) throwTooManyMatches();
     return total + *grouped;
@@ -447,17 +457,32 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
                          const SearchStop& stop) {
   SearchWatch watch(stop, state.options.progress);
   watch.checkStop();
-  std::size_t total = 0;
-  if (!text.empty()) {
-    SearchTasks tasks(schedule.threads);
-    const auto prepared = state.engine->prepare(text, {&watch, &tasks});
-    const Chunks chunks = chunksOf(text.size(), schedule);
-    if (state.counter)
-      total = countDense(*state.counter, *prepared, text, chunks, schedule, tasks, watch, state.options.matchLimit);
-    else
-      for (const std::size_t n : countChunks(*prepared, chunks, schedule.threads, watch, state.options.matchLimit))
-        total += n;
+  if (text.empty()) {
+    watch.finish(0);
+    return 0;
   }
+  SearchTasks tasks(schedule.threads);
+  const GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }, &kGroupLimits};
+  // A long text whose start says its matches will be many is counted by
+  // groups at once, before the text is prepared for listing.
+  bool grouped = false;
+  if (state.counter && text.size() >= kProbedText &&
+      state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context) * kStartsPerListedMatch >= 1) {
+    grouped = true;
+    if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
+      if (*count > state.options.matchLimit) throwTooManyMatches();
+      watch.finish(text.size());
+      return *count;
+    }
+  }
+  const auto prepared = state.engine->prepare(text, {&watch, &tasks});
+  const Chunks chunks = chunksOf(text.size(), schedule);
+  std::size_t total = 0;
+  if (state.counter && !grouped)
+    total = countDense(*state.counter, *prepared, text, chunks, schedule, context, watch, state.options.matchLimit);
+  else
+    for (const std::size_t n : countChunks(*prepared, chunks, schedule.threads, watch, state.options.matchLimit))
+      total += n;
   watch.finish(text.size());
   return total;
 }
