@@ -40,7 +40,7 @@ struct CountTuning {
   // Every this many bytes a piece notes its groups, so that the groups
   // coming in from the pieces before can take the rest of their way from
   // the note once they meet one of them.
-  std::size_t noteBytes = 4096;
+  std::size_t noteBytes = std::size_t{32} << 10;
 };
 
 class GroupCounter {

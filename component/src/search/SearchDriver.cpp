@@ -411,15 +411,15 @@ constexpr std::size_t kStartsPerListedMatch = 128;
 // The group count's steps that do more than move the groups on cost about
 // what listing a match does: it goes on while they stay below half its
 // matches and one in 64 bytes, with some slack, and gives up past that.
-constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 4096};
+constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
 
 // Texts of this many bytes or more are probed over this share of their
 // first bytes, up to a most, before they are prepared for listing: a
-// sixty-fourth of the group count's pass or less, a few per cent of a
-// listing that finds little.
+// 128th of the group count's pass or less, some 5 % of a listing that
+// finds little.
 constexpr std::size_t kProbedText = std::size_t{4} << 20;
-constexpr std::size_t kProbeShare = 64;
-constexpr std::size_t kLongestProbe = std::size_t{2} << 20;
+constexpr std::size_t kProbeShare = 128;
+constexpr std::size_t kLongestProbe = std::size_t{1} << 20;
 
 // A count that lists while its matches are few and counts the starts left
 // by groups once they are many (a pattern whose matches grow with the
