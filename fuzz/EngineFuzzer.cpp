@@ -1,13 +1,17 @@
-// The production engine against the literal depth-first reference, on inputs
-// small enough for the reference. Input: one flag byte (bit 0: case-sensitive),
-// the pattern up to the first NUL byte, then the text.
+// The production engine, every engine variant and the group count against
+// the literal depth-first reference, on inputs small enough for it. Input:
+// one flag byte (bit 0: case-sensitive), the pattern up to the first NUL
+// byte, then the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/Engine.h"
+#include "engines/GroupCounter.h"
+#include "search/SearchWatch.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "FuzzCheck.h"
@@ -97,6 +101,19 @@ void checkMode(std::string_view pattern, std::string_view text, bool caseSensiti
   for (const testing::EngineVariant& variant : testing::engineVariants())
     check(search(*detail::makeEngine(plan, variant.kind, variant.tuning), text) == found,
           "every engine lists the same");
+
+  // The group count counts what the engines list: on one thread, and in
+  // pieces of a few bytes noted every few bytes on two.
+  for (const auto& [pieceBytes, threads] : {std::pair<std::size_t, unsigned>{1 << 20, 1u}, {3, 2u}, {7, 2u}}) {
+    detail::CountTuning tuning;
+    tuning.pieceBytes = pieceBytes;
+    tuning.noteBytes = 1 + pieceBytes / 3;
+    const auto counter = detail::GroupCounter::make(*plan, tuning);
+    if (!counter) continue;
+    const detail::SearchTasks tasks(threads);
+    const auto counted = counter->count(text, {detail::StartRange{}}, {nullptr, &tasks, {}, nullptr});
+    check(!counted || *counted == found.size(), "the group count counts what the engines list");
+  }
 }
 
 }  // namespace
