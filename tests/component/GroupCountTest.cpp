@@ -135,6 +135,13 @@ TEST(GroupCountTest, GeneratedCasesCountAsTheReferenceLists) {
   }
 }
 
+std::string randomText(std::uint64_t seed, std::string_view letters, std::size_t size) {
+  Random random(seed);
+  std::string text(size, ' ');
+  for (char& c : text) c = letters[random.below(letters.size())];
+  return text;
+}
+
 // Groups that live across many pieces, meet notes late or never, and
 // matches that end a piece or begin one.
 TEST(GroupCountTest, LongLivedGroupsCountAcrossPieces) {
@@ -147,6 +154,9 @@ TEST(GroupCountTest, LongLivedGroupsCountAcrossPieces) {
       {"a*a*a", std::string(25, 'a')},
       {"ab*[!,c]ba", "abxbaxxcabba" + std::string(17, 'b') + "aba"},
       {"?a*b?", "aab" + std::string(20, 'a') + "bb"},
+      // Starts alive in many arrangements at once: more configurations
+      // than the four-byte tables are kept for.
+      {"a?????*b", randomText(7, "ab", 300)},
   };
   for (const auto& c : cases) {
     const auto items = detail::compilePattern(c.pattern);
@@ -180,6 +190,8 @@ TEST(GroupCountTest, GivesUpPastItsStatesOrItsSteps) {
   CountTuning fewSteps;
   fewSteps.stepsPerByte = 2;
   fewSteps.stepSlack = 10;
+  CountTuning fewConfigurations;
+  fewConfigurations.maxConfigs = 4;
   CountTuning enoughSteps = fewSteps;
   enoughSteps.stepsPerByte = 8;
   for (unsigned threads : {1u, 2u}) {
@@ -190,6 +202,7 @@ TEST(GroupCountTest, GivesUpPastItsStatesOrItsSteps) {
     };
     EXPECT_EQ(count(fewStates), std::nullopt) << threads;
     EXPECT_EQ(count(fewSteps), std::nullopt) << threads;
+    EXPECT_EQ(count(fewConfigurations), std::nullopt) << threads;
     EXPECT_EQ(count(enoughSteps), all) << threads;
   }
 }

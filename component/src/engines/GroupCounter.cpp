@@ -165,7 +165,7 @@ class GroupCounter::Automaton {
     const std::size_t square = std::size_t{shape_.classes} * shape_.classes;
     if (pairs_)
       for (auto& table : pairSteps_) table.insert(table.end(), square, kUnknown);
-    if (quads_)
+    if (quads_ && configs_.size() <= kQuadConfigs)
       for (auto& table : quadSteps_) table.insert(table.end(), square * square, kUnknown);
     return id;
   }
@@ -195,9 +195,12 @@ class GroupCounter::Automaton {
   }
   static constexpr std::int32_t kAlone = -3;
 
-  // And four bytes at once where the classes are fewer still: entry
-  // config * classes^4 + ((c1 * classes + c2) * classes + c3) * classes + c4.
-  bool quads() const noexcept { return quads_; }
+  // And four bytes at once where the classes are fewer still, for the
+  // first kQuadConfigs configurations: entry config * classes^4 +
+  // ((c1 * classes + c2) * classes + c3) * classes + c4.
+  bool quads(std::int32_t config) const noexcept {
+    return quads_ && static_cast<std::size_t>(config) < kQuadConfigs;
+  }
   const std::int32_t* quadSteps(bool start) const noexcept { return quadSteps_[start ? 1 : 0].data(); }
   std::int32_t makeQuadStep(std::int32_t config, std::size_t index, bool start) {
     const std::size_t square = std::size_t{shape_.classes} * shape_.classes;
@@ -214,7 +217,8 @@ class GroupCounter::Automaton {
       if (second == kUnknown)
         second = makePairStep(static_cast<std::int32_t>(next), static_cast<unsigned>(low / shape_.classes),
                               static_cast<unsigned>(low % shape_.classes), start);
-      if (second >= 0) entry = static_cast<std::int32_t>(static_cast<std::size_t>(second) * square);
+      if (second >= 0 && static_cast<std::size_t>(second) / square < kQuadConfigs)
+        entry = static_cast<std::int32_t>(static_cast<std::size_t>(second) * square);
     }
     quadSteps_[start ? 1 : 0][static_cast<std::size_t>(config) * square * square + index] = entry;
     return entry;
@@ -253,13 +257,15 @@ class GroupCounter::Automaton {
   static constexpr std::size_t kTableEntries = std::size_t{1} << 22;
 
   // Classes up to which the two- and four-byte tables are kept: 32^2 and
-  // 8^4 entries a configuration.
+  // 8^4 entries a configuration, the latter for the first configurations
+  // only (a text spends its time in a few).
   static constexpr unsigned kPairClasses = 32;
   static constexpr unsigned kQuadClasses = 8;
+  static constexpr std::size_t kQuadConfigs = 64;
 
   std::size_t entriesPerConfig() const noexcept {
     const std::size_t c = shape_.classes;
-    return c + (pairs_ ? c * c : 0) + (quads_ ? c * c * c * c : 0);
+    return c + (pairs_ ? c * c : 0);
   }
 
   const Shape& shape_;
@@ -630,7 +636,7 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
     const bool start = starts && starts->permits(p);
     std::size_t stop = std::min({to, note, nextWatch});
     if (starts) stop = std::min(stop, start ? starts->rangeEnd() : starts->next(p));
-    if (automaton.quads()) {
+    if (automaton.quads(config)) {
       // Four bytes a look-up, kept the same way.
       const std::size_t classes = shape.classes;
       const std::size_t fourth = classes * classes * classes * classes;
@@ -670,7 +676,7 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
         if (entry < 0) break;
         at = static_cast<std::size_t>(entry);
         p += 2;
-        if (automaton.quads()) break;  // one pair where four bytes could not go, then fours again
+        if (automaton.quads(static_cast<std::int32_t>(at / square))) break;  // one pair, then fours again
       }
       config = static_cast<std::int32_t>(at / square);
     }
