@@ -441,7 +441,7 @@ constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
 // finds little.
 constexpr std::size_t kProbedText = std::size_t{4} << 20;
 constexpr std::size_t kProbeShare = 128;
-constexpr std::size_t kLongestProbe = std::size_t{1} << 20;
+constexpr std::size_t kLongestProbe = std::size_t{512} << 10;
 
 // A count that lists while its matches are few and counts the starts left
 // by groups once they are many (a pattern whose matches grow with the
