@@ -200,6 +200,27 @@ TEST(DifferentialTest, RareLiteralsInLongTextsAgreeWithTheSpanEngine) {
   }
 }
 
+// Patterns of one length whose bytes the span engine's start filter may
+// test all (then a start it passes is a match) or not all (a fourth class,
+// a test not worth its scan, a set of several bytes): the span engine
+// against live positions over long texts, in ranges long and short.
+TEST(DifferentialTest, PatternsOfOneLengthAgreeWithLivePositions) {
+  Random random(31);
+  const char* patterns[] = {"a?c", "ab", "a??b", "?a?", "a?c?d", "a?[!,z]c", "?[a,b]?c", "a?c?[b,c]", "???"};
+  std::string text(3000, 'a');
+  for (char& c : text) c = "abcdz"[random.below(5)];
+  const EngineVariant live{"live", detail::EngineKind::live, {}};
+  const EngineVariant span{"span", detail::EngineKind::span, {}};
+  for (const char* pattern : patterns) {
+    const auto items = detail::compilePattern(pattern);
+    for (const std::size_t size : {std::size_t{9}, std::size_t{40}, text.size()}) {
+      const std::string_view part = std::string_view(text).substr(0, size);
+      const auto expected = search(live, items, part, CaseMode::exact);
+      EXPECT_TRUE(sameMatches(search(span, items, part, CaseMode::exact), expected)) << pattern << " over " << size;
+    }
+  }
+}
+
 // Elements over the letters a, b, c: each letter, "?", "*" and "*[a,b]".
 std::vector<PatternItem> smallWorldElements() {
   std::vector<PatternItem> elements;

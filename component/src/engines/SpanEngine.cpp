@@ -114,7 +114,8 @@ void SpanEngine::buildFilter() {
   std::vector<std::pair<TCharSet, std::size_t>> sorted;
   for (std::size_t i : order) sorted.push_back(tests[i]);
   tests.swap(sorted);
-  if (tests.size() > StartFilter::kMaxTests) tests.resize(StartFilter::kMaxTests);
+  const bool allTested = tests.size() <= StartFilter::kMaxTests;
+  if (!allTested) tests.resize(StartFilter::kMaxTests);
   // A test costs the scan of every block; past the first it is kept only
   // where the starts it turns away, in typical text, cost more than that:
   // a start tried costs about what one more test costs over 200 bytes.
@@ -128,7 +129,11 @@ void SpanEngine::buildFilter() {
     if (passing * (1 - rate) < kWorthKeeping) break;
     passing *= rate;
   }
+  const std::size_t found = tests.size();
   tests.resize(kept);
+  filterDecides_ = allTested && found == kept && plan_->maxLength == plan_->minLength &&
+                   plan_->minLength <= kFilterDepth &&
+                   std::none_of(steps_.begin(), steps_.end(), [](const Step& step) { return step.count == 0; });
   std::vector<std::uint32_t> tableOf;
   for (const auto& test : tests) tableOf.push_back(tables_.intern(test.first));
   // Interning may grow the tables: take the addresses only now.
@@ -199,6 +204,7 @@ class SpanEngine::Run {
       }
       return starts.end;
     }
+    if (program_.filterDecides_) return decided(starts.begin, end, passed, starts.end);
     StartFilter::Seen seen;
     for (std::size_t from = starts.begin; from < end;) {
       const std::size_t start = program_.filter_.next(text_, from, end, seen);
@@ -213,6 +219,32 @@ class SpanEngine::Run {
   }
 
  private:
+  // Where the filter decides: each start it passes is a match of the one
+  // length, reported from the filter's bits a window at a time. Charged as
+  // any start tried, so that a first try gives up alike.
+  std::optional<std::size_t> decided(std::size_t from, std::size_t end, std::size_t passed, std::size_t done) {
+    constexpr std::size_t kWindow = 16384;
+    std::uint64_t bits[kWindow / 64];
+    const auto length = static_cast<std::size_t>(program_.plan_->minLength);
+    for (std::size_t at = from; at < end; at += kWindow) {
+      const std::size_t n = std::min(kWindow, end - at);
+      program_.filter_.passing(text_, at, at + n, bits);
+      GLEANER_WORK(1 + n / 32);
+      for (std::size_t w = 0; w < (n + 63) / 64; ++w) {
+        for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+          const std::size_t start = at + w * 64 + static_cast<std::size_t>(__builtin_ctzll(b));
+          if (limit_) {
+            left_ += limit_->share * static_cast<double>(start - passed) - startCost_;
+            passed = start;
+            if (left_ < 0) return start;
+          }
+          if (!receiver_.onMatches(start, length, length)) return std::nullopt;
+        }
+      }
+    }
+    return done;
+  }
+
   // find() within what the limit leaves; gives the start up where it would
   // pass it, and then returns `to`.
   std::size_t scan(const ScanSet& set, std::size_t from, std::size_t to) {

@@ -90,6 +90,9 @@ class SpanEngine final : public Engine {
   StartFilter filter_;
   double filterCommonness_ = 0;
   std::size_t filteredSteps_ = 0;  // leading one-byte steps the filter tests as they stand
+  // A pattern of one length whose every byte that is not "any" the filter
+  // tests: a start it passes is a match, and there is nothing to walk.
+  bool filterDecides_ = false;
 };
 
 }  // namespace gleaner::detail

@@ -186,9 +186,24 @@ __attribute__((target("avx2"))) std::size_t conjunctionBitsAvx2(const ScanSet* c
                                                                 std::size_t starts,
                                                                 std::uint64_t* out) noexcept {
   constexpr std::size_t kHeld = 4;
+  std::size_t p = 0;
+  bool singles = tests <= kHeld;
+  for (std::size_t t = 0; t < tests && singles; ++t) singles = sets[t]->single >= 0;
+  if (singles) {
+    // Single bytes, as in a literal: one compare a test and no branch.
+    __m256i byte[kHeld];
+    for (std::size_t t = 0; t < tests; ++t) byte[t] = _mm256_set1_epi8(static_cast<char>(sets[t]->single));
+    for (; p + 64 <= starts; p += 64) {
+      std::uint64_t bits = ~std::uint64_t{0};
+      for (std::size_t t = 0; t < tests; ++t)
+        bits &= equalBytes(byte[t], text + p + offsets[t]) |
+                static_cast<std::uint64_t>(equalBytes(byte[t], text + p + 32 + offsets[t])) << 32;
+      out[p / 64] = bits;
+    }
+    return p;
+  }
   VectorSet held[kHeld];
   for (std::size_t t = 0; t < tests && t < kHeld; ++t) held[t] = load(*sets[t]);
-  std::size_t p = 0;
   for (; p + 64 <= starts; p += 64) {
     std::uint64_t bits = ~std::uint64_t{0};
     for (std::size_t t = 0; t < tests && bits; ++t)

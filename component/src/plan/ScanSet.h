@@ -92,6 +92,13 @@ class StartFilter {
  // Whether `start` passes every test; its tested bytes must lie in the text.
   bool passes(const std::uint8_t* text, std::size_t start) const noexcept;
 
+  // Bit i of out: start from + i passes, for starts in [from, to), tested
+  // without a branch per block; fills (to - from + 63) / 64 words, bits past
+  // `to` 0. Every byte tested must lie inside the text.
+  void passing(const std::uint8_t* text, std::size_t from, std::size_t to, std::uint64_t* out) const noexcept {
+    conjunctionBits(sets_, offsets_, static_cast<std::size_t>(count_), text + from, to - from, out);
+  }
+
  private:
 
   std::size_t offsets_[kMaxTests] = {};
