@@ -334,57 +334,14 @@ constexpr std::size_t kStartsPerListedMatch = 128;
 // matches and one in 64 bytes, with some slack, and gives up past that.
 constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
 
-// The same on several threads: the chunks not kept whole are listed into
-// lists of their own, side by side, then copied into place; the list and
-// those lists together must fit the budget, or nothing.
-std::optional<std::vector<Match>> listDenseOnThreads(const PreparedText& prepared, const Chunks& chunks,
-                                                     const Schedule& schedule, SearchWatch& watch,
-                                                     std::size_t budget, std::vector<Kept>& kept,
-                                                     const std::vector<std::size_t>& counts,
-                                                     const std::vector<char>& done, std::size_t total) {
-  if (total > budget / 2) return std::nullopt;
-  std::vector<std::vector<Match>> own(chunks.count);
-  const auto whole = [&](std::size_t k) { return done[k] && kept[k].whole; };
-  parallelFor(
-      chunks.count, schedule.threads,
-      [&](std::size_t k) {
-        watch.checkStop();
-        if (whole(k)) return;
-        Appending appending(own[k], done[k] ? counts[k] : total, watch);
-        prepared.run(appending, chunks[k]);
-      },
-      [&] { watch.report(); });
-  std::vector<std::size_t> at(chunks.count + 1, 0);
-  for (std::size_t k = 0; k < chunks.count; ++k) at[k + 1] = at[k] + (whole(k) ? counts[k] : own[k].size());
-  std::vector<Match> list = listOfSize(std::min(at.back(), total), schedule.threads);
-  parallelFor(
-      chunks.count, schedule.threads,
-      [&](std::size_t k) {
-        auto to = list.begin() + static_cast<std::ptrdiff_t>(std::min(at[k], list.size()));
-        const auto room = [&](std::size_t n) { return std::min(n, static_cast<std::size_t>(list.end() - to)); };
-        if (whole(k)) {
-          for (const std::vector<Match>& block : kept[k].blocks)
-            to = std::copy_n(block.begin(), room(block.size()), to);
-        } else {
-          std::copy_n(own[k].begin(), room(own[k].size()), to);
-          std::vector<Match>().swap(own[k]);
-        }
-        kept[k].drop();
-        if (!kept[k].reported) watch.done(chunks[k].end - chunks[k].begin);
-      },
-      [&] { watch.report(); });
-  return list;
-}
-
-// A list whose matches turned out many: the chunks the listing did not
-// count are counted by groups, so that the list is made at its size and
-// filled in one listing pass, where counting them by listing would take a
-// pass of its own. Nothing where the group count gives up; the chunks cut
-// short by the switch then keep nothing.
+// A list on one thread whose matches turned out many: the chunks the
+// listing did not count are counted by groups, so that the list is made at
+// its size and filled in one listing pass, where counting them by listing
+// would take a pass of its own. Nothing where the group count gives up;
+// the chunks cut short by the switch then keep nothing.
 std::optional<std::vector<Match>> listDense(const GroupCounter& counter, const PreparedText& prepared,
-                                            std::string_view text, const Chunks& chunks, const Schedule& schedule,
-                                            const TaskRunner& tasks, SearchWatch& watch, std::size_t limit,
-                                            std::size_t budget, std::vector<Kept>& kept,
+                                            std::string_view text, const Chunks& chunks, SearchWatch& watch,
+                                            std::size_t limit, std::vector<Kept>& kept,
                                             const std::vector<std::size_t>& counts, const std::vector<char>& done) {
   std::size_t listed = 0;
   std::vector<StartRange> left;
@@ -400,12 +357,11 @@ std::optional<std::vector<Match>> listDense(const GroupCounter& counter, const P
     else
       left.push_back(range);
   }
-  const GroupCounter::Context context{&watch, &tasks, {}, &kGroupLimits};
+  const GroupCounter::Context context{&watch, nullptr, {}, &kGroupLimits};
   const std::optional<std::size_t> grouped = counter.count(text, left, context);
   if (!grouped) return std::nullopt;
   if (*grouped > limit - std::min(limit, listed)) throwTooManyMatches();
   const std::size_t total = listed + *grouped;
-  if (schedule.threads > 1) return listDenseOnThreads(prepared, chunks, schedule, watch, budget, kept, counts, done, total);
   std::vector<Match> list;
   reserveList(list, total);
   for (std::size_t k = 0; k < chunks.count; ++k) {
@@ -435,19 +391,16 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
   const std::size_t limit = std::min(state.options.matchLimit, budget);
   const std::size_t keptRoom = std::min(schedule.keptMatches, budget);
   std::vector<std::size_t> counts;
-  if (state.counter) {
-    DenseSwitch dense{kStartsPerListedMatch, std::size_t{schedule.threads} * chunks.size};
+  if (state.counter && schedule.threads <= 1) {
+    DenseSwitch dense{kStartsPerListedMatch, chunks.size};
     std::vector<char> done(chunks.count, 0);
-    counts = countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom, &dense, &done);
+    counts = countChunks(*prepared, chunks, 1, watch, limit, &kept, keptRoom, &dense, &done);
     if (dense.taken) {
-      if (auto list = listDense(*state.counter, *prepared, text, chunks, schedule, tasks, watch, limit, budget, kept,
-                                counts, done))
+      if (auto list = listDense(*state.counter, *prepared, text, chunks, watch, limit, kept, counts, done))
         return std::move(*list);
-      // The group count gave up, or the list would not fit twice: the
-      // chunks left are counted by listing.
+      // The group count gave up: the chunks left are counted by listing.
       const std::vector<char> listed = done;
-      const std::vector<std::size_t> rest =
-          countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom, nullptr, &done);
+      const std::vector<std::size_t> rest = countChunks(*prepared, chunks, 1, watch, limit, &kept, keptRoom, nullptr, &done);
       for (std::size_t k = 0; k < chunks.count; ++k)
         if (!listed[k]) counts[k] = rest[k];
     }
