@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include <sys/mman.h>
@@ -325,61 +324,6 @@ std::vector<Match> listOfSize(std::size_t size, unsigned threads) {
   return list;
 }
 
-// Starts a listed match may take on average before a count goes over to
-// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
-// a byte where its groups only move on.
-constexpr std::size_t kStartsPerListedMatch = 128;
-// The group count's steps that do more than move the groups on cost about
-// what listing a match does: it goes on while they stay below half its
-// matches and one in 64 bytes, with some slack, and gives up past that.
-constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
-
-// A list on one thread whose matches turned out many: the chunks the
-// listing did not count are counted by groups, so that the list is made at
-// its size and filled in one listing pass, where counting them by listing
-// would take a pass of its own. Nothing where the group count gives up;
-// the chunks cut short by the switch then keep nothing.
-std::optional<std::vector<Match>> listDense(const GroupCounter& counter, const PreparedText& prepared,
-                                            std::string_view text, const Chunks& chunks, SearchWatch& watch,
-                                            std::size_t limit, std::vector<Kept>& kept,
-                                            const std::vector<std::size_t>& counts, const std::vector<char>& done) {
-  std::size_t listed = 0;
-  std::vector<StartRange> left;
-  for (std::size_t k = 0; k < chunks.count; ++k) {
-    if (done[k]) {
-      listed += counts[k];
-      continue;
-    }
-    kept[k].drop();
-    const StartRange range = chunks[k];
-    if (!left.empty() && left.back().end == range.begin)
-      left.back().end = range.end;
-    else
-      left.push_back(range);
-  }
-  const GroupCounter::Context context{&watch, nullptr, {}, &kGroupLimits};
-  const std::optional<std::size_t> grouped = counter.count(text, left, context);
-  if (!grouped) return std::nullopt;
-  if (*grouped > limit - std::min(limit, listed)) throwTooManyMatches();
-  const std::size_t total = listed + *grouped;
-  std::vector<Match> list;
-  reserveList(list, total);
-  for (std::size_t k = 0; k < chunks.count; ++k) {
-    watch.checkStop();
-    const StartRange range = chunks[k];
-    if (kept[k].whole && done[k]) {
-      for (const std::vector<Match>& block : kept[k].blocks) list.insert(list.end(), block.begin(), block.end());
-    } else {
-      Appending appending(list, done[k] ? counts[k] : total - list.size(), watch);
-      prepared.run(appending, range);
-    }
-    kept[k].drop();
-    if (!kept[k].reported) watch.done(range.end - range.begin);
-    watch.report();
-  }
-  return list;
-}
-
 std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
                               const Schedule& schedule, SearchWatch& watch) {
   SearchTasks tasks(schedule.threads);
@@ -388,29 +332,12 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
   // The budget covers the list and what is kept beside it while counting.
   const std::size_t budget = state.memoryBudget / sizeof(Match);
   std::vector<Kept> kept(chunks.count);
-  const std::size_t limit = std::min(state.options.matchLimit, budget);
-  const std::size_t keptRoom = std::min(schedule.keptMatches, budget);
-  std::vector<std::size_t> counts;
-  if (state.counter && schedule.threads <= 1) {
-    DenseSwitch dense{kStartsPerListedMatch, chunks.size};
-    std::vector<char> done(chunks.count, 0);
-    counts = countChunks(*prepared, chunks, 1, watch, limit, &kept, keptRoom, &dense, &done);
-    if (dense.taken) {
-      if (auto list = listDense(*state.counter, *prepared, text, chunks, watch, limit, kept, counts, done))
-        return std::move(*list);
-      // The group count gave up: the chunks left are counted by listing.
-      const std::vector<char> listed = done;
-      const std::vector<std::size_t> rest = countChunks(*prepared, chunks, 1, watch, limit, &kept, keptRoom, nullptr, &done);
-      for (std::size_t k = 0; k < chunks.count; ++k)
-        if (!listed[k]) counts[k] = rest[k];
-    }
-  } else {
-    counts = countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom);
-  }
+  const std::vector<std::size_t> counts =
+      countChunks(*prepared, chunks, schedule.threads, watch, std::min(state.options.matchLimit, budget),
+                  &kept, std::min(schedule.keptMatches, budget));
   std::vector<std::size_t> at(chunks.count + 1, 0);
   for (std::size_t k = 0; k < chunks.count; ++k) at[k + 1] = at[k] + counts[k];
   const std::size_t total = at.back();
-  if (total > limit) throwTooManyMatches();  // counted in two parts, each within the limit
   std::size_t keptTotal = 0;
   for (const Kept& chunk : kept) keptTotal += chunk.reserved;
   for (std::size_t k = chunks.count; k-- > 0 && keptTotal > budget - total;) {
@@ -499,6 +426,14 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
 
 namespace {
 
+// Starts a listed match may take on average before a count goes over to
+// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
+// a byte where its groups only move on.
+constexpr std::size_t kStartsPerListedMatch = 128;
+// The group count's steps that do more than move the groups on cost about
+// what listing a match does: it goes on while they stay below half its
+// matches and one in 64 bytes, with some slack, and gives up past that.
+constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
 
 // Texts of this many bytes or more are probed over this share of their
 // first bytes, up to a most, before they are prepared for listing: a
