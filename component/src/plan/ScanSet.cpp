@@ -113,6 +113,50 @@ __attribute__((target("avx2"))) inline std::uint32_t equalBytes(__m256i byte,
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, byte)));
 }
 
+// The same two tests over the 64 bytes at `p`.
+__attribute__((target("avx2"))) inline std::uint64_t equalBytes64(__m256i byte, const std::uint8_t* p) noexcept {
+  return equalBytes(byte, p) | static_cast<std::uint64_t>(equalBytes(byte, p + 32)) << 32;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t members64(const VectorSet& set,
+                                                               const std::uint8_t* p) noexcept {
+  return members(set, p) | static_cast<std::uint64_t>(members(set, p + 32)) << 32;
+}
+
+// The 64 bits of test t over the bytes at `p`: a byte compare where every
+// test is one byte, a table look-up otherwise.
+struct SingleBytes {
+  __m256i byte[StartFilter::kMaxTests];
+  __attribute__((target("avx2"))) std::uint64_t operator()(int t, const std::uint8_t* p) const noexcept {
+    return equalBytes64(byte[t], p);
+  }
+};
+struct SetMembers {
+  const VectorSet* vector;
+  __attribute__((target("avx2"))) std::uint64_t operator()(int t, const std::uint8_t* p) const noexcept {
+    return members64(vector[t], p);
+  }
+};
+
+// Every test on every block of 64 from `from`, without a branch per test:
+// a first test that passes now and then would otherwise mispredict at every
+// other block. True when a block passed: `from` is then its first start and
+// `seen` holds it.
+template <int Count, class Test>
+__attribute__((target("avx2"))) bool firstPassingBlock(const Test& test, const std::size_t* offsets,
+                                                       const std::uint8_t* text, std::size_t& from,
+                                                       std::size_t to, StartFilter::Seen& seen) noexcept {
+  for (; from + 64 <= to; from += 64) {
+    std::uint64_t hits = ~std::uint64_t{0};
+    for (int t = 0; t < Count; ++t) hits &= test(t, text + from + offsets[t]);
+    if (hits) {
+      seen = {from, hits};
+      return true;
+    }
+  }
+  return false;
+}
+
 // One pass per block over a fixed number of tests, so that the compiler
 // keeps every table in a register. The block of 64 where a start passed
 // is kept in `seen`.
@@ -129,44 +173,22 @@ __attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* off
     vector[t] = load(*sets[t]);
     singles = singles && sets[t]->single >= 0;
   }
+  bool found;
   if (singles) {
     // Single bytes, as in a literal: one compare a test, no table.
-    __m256i byte[Count];
-    for (int t = 0; t < Count; ++t) byte[t] = _mm256_set1_epi8(static_cast<char>(sets[t]->single));
-    for (; from + 64 <= to; from += 64) {
-      std::uint64_t hits = ~std::uint64_t{0};
-      for (int t = 0; t < Count; ++t)
-        hits &= equalBytes(byte[t], text + from + offsets[t]) |
-                static_cast<std::uint64_t>(equalBytes(byte[t], text + from + 32 + offsets[t])) << 32;
-      if (hits) {
-        seen = {from, hits};
-        return from + static_cast<std::size_t>(__builtin_ctzll(hits));
-      }
-    }
+    SingleBytes bytes;
+    for (int t = 0; t < Count; ++t) bytes.byte[t] = _mm256_set1_epi8(static_cast<char>(sets[t]->single));
+    found = firstPassingBlock<Count>(bytes, offsets, text, from, to, seen);
+  } else {
+    found = firstPassingBlock<Count>(SetMembers{vector}, offsets, text, from, to, seen);
   }
-  // Every test on every block, without a branch per test: a first test that
-  // passes now and then would otherwise mispredict at every other block.
-  for (; from + 64 <= to; from += 64) {
-    std::uint64_t hits = ~std::uint64_t{0};
-    for (int t = 0; t < Count; ++t)
-      hits &= members(vector[t], text + from + offsets[t]) |
-              static_cast<std::uint64_t>(members(vector[t], text + from + 32 + offsets[t])) << 32;
-    if (hits) {
-      seen = {from, hits};
-      return from + static_cast<std::size_t>(__builtin_ctzll(hits));
-    }
-  }
+  if (found) return from + static_cast<std::size_t>(__builtin_ctzll(seen.hits));
   for (; from + 32 <= to; from += 32) {
     std::uint32_t hits = ~0u;
     for (int t = 0; t < Count; ++t) hits &= members(vector[t], text + from + offsets[t]);
     if (hits) return from + static_cast<std::size_t>(__builtin_ctz(hits));
   }
   return from;
-}
-
-__attribute__((target("avx2"))) inline std::uint64_t members64(const VectorSet& set,
-                                                               const std::uint8_t* p) noexcept {
-  return members(set, p) | static_cast<std::uint64_t>(members(set, p + 32)) << 32;
 }
 
 __attribute__((target("avx2"))) std::size_t membershipBitsAvx2(const ScanSet& set,
@@ -195,9 +217,7 @@ __attribute__((target("avx2"))) std::size_t conjunctionBitsAvx2(const ScanSet* c
     for (std::size_t t = 0; t < tests; ++t) byte[t] = _mm256_set1_epi8(static_cast<char>(sets[t]->single));
     for (; p + 64 <= starts; p += 64) {
       std::uint64_t bits = ~std::uint64_t{0};
-      for (std::size_t t = 0; t < tests; ++t)
-        bits &= equalBytes(byte[t], text + p + offsets[t]) |
-                static_cast<std::uint64_t>(equalBytes(byte[t], text + p + 32 + offsets[t])) << 32;
+      for (std::size_t t = 0; t < tests; ++t) bits &= equalBytes64(byte[t], text + p + offsets[t]);
       out[p / 64] = bits;
     }
     return p;
