@@ -185,11 +185,7 @@ class SpanEngine::Run {
     std::size_t passed = starts.begin;  // where the limit last grew
     // A start's matches go out at its end only: one given up has reported none.
     const auto tried = [&](std::size_t start) -> std::optional<bool> {
-      if (limit_) {
-        left_ += limit_->share * static_cast<double>(start - passed) - startCost_;
-        passed = start;
-        if (left_ < 0) return std::nullopt;
-      }
+      if (!charged(start, passed)) return std::nullopt;
       const bool went = at(static_cast<std::int64_t>(start));
       if (gaveUp_) return std::nullopt;
       return went;
@@ -219,6 +215,16 @@ class SpanEngine::Run {
   }
 
  private:
+  // What the limit gives for the starts moved past since `passed`, less
+  // what it takes for trying `start`; false when that leaves less than
+  // nothing, and the start is given up before it reports.
+  bool charged(std::size_t start, std::size_t& passed) {
+    if (!limit_) return true;
+    left_ += limit_->share * static_cast<double>(start - passed) - startCost_;
+    passed = start;
+    return left_ >= 0;
+  }
+
   // Where the filter decides: each start it passes is a match of the one
   // length, reported from the filter's bits a window at a time. Charged as
   // any start tried, so that a first try gives up alike.
@@ -233,11 +239,7 @@ class SpanEngine::Run {
       for (std::size_t w = 0; w < (n + 63) / 64; ++w) {
         for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
           const std::size_t start = at + w * 64 + static_cast<std::size_t>(__builtin_ctzll(b));
-          if (limit_) {
-            left_ += limit_->share * static_cast<double>(start - passed) - startCost_;
-            passed = start;
-            if (left_ < 0) return start;
-          }
+          if (!charged(start, passed)) return start;
           if (!receiver_.onMatches(start, length, length)) return std::nullopt;
         }
       }
