@@ -101,10 +101,9 @@ class GroupCounter::Automaton {
       : shape_(shape),
         pairs_(shape.classes <= kPairClasses && shape.tuning.widestStep >= 2),
         quads_(shape.classes <= kQuadClasses && shape.tuning.widestStep >= 4),
-        maxConfigs_(std::min(shape.tuning.maxConfigs, kTableEntries / (2 * entriesPerConfig()))),
-        scratch_(shape.words) {
-    std::fill(scratch_.begin(), scratch_.end(), 0);
-    intern(scratch_.data());
+        maxConfigs_(std::min(shape.tuning.maxConfigs, kTableEntries / (2 * entriesPerConfig()))) {
+    const std::vector<std::uint64_t> none(shape.words, 0);
+    intern(none.data());
     intern(shape.initial.data());
     configOf({});
   }
@@ -272,7 +271,6 @@ class GroupCounter::Automaton {
   bool pairs_;
   bool quads_;
   std::size_t maxConfigs_;
-  std::vector<std::uint64_t> scratch_;
   std::vector<std::uint64_t> bits_;
   std::vector<std::int32_t> next_;
   std::vector<std::uint8_t> accepting_;
@@ -811,23 +809,36 @@ std::unique_ptr<const GroupCounter> GroupCounter::make(const SearchPlan& plan, c
   return std::unique_ptr<const GroupCounter>(new GroupCounter(std::move(shape)));
 }
 
+namespace {
+
+GroupCounter::Limits limitsOf(const Shape& shape, const GroupCounter::Context& context) {
+  return context.limits ? *context.limits
+                        : GroupCounter::Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
+}
+
+// One walk over the whole of `text` on this thread, with the starts
+// `starts` permits; the groups alive at its end are left in `groups`.
+std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vector<StartRange>& starts,
+                      const GroupCounter::Context& context, std::vector<Group>& groups,
+                      std::size_t* ends = nullptr) {
+  Automaton automaton(shape);
+  Starts permitted(starts);
+  NoNotes none;
+  Budget budget(limitsOf(shape, context), 0);
+  return walk(shape, automaton, text, 0, text.size(), &permitted, groups, nullptr, none, budget, context.watch, ends);
+}
+
+}  // namespace
+
 double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context) const {
-  const Shape& shape = *shape_;
   const std::size_t size = text.size();
   const std::size_t probe = std::min(size, probeBytes);
   if (probe == 0) return 0;
-  const Limits limits = context.limits ? *context.limits
-                                       : Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
   try {
-    Automaton automaton(shape);
     std::vector<Group> groups;
-    const std::vector<StartRange> all{StartRange{}};
-    Starts permitted(all);
-    NoNotes none;
-    Budget budget(limits, 0);
     std::size_t ends = 0;
-    const auto matches = static_cast<double>(
-        walk(shape, automaton, text.substr(0, probe), 0, probe, &permitted, groups, nullptr, none, budget, context.watch, &ends));
+    const auto matches =
+        static_cast<double>(walkWhole(*shape_, text.substr(0, probe), {StartRange{}}, context, groups, &ends));
     double alive = 0;
     for (const Group& g : groups) alive += static_cast<double>(g.count);
     // The matches so far go on at their pace; the starts alive at the end
@@ -852,21 +863,15 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
   const auto told = [&] {
     if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
   };
-  const Limits limits = context.limits ? *context.limits
-                                       : Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
+  const Limits limits = limitsOf(shape, context);
   try {
     const unsigned threads = context.tasks ? context.tasks->threads() : 1;
     const std::size_t pieces =
         threads <= 1 ? 1 : std::clamp<std::size_t>(size / std::max<std::size_t>(1, shape.tuning.pieceBytes), 1,
                                                    std::size_t{threads} * 4);
     if (pieces == 1) {
-      Automaton automaton(shape);
       std::vector<Group> groups;
-      Starts permitted(starts);
-      NoNotes none;
-      Budget budget(limits, 0);
-      const std::size_t total =
-          walk(shape, automaton, text, 0, size, &permitted, groups, nullptr, none, budget, context.watch);
+      const std::size_t total = walkWhole(shape, text, starts, context, groups);
       told();
       return total;
     }
