@@ -105,6 +105,14 @@ class GroupCounter::Automaton {
     const std::vector<std::uint64_t> none(shape.words, 0);
     intern(none.data());
     intern(shape.initial.data());
+    // The wide tables grow by a configuration's rows at a time; moved as
+    // they grow, they would be written afresh each time (a table of a few
+    // MiB takes a millisecond of page faults). Reserved, their pages are
+    // only taken as rows are added.
+    const std::size_t square = std::size_t{shape.classes} * shape.classes;
+    const std::size_t pairRows = std::min<std::size_t>(maxConfigs_, kReservedConfigs);
+    for (auto& table : pairSteps_) table.reserve(pairs_ ? square * pairRows : 0);
+    for (auto& table : quadSteps_) table.reserve(quads_ ? square * square * kQuadConfigs : 0);
     configOf({});
   }
 
@@ -261,6 +269,8 @@ class GroupCounter::Automaton {
   static constexpr unsigned kPairClasses = 32;
   static constexpr unsigned kQuadClasses = 8;
   static constexpr std::size_t kQuadConfigs = 64;
+  // Configurations the two-byte tables have room for from the start.
+  static constexpr std::size_t kReservedConfigs = 256;
 
   std::size_t entriesPerConfig() const noexcept {
     const std::size_t c = shape_.classes;
@@ -704,15 +714,47 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
   return total;
 }
 
+using KeyedGroups = std::vector<std::pair<std::string, std::size_t>>;
+
+// The way of one start that comes into a piece in a given state: the
+// matches it makes there and the states it leaves in, one start each. A
+// group's way does not hang on its count, so a group of n starts makes n
+// times the matches and leaves n starts in each of those states.
+struct Passage {
+  std::string key;
+  std::size_t matches = 0;
+  KeyedGroups leaves;
+};
+
 // One piece's own count, for the combine.
 struct Piece {
   Automaton* automaton = nullptr;
   std::size_t begin = 0, end = 0;
-  std::size_t total = 0;                              // its starts' matches within it
-  std::vector<std::pair<std::string, std::size_t>> out;  // its groups at its end
+  std::size_t total = 0;  // its starts' matches within it
+  KeyedGroups out;        // its groups at its end
   std::vector<Note> notes;
   Nodes nodes;
+  // The ways through this piece of the states the piece before hands on,
+  // where they could be made within the budget.
+  std::vector<Passage> passages;
 };
+
+// Walks `groups`, come in from before, through `piece` until each meets a
+// noted group or the piece ends; returns their matches and adds the groups
+// they leave in to `leaves`.
+std::size_t walkThrough(const Shape& shape, Piece& piece, std::string_view text, std::vector<Group> groups,
+                        const GroupCounter::Limits& limits, WorkWatch* watch, KeyedGroups& leaves) {
+  Automaton& automaton = *piece.automaton;
+  std::vector<Group> reached;
+  Meeting meeting(piece.notes, piece.nodes, reached);
+  Budget budget(limits, piece.begin);
+  std::size_t total =
+      walk(shape, automaton, text, piece.begin, piece.end, nullptr, groups, nullptr, meeting, budget, watch);
+  total = addSaturated(total, meeting.total);
+  for (const Group& g : groups) leaves.emplace_back(automaton.key(g.state), g.count);
+  for (const Group& g : reached) leaves.emplace_back(automaton.key(g.state), g.count);
+  return total;
+}
 
 // Automata lent to the threads, kept until the combine is done.
 class AutomatonPool {
@@ -741,7 +783,7 @@ class AutomatonPool {
 };
 
 // Joins groups of equal keys.
-std::vector<std::pair<std::string, std::size_t>> merged(std::vector<std::pair<std::string, std::size_t>> groups) {
+KeyedGroups merged(KeyedGroups groups) {
   std::sort(groups.begin(), groups.end());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -897,26 +939,51 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
       pool.give(piece.automaton);
     });
 
-    // The groups each piece hands on, walked through the next until they
-    // meet a noted group, in order.
+    // The states each piece hands on, walked through the next one alone on
+    // the threads: mostly they are the states that come in, and the
+    // combine only multiplies. Pieces that shared an automaton share a job.
+    std::vector<Automaton*> automata;
+    for (const Piece& piece : results)
+      if (std::find(automata.begin(), automata.end(), piece.automaton) == automata.end())
+        automata.push_back(piece.automaton);
+    context.tasks->run(automata.size(), [&](std::size_t a) {
+      for (std::size_t k = 1; k < pieces; ++k) {
+        Piece& piece = results[k];
+        if (piece.automaton != automata[a]) continue;
+        for (const auto& [key, count] : results[k - 1].out) {
+          Passage passage{key, 0, {}};
+          try {
+            passage.matches = walkThrough(shape, piece, text, {{piece.automaton->fromKey(key), 1, -1}}, limits,
+                                          context.watch, passage.leaves);
+          } catch (const GiveUp&) {
+            continue;  // walked with its count in the combine instead
+          }
+          piece.passages.push_back(std::move(passage));
+        }
+      }
+    });
+
+    // The groups each piece hands on go through the next, in order: by
+    // their passage where it was made, else walked until they meet a noted
+    // group.
     std::size_t total = 0;
-    std::vector<std::pair<std::string, std::size_t>> carried;
+    KeyedGroups carried;
     for (Piece& piece : results) {
       total = addSaturated(total, piece.total);
-      Automaton& automaton = *piece.automaton;
-      std::vector<std::pair<std::string, std::size_t>> out = std::move(piece.out);
-      if (!carried.empty()) {
-        std::vector<Group> groups;
-        for (const auto& [key, count] : carried) groups.push_back({automaton.fromKey(key), count, -1});
-        std::vector<Group> reached;
-        Meeting meeting(piece.notes, piece.nodes, reached);
-        Budget budget(limits, piece.begin);
-        total = addSaturated(total, walk(shape, automaton, text, piece.begin, piece.end, nullptr, groups, nullptr,
-                                         meeting, budget, context.watch));
-        total = addSaturated(total, meeting.total);
-        for (const Group& g : groups) out.emplace_back(automaton.key(g.state), g.count);
-        for (const Group& g : reached) out.emplace_back(automaton.key(g.state), g.count);
+      KeyedGroups out = std::move(piece.out);
+      std::vector<Group> walked;
+      for (const auto& [key, count] : carried) {
+        const auto passage = std::find_if(piece.passages.begin(), piece.passages.end(),
+                                          [&](const Passage& p) { return p.key == key; });
+        if (passage == piece.passages.end()) {
+          walked.push_back({piece.automaton->fromKey(key), count, -1});
+          continue;
+        }
+        total = addSaturated(total, mulSaturated(count, passage->matches));
+        for (const auto& [leaf, starts] : passage->leaves) out.emplace_back(leaf, mulSaturated(count, starts));
       }
+      if (!walked.empty())
+        total = addSaturated(total, walkThrough(shape, piece, text, std::move(walked), limits, context.watch, out));
       carried = merged(std::move(out));
     }
     told();
