@@ -152,6 +152,8 @@ void SpanEngine::buildFilter() {
 class SpanEngine::Run {
   // Fixed steps of up to this many bytes test them one by one.
   static constexpr std::int64_t kDirectTest = 16;
+  // Spans of fewer positions than this that a one-byte step tests one by one.
+  static constexpr std::int64_t kDirectSpan = 32;
 
  public:
   Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch,
@@ -247,6 +249,16 @@ class SpanEngine::Run {
     return done;
   }
 
+  // Takes `bytes` of direct tests from what the limit leaves, as a scan of
+  // them would; false, and nothing taken, where they do not fit.
+  bool charge(std::int64_t bytes) {
+    if (!limit_) return true;
+    const double cost = static_cast<double>(bytes) + limit_->scanCharge;
+    if (gaveUp_ || left_ < cost) return false;
+    left_ -= cost;
+    return true;
+  }
+
   // find() within what the limit leaves; gives the start up where it would
   // pass it, and then returns `to`.
   std::size_t scan(const ScanSet& set, std::size_t from, std::size_t to) {
@@ -283,6 +295,14 @@ class SpanEngine::Run {
     for (const Span& span : reach_) {
       const std::int64_t to = std::min(span.hi, lastFrom);
       if (span.lo > to) break;  // later spans lie further right still
+      if (count == 1 && to - span.lo < kDirectSpan && charge(to - span.lo + 1)) {
+        // A short span, as the run of a word: its bytes tested one by one
+        // cost less than two scans for each passing stretch.
+        GLEANER_WORK(1 + (to - span.lo) / 32);
+        for (std::int64_t p = span.lo; p <= to; ++p)
+          if (passes.member[text_[p]]) add(next_, p + 1, p + 1);
+        continue;
+      }
       for (std::int64_t p = span.lo; p <= to;) {
         p = static_cast<std::int64_t>(
             scan(passes, static_cast<std::size_t>(p), static_cast<std::size_t>(to + 1)));
@@ -385,6 +405,25 @@ class SpanEngine::Run {
       if (taken == Quick::no) break;
     }
     if (index == steps.size()) return report(lo, hi);
+    if (index + 1 == steps.size() && oneRun && steps[index].count == 1) {
+      // One byte after one short run, the last step (as `th*[a-z]e` in a
+      // word): the ends are read off the run's bytes, with no span lists.
+      const std::int64_t to = std::min(hi, length_ - 1);
+      if (to - lo < kDirectSpan && charge(to - lo + 1)) {
+        GLEANER_WORK(1 + (to - lo) / 32);
+        const ScanSet& passes = program_.tables_[steps[index].passes];
+        std::int64_t first = -1;  // the ends found in a row, from first + 1 to p
+        for (std::int64_t p = lo; p <= to; ++p) {
+          if (passes.member[text_[p]]) {
+            if (first < 0) first = p;
+            continue;
+          }
+          if (first >= 0 && !report(first + 1, p)) return false;
+          first = -1;
+        }
+        return first < 0 || report(first + 1, to + 1);
+      }
+    }
     const ScanSet* tables = program_.tables_.data();
     reach_.clear();
     reach_.push_back({lo, hi});
