@@ -113,6 +113,21 @@ void checkMode(std::string_view pattern, std::string_view text, bool caseSensiti
     const detail::SearchTasks tasks(threads);
     const auto counted = counter->count(text, {detail::StartRange{}}, {nullptr, &tasks, {}, nullptr});
     check(!counted || *counted == found.size(), "the group count counts what the engines list");
+    // And each of the ranges of pieceBytes starts on its own, as findAll
+    // lays out its list.
+    std::vector<detail::StartRange> ranges;
+    for (std::size_t at = 0; at < text.size(); at += pieceBytes)
+      ranges.push_back({at, std::min(text.size(), at + pieceBytes)});
+    if (const auto each = counter->countEach(text, ranges, {nullptr, &tasks, {}, nullptr})) {
+      for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const auto inRange = [&](const TMatchPos& m) {
+          const auto start = static_cast<std::size_t>(m.position - 1);
+          return start >= ranges[r].begin && start < ranges[r].end;
+        };
+        check((*each)[r] == static_cast<std::size_t>(std::count_if(found.begin(), found.end(), inRange)),
+              "the group count counts each range's starts as the engines list them");
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // are many.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -106,31 +107,86 @@ std::vector<StartRange> randomStarts(Random& random, std::size_t size) {
   }
 }
 
+// A generated pattern of up to five items over a text of up to 20 bytes
+// (60 in one case of ten), in a random case mode.
+struct GeneratedCase {
+  std::vector<PatternItem> items;
+  std::string text;
+  CaseMode mode;
+
+  std::string pattern() const {
+    std::string out;
+    for (const PatternItem& item : items) out += " " + std::to_string(item.count) + setToText(item.chars);
+    return out;
+  }
+};
+
+GeneratedCase generatedCase(Random& random, int c) {
+  GeneratedCase generated;
+  generated.items.resize(1 + random.below(5));
+  for (PatternItem& item : generated.items) {
+    const std::size_t roll = random.below(6);
+    item = {roll < 2 ? 0 : roll == 5 ? 2 : 1, randomSet(random)};
+  }
+  generated.text.assign(random.below(c % 10 == 0 ? 60 : 20), ' ');
+  const std::size_t spread = 2 + random.below(sizeof kAlphabet - 1);
+  for (char& ch : generated.text) ch = static_cast<char>(kAlphabet[random.below(spread)]);
+  generated.mode = static_cast<CaseMode>(random.below(3));
+  return generated;
+}
+
 TEST(GroupCountTest, GeneratedCasesCountAsTheReferenceLists) {
   Random random(20261230);
   int failures = 0;
   for (int c = 0; c < 1500 && failures < 5; ++c) {
-    std::vector<PatternItem> items(1 + random.below(5));
-    for (PatternItem& item : items) {
-      const std::size_t roll = random.below(6);
-      item = {roll < 2 ? 0 : roll == 5 ? 2 : 1, randomSet(random)};
-    }
-    std::string text(random.below(c % 10 == 0 ? 60 : 20), ' ');
-    const std::size_t spread = 2 + random.below(sizeof kAlphabet - 1);
-    for (char& ch : text) ch = static_cast<char>(kAlphabet[random.below(spread)]);
-    const auto mode = static_cast<CaseMode>(random.below(3));
-    const auto plan = detail::makePlan(items, mode);
+    const GeneratedCase generated = generatedCase(random, c);
+    const std::string& text = generated.text;
+    const auto plan = detail::makePlan(generated.items, generated.mode);
     if (plan->neverMatches) continue;
     const std::vector<StartRange> starts = randomStarts(random, text.size());
-    const std::size_t expected = referenceCount(items, text, mode, starts);
+    const std::size_t expected = referenceCount(generated.items, text, generated.mode, starts);
     for (const CountVariant& variant : countVariants()) {
       const auto found = groupCount(*plan, variant, text, starts);
       if (found == expected) continue;
-      std::string pattern;
-      for (const PatternItem& item : items) pattern += " " + std::to_string(item.count) + setToText(item.chars);
-      ADD_FAILURE() << variant.name << ": text \"" << text << "\", items" << pattern << ": reference "
+      ADD_FAILURE() << variant.name << ": text \"" << text << "\", items" << generated.pattern() << ": reference "
                     << expected << ", counted " << (found ? std::to_string(*found) : "nothing");
       ++failures;
+    }
+  }
+}
+
+// Ranges as a list's chunks: cut at random, some of them left out (counted
+// before by listing), each counted on its own. The groups of one range must
+// not take in the starts of another where they meet.
+TEST(GroupCountTest, EachRangeCountsItsOwnStarts) {
+  Random random(20261231);
+  int failures = 0;
+  for (int c = 0; c < 1500 && failures < 5; ++c) {
+    const GeneratedCase generated = generatedCase(random, c);
+    const std::string& text = generated.text;
+    const auto plan = detail::makePlan(generated.items, generated.mode);
+    if (plan->neverMatches) continue;
+    std::vector<StartRange> ranges;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.size(), at + 1 + random.below(6));
+      if (random.below(4) != 0) ranges.push_back({at, end});
+      at = end;
+    }
+    for (const CountVariant& variant : countVariants()) {
+      const auto counter = GroupCounter::make(*plan, variant.tuning);
+      ASSERT_TRUE(counter);
+      const detail::SearchTasks tasks(variant.threads);
+      const auto found = counter->countEach(text, ranges, {nullptr, &tasks, {}});
+      ASSERT_TRUE(found) << variant.name;
+      ASSERT_EQ(found->size(), ranges.size());
+      for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const std::size_t expected = referenceCount(generated.items, text, generated.mode, {ranges[r]});
+        if ((*found)[r] == expected) continue;
+        ADD_FAILURE() << variant.name << ": text \"" << text << "\", items" << generated.pattern() << ", starts "
+                      << ranges[r].begin << ".." << ranges[r].end << ": reference " << expected << ", counted "
+                      << (*found)[r];
+        ++failures;
+      }
     }
   }
 }
@@ -207,31 +263,45 @@ TEST(GroupCountTest, GivesUpPastItsStatesOrItsSteps) {
   }
 }
 
-// A text where "x*y" has far more matches than one per 64 starts once it
-// is long: its count goes over to groups and must still say what findAll
-// lists, refuse past the limit, and report every start as done.
-TEST(GroupCountTest, TheMatchersCountOfManyMatchesIsTheListsSize) {
+// A text where "x*y" has far more matches than one per 128 starts once it
+// is long: both count and findAll go over to groups for the chunks left
+// (findAll lists each of them at the place its own count gives), and must
+// give the text's own matches, refuse past the limit, and report every
+// start as done.
+TEST(GroupCountTest, ManyMatchesAreCountedAndListedAsTheTextHolds) {
   std::string text;
   Random random(5);
+  std::vector<std::size_t> xs;
+  std::vector<Match> expected;
   while (text.size() < (std::size_t{600} << 10)) {
     const std::size_t roll = random.below(700);
-    text += roll == 0 ? 'x' : roll == 1 ? 'y' : 'a';
+    const char c = roll == 0 ? 'x' : roll == 1 ? 'y' : 'a';
+    if (c == 'x') xs.push_back(text.size());
+    if (c == 'y')
+      for (const std::size_t x : xs) expected.push_back({x, text.size() - x + 1});
+    text += c;
   }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_GT(expected.size(), text.size() / 32) << "the text no longer has many matches";
   for (unsigned threads : {1u, 3u}) {
     MatchOptions options;
     options.threads = threads;
     std::size_t lastProgress = 0;
     options.progress = [&](std::size_t starts) { lastProgress = starts; };
     const Matcher matcher("x*y", options);
-    const std::size_t listed = matcher.findAll(text).size();
-    ASSERT_GT(listed, text.size() / 32) << "the text no longer has many matches";
-    EXPECT_EQ(matcher.count(text), listed) << threads;
+    EXPECT_TRUE(matcher.findAll(text) == expected) << threads;
+    EXPECT_EQ(lastProgress, text.size()) << threads;
+    lastProgress = 0;
+    EXPECT_EQ(matcher.count(text), expected.size()) << threads;
     EXPECT_EQ(lastProgress, text.size()) << threads;
 
-    options.matchLimit = listed;
-    EXPECT_EQ(Matcher("x*y", options).count(text), listed) << threads;
-    options.matchLimit = listed - 1;
+    options.matchLimit = expected.size();
+    EXPECT_EQ(Matcher("x*y", options).count(text), expected.size()) << threads;
+    EXPECT_EQ(Matcher("x*y", options).findAll(text).size(), expected.size()) << threads;
+    options.matchLimit = expected.size() - 1;
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
+        << threads;
+    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).findAll(text); }), "Matcher: too many matches")
         << threads;
   }
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <cstring>
@@ -897,97 +899,161 @@ double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBy
 GroupCounter::GroupCounter(std::unique_ptr<const Shape> shape) : shape_(std::move(shape)) {}
 GroupCounter::~GroupCounter() = default;
 
+namespace {
+
+// The matches of the starts `starts` permits, by the piece they lie in: the
+// pieces begin at `bounds` (ascending) and the last one ends with the text.
+// With `byPiece` false, one sum over them all (the groups of different
+// pieces then go on as one where they meet). Each piece is walked on the
+// threads, noting its groups; the groups each piece hands on then go
+// through the pieces after it until they meet a noted group.
+std::vector<std::size_t> countPieces(const Shape& shape, std::string_view text, const std::vector<std::size_t>& bounds,
+                                     const std::vector<StartRange>& starts, bool byPiece,
+                                     const GroupCounter::Context& context, const GroupCounter::Limits& limits) {
+  const std::size_t size = text.size();
+  const std::size_t pieces = bounds.size();
+  AutomatonPool pool(shape);
+  std::vector<Piece> results(pieces);
+  const auto run = [&](std::size_t count, const std::function<void(std::size_t)>& job) {
+    if (context.tasks) {
+      context.tasks->run(count, job);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) job(k);
+    }
+  };
+  run(pieces, [&](std::size_t k) {
+    Piece& piece = results[k];
+    piece.automaton = pool.take();
+    piece.begin = bounds[k];
+    piece.end = k + 1 == pieces ? size : bounds[k + 1];
+    std::vector<Group> groups;
+    Starts permitted(starts);
+    Noting noting(piece.begin, std::max<std::size_t>(1, shape.tuning.noteBytes), piece.nodes, piece.notes);
+    Budget budget(limits, piece.begin);
+    piece.total = walk(shape, *piece.automaton, text, piece.begin, piece.end, &permitted, groups, &piece.nodes,
+                       noting, budget, context.watch);
+    for (const Group& g : groups) {
+      if (g.node >= 0) piece.nodes.last[static_cast<std::size_t>(g.node)] = g.state;
+      piece.out.emplace_back(piece.automaton->key(g.state), g.count);
+    }
+    piece.nodes.finish();
+    pool.give(piece.automaton);
+  });
+
+  // The states each piece hands on, walked through the next one alone on
+  // the threads: mostly they are the states that come in, and the combine
+  // only multiplies. Pieces that shared an automaton share a job.
+  std::vector<Automaton*> automata;
+  for (const Piece& piece : results)
+    if (std::find(automata.begin(), automata.end(), piece.automaton) == automata.end())
+      automata.push_back(piece.automaton);
+  run(automata.size(), [&](std::size_t a) {
+    for (std::size_t k = 1; k < pieces; ++k) {
+      Piece& piece = results[k];
+      if (piece.automaton != automata[a]) continue;
+      for (const auto& [key, count] : results[k - 1].out) {
+        Passage passage{key, 0, {}};
+        try {
+          passage.matches = walkThrough(shape, piece, text, {{piece.automaton->fromKey(key), 1, -1}}, limits,
+                                        context.watch, passage.leaves);
+        } catch (const GiveUp&) {
+          continue;  // walked with its count in the combine instead
+        }
+        piece.passages.push_back(std::move(passage));
+      }
+    }
+  });
+
+  // The groups of each piece go through the pieces after it, in order: by
+  // their passage where it was made, else walked until they meet a noted
+  // group.
+  std::vector<std::size_t> totals(byPiece ? pieces : 1, 0);
+  std::vector<KeyedGroups> carried(totals.size());  // by the piece whose starts they hold
+  for (std::size_t k = 0; k < pieces; ++k) {
+    Piece& piece = results[k];
+    const std::size_t own = byPiece ? k : 0;
+    totals[own] = addSaturated(totals[own], piece.total);
+    for (std::size_t j = 0; j < carried.size(); ++j) {
+      if (carried[j].empty() || (byPiece && j >= k)) continue;
+      KeyedGroups out;
+      std::vector<Group> walked;
+      for (const auto& group : carried[j]) {
+        const auto& [key, count] = group;
+        const auto passage = std::find_if(piece.passages.begin(), piece.passages.end(),
+                                          [&](const Passage& p) { return p.key == group.first; });
+        if (passage == piece.passages.end()) {
+          walked.push_back({piece.automaton->fromKey(key), count, -1});
+          continue;
+        }
+        totals[j] = addSaturated(totals[j], mulSaturated(count, passage->matches));
+        for (const auto& [leaf, starts] : passage->leaves) out.emplace_back(leaf, mulSaturated(count, starts));
+      }
+      if (!walked.empty())
+        totals[j] =
+            addSaturated(totals[j], walkThrough(shape, piece, text, std::move(walked), limits, context.watch, out));
+      carried[j] = std::move(out);
+    }
+    KeyedGroups& mine = carried[own];
+    mine.insert(mine.end(), std::make_move_iterator(piece.out.begin()), std::make_move_iterator(piece.out.end()));
+    mine = merged(std::move(mine));
+  }
+  return totals;
+}
+
+}  // namespace
+
 std::optional<std::size_t> GroupCounter::count(std::string_view text, const std::vector<StartRange>& starts,
                                                const Context& context) const {
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
-  // Told once the count is made: one that gives up has counted nothing.
-  const auto told = [&] {
-    if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
-  };
   const Limits limits = limitsOf(shape, context);
   try {
     const unsigned threads = context.tasks ? context.tasks->threads() : 1;
     const std::size_t pieces =
         threads <= 1 ? 1 : std::clamp<std::size_t>(size / std::max<std::size_t>(1, shape.tuning.pieceBytes), 1,
                                                    std::size_t{threads} * 4);
+    std::size_t total = 0;
     if (pieces == 1) {
       std::vector<Group> groups;
-      const std::size_t total = walkWhole(shape, text, starts, context, groups);
-      told();
-      return total;
+      total = walkWhole(shape, text, starts, context, groups);
+    } else {
+      std::vector<std::size_t> bounds;
+      for (std::size_t k = 0; k < pieces; ++k) bounds.push_back(k * (size / pieces));
+      total = countPieces(shape, text, bounds, starts, false, context, limits)[0];
     }
-
-    AutomatonPool pool(shape);
-    std::vector<Piece> results(pieces);
-    context.tasks->run(pieces, [&](std::size_t k) {
-      Piece& piece = results[k];
-      piece.automaton = pool.take();
-      piece.begin = k * (size / pieces);
-      piece.end = k + 1 == pieces ? size : (k + 1) * (size / pieces);
-      std::vector<Group> groups;
-      Starts permitted(starts);
-      Noting noting(piece.begin, std::max<std::size_t>(1, shape.tuning.noteBytes), piece.nodes, piece.notes);
-      Budget budget(limits, piece.begin);
-      piece.total = walk(shape, *piece.automaton, text, piece.begin, piece.end, &permitted, groups,
-                         &piece.nodes, noting, budget, context.watch);
-      for (const Group& g : groups) {
-        if (g.node >= 0) piece.nodes.last[static_cast<std::size_t>(g.node)] = g.state;
-        piece.out.emplace_back(piece.automaton->key(g.state), g.count);
-      }
-      piece.nodes.finish();
-      pool.give(piece.automaton);
-    });
-
-    // The states each piece hands on, walked through the next one alone on
-    // the threads: mostly they are the states that come in, and the
-    // combine only multiplies. Pieces that shared an automaton share a job.
-    std::vector<Automaton*> automata;
-    for (const Piece& piece : results)
-      if (std::find(automata.begin(), automata.end(), piece.automaton) == automata.end())
-        automata.push_back(piece.automaton);
-    context.tasks->run(automata.size(), [&](std::size_t a) {
-      for (std::size_t k = 1; k < pieces; ++k) {
-        Piece& piece = results[k];
-        if (piece.automaton != automata[a]) continue;
-        for (const auto& [key, count] : results[k - 1].out) {
-          Passage passage{key, 0, {}};
-          try {
-            passage.matches = walkThrough(shape, piece, text, {{piece.automaton->fromKey(key), 1, -1}}, limits,
-                                          context.watch, passage.leaves);
-          } catch (const GiveUp&) {
-            continue;  // walked with its count in the combine instead
-          }
-          piece.passages.push_back(std::move(passage));
-        }
-      }
-    });
-
-    // The groups each piece hands on go through the next, in order: by
-    // their passage where it was made, else walked until they meet a noted
-    // group.
-    std::size_t total = 0;
-    KeyedGroups carried;
-    for (Piece& piece : results) {
-      total = addSaturated(total, piece.total);
-      KeyedGroups out = std::move(piece.out);
-      std::vector<Group> walked;
-      for (const auto& [key, count] : carried) {
-        const auto passage = std::find_if(piece.passages.begin(), piece.passages.end(),
-                                          [&](const Passage& p) { return p.key == key; });
-        if (passage == piece.passages.end()) {
-          walked.push_back({piece.automaton->fromKey(key), count, -1});
-          continue;
-        }
-        total = addSaturated(total, mulSaturated(count, passage->matches));
-        for (const auto& [leaf, starts] : passage->leaves) out.emplace_back(leaf, mulSaturated(count, starts));
-      }
-      if (!walked.empty())
-        total = addSaturated(total, walkThrough(shape, piece, text, std::move(walked), limits, context.watch, out));
-      carried = merged(std::move(out));
-    }
-    told();
+    // Told once the count is made: one that gives up has counted nothing.
+    if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
     return total;
+  } catch (const GiveUp&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::size_t>> GroupCounter::countEach(std::string_view text,
+                                                                const std::vector<StartRange>& ranges,
+                                                                const Context& context) const {
+  const Shape& shape = *shape_;
+  const std::size_t size = text.size();
+  const Limits limits = limitsOf(shape, context);
+  // A piece for each range and for each stretch between two of them.
+  std::vector<std::size_t> bounds, pieceOf;
+  constexpr std::size_t kEmpty = std::numeric_limits<std::size_t>::max();
+  for (const StartRange& range : ranges) {
+    if (range.begin >= std::min(range.end, size)) {
+      pieceOf.push_back(kEmpty);
+      continue;
+    }
+    if (bounds.empty() || bounds.back() != range.begin) bounds.push_back(range.begin);
+    pieceOf.push_back(bounds.size() - 1);
+    if (range.end < size) bounds.push_back(range.end);
+  }
+  if (bounds.empty()) return std::vector<std::size_t>(ranges.size(), 0);
+  try {
+    const std::vector<std::size_t> byPiece = countPieces(shape, text, bounds, ranges, true, context, limits);
+    std::vector<std::size_t> counts;
+    for (const std::size_t piece : pieceOf) counts.push_back(piece == kEmpty ? 0 : byPiece[piece]);
+    if (context.startsDone) context.startsDone(startsWithin(ranges, 0, size));
+    return counts;
   } catch (const GiveUp&) {
     return std::nullopt;
   }

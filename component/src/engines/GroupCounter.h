@@ -74,6 +74,13 @@ class GroupCounter {
   std::optional<std::size_t> count(std::string_view text, const std::vector<StartRange>& starts,
                                    const Context& context) const;
 
+  // The matches of each of `ranges` (ascending, disjoint) on its own, as a
+  // list can be laid out from: a piece of the text for each range, walked
+  // on the threads, whose groups are kept apart from those of the others.
+  // Nothing where count() would give up.
+  std::optional<std::vector<std::size_t>> countEach(std::string_view text, const std::vector<StartRange>& ranges,
+                                                    const Context& context) const;
+
   // Matches per byte that a count of the whole text would find, guessed
   // from its first `probeBytes` alone: the matches there, and the starts
   // alive at its end meeting match ends at the pace seen there (so that

@@ -324,6 +324,49 @@ std::vector<Match> listOfSize(std::size_t size, unsigned threads) {
   return list;
 }
 
+// Starts a listed match may take on average before a count goes over to
+// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
+// a byte where its groups only move on.
+constexpr std::size_t kStartsPerListedMatch = 128;
+// The group count's steps that do more than move the groups on cost about
+// what listing a match does: it goes on while they stay below half its
+// matches and one in 64 bytes, with some slack, and gives up past that.
+constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
+
+// The counts of the chunks a list's count left when it went over to
+// groups, each chunk on its own so that the list can be laid out; listed
+// where the group count gives up. A chunk cut short keeps nothing.
+void countLeftByGroups(const GroupCounter& counter, const PreparedText& prepared, std::string_view text,
+                       const Chunks& chunks, const Schedule& schedule, SearchWatch& watch, std::size_t limit,
+                       const SearchTasks& tasks, std::vector<char>& done, std::vector<std::size_t>& counts,
+                       std::vector<Kept>& kept) {
+  std::size_t total = 0;
+  std::vector<StartRange> left;
+  std::vector<std::size_t> which;
+  for (std::size_t k = 0; k < chunks.count; ++k) {
+    if (done[k]) {
+      total += counts[k];
+      continue;
+    }
+    kept[k].drop();
+    left.push_back(chunks[k]);
+    which.push_back(k);
+  }
+  // The starts are told to the progress as they are listed.
+  const GroupCounter::Context context{&watch, &tasks, {}, &kGroupLimits};
+  if (const std::optional<std::vector<std::size_t>> each = counter.countEach(text, left, context)) {
+    for (std::size_t i = 0; i < which.size(); ++i) {
+      if ((*each)[i] > limit - total) throwTooManyMatches();
+      total += (*each)[i];
+      counts[which[i]] = (*each)[i];
+    }
+    return;
+  }
+  const std::vector<std::size_t> listed = countChunks(prepared, chunks, schedule.threads, watch,
+                                                     limit - std::min(limit, total), nullptr, 0, nullptr, &done);
+  for (const std::size_t k : which) counts[k] = listed[k];
+}
+
 std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
                               const Schedule& schedule, SearchWatch& watch) {
   SearchTasks tasks(schedule.threads);
@@ -331,10 +374,21 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
   const Chunks chunks = chunksOf(text.size(), schedule);
   // The budget covers the list and what is kept beside it while counting.
   const std::size_t budget = state.memoryBudget / sizeof(Match);
+  const std::size_t limit = std::min(state.options.matchLimit, budget);
+  const std::size_t keptRoom = std::min(schedule.keptMatches, budget);
   std::vector<Kept> kept(chunks.count);
-  const std::vector<std::size_t> counts =
-      countChunks(*prepared, chunks, schedule.threads, watch, std::min(state.options.matchLimit, budget),
-                  &kept, std::min(schedule.keptMatches, budget));
+  std::vector<std::size_t> counts;
+  if (state.counter) {
+    // Matches many for the starts looked at: the chunks not counted yet
+    // are counted by groups, each on its own, and listed once.
+    DenseSwitch dense{kStartsPerListedMatch, std::size_t{schedule.threads} * chunks.size};
+    std::vector<char> done(chunks.count, 0);
+    counts = countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom, &dense, &done);
+    if (dense.taken)
+      countLeftByGroups(*state.counter, *prepared, text, chunks, schedule, watch, limit, tasks, done, counts, kept);
+  } else {
+    counts = countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom);
+  }
   std::vector<std::size_t> at(chunks.count + 1, 0);
   for (std::size_t k = 0; k < chunks.count; ++k) at[k + 1] = at[k] + counts[k];
   const std::size_t total = at.back();
@@ -425,15 +479,6 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
 }
 
 namespace {
-
-// Starts a listed match may take on average before a count goes over to
-// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
-// a byte where its groups only move on.
-constexpr std::size_t kStartsPerListedMatch = 128;
-// The group count's steps that do more than move the groups on cost about
-// what listing a match does: it goes on while they stay below half its
-// matches and one in 64 bytes, with some slack, and gives up past that.
-constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
 
 // Texts of this many bytes or more are probed over this share of their
 // first bytes, up to a most, before they are prepared for listing: a
