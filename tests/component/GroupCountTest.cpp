@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -113,6 +114,7 @@ struct GeneratedCase {
   std::vector<PatternItem> items;
   std::string text;
   CaseMode mode;
+  std::shared_ptr<const detail::SearchPlan> plan;
 
   std::string pattern() const {
     std::string out;
@@ -132,6 +134,7 @@ GeneratedCase generatedCase(Random& random, int c) {
   const std::size_t spread = 2 + random.below(sizeof kAlphabet - 1);
   for (char& ch : generated.text) ch = static_cast<char>(kAlphabet[random.below(spread)]);
   generated.mode = static_cast<CaseMode>(random.below(3));
+  generated.plan = detail::makePlan(generated.items, generated.mode);
   return generated;
 }
 
@@ -140,13 +143,12 @@ TEST(GroupCountTest, GeneratedCasesCountAsTheReferenceLists) {
   int failures = 0;
   for (int c = 0; c < 1500 && failures < 5; ++c) {
     const GeneratedCase generated = generatedCase(random, c);
+    if (generated.plan->neverMatches) continue;
     const std::string& text = generated.text;
-    const auto plan = detail::makePlan(generated.items, generated.mode);
-    if (plan->neverMatches) continue;
     const std::vector<StartRange> starts = randomStarts(random, text.size());
     const std::size_t expected = referenceCount(generated.items, text, generated.mode, starts);
     for (const CountVariant& variant : countVariants()) {
-      const auto found = groupCount(*plan, variant, text, starts);
+      const auto found = groupCount(*generated.plan, variant, text, starts);
       if (found == expected) continue;
       ADD_FAILURE() << variant.name << ": text \"" << text << "\", items" << generated.pattern() << ": reference "
                     << expected << ", counted " << (found ? std::to_string(*found) : "nothing");
@@ -163,9 +165,8 @@ TEST(GroupCountTest, EachRangeCountsItsOwnStarts) {
   int failures = 0;
   for (int c = 0; c < 1500 && failures < 5; ++c) {
     const GeneratedCase generated = generatedCase(random, c);
+    if (generated.plan->neverMatches) continue;
     const std::string& text = generated.text;
-    const auto plan = detail::makePlan(generated.items, generated.mode);
-    if (plan->neverMatches) continue;
     std::vector<StartRange> ranges;
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t end = std::min(text.size(), at + 1 + random.below(6));
@@ -173,7 +174,7 @@ TEST(GroupCountTest, EachRangeCountsItsOwnStarts) {
       at = end;
     }
     for (const CountVariant& variant : countVariants()) {
-      const auto counter = GroupCounter::make(*plan, variant.tuning);
+      const auto counter = GroupCounter::make(*generated.plan, variant.tuning);
       ASSERT_TRUE(counter);
       const detail::SearchTasks tasks(variant.threads);
       const auto found = counter->countEach(text, ranges, {nullptr, &tasks, {}});
