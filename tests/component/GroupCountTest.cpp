@@ -267,8 +267,8 @@ TEST(GroupCountTest, GivesUpPastItsStatesOrItsSteps) {
 // A text where "x*y" has far more matches than one per 128 starts once it
 // is long: both count and findAll go over to groups for the chunks left
 // (findAll lists each of them at the place its own count gives), and must
-// give the text's own matches, refuse past the limit, and report every
-// start as done.
+// give the text's own matches, refuse past the limit, report every start
+// as done, and stop when asked to from the progress.
 TEST(GroupCountTest, ManyMatchesAreCountedAndListedAsTheTextHolds) {
   std::string text;
   Random random(5);
@@ -303,6 +303,16 @@ TEST(GroupCountTest, ManyMatchesAreCountedAndListedAsTheTextHolds) {
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
         << threads;
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).findAll(text); }), "Matcher: too many matches")
+        << threads;
+
+    std::stop_source source;
+    MatchOptions stopping;
+    stopping.threads = threads;
+    stopping.progress = [&](std::size_t starts) {
+      if (starts > 0) source.request_stop();
+    };
+    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", stopping).findAll(text, source.get_token()); }),
+              "Matcher: search stopped")
         << threads;
   }
 }
