@@ -861,36 +861,55 @@ GroupCounter::Limits limitsOf(const Shape& shape, const GroupCounter::Context& c
 }
 
 // One walk over the whole of `text` on this thread, with the starts
-// `starts` permits; the groups alive at its end are left in `groups`.
+// `starts` permits.
 std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vector<StartRange>& starts,
-                      const GroupCounter::Context& context, std::vector<Group>& groups,
-                      std::size_t* ends = nullptr) {
+                      const GroupCounter::Context& context) {
   Automaton automaton(shape);
   Starts permitted(starts);
   NoNotes none;
   Budget budget(limitsOf(shape, context), 0);
-  return walk(shape, automaton, text, 0, text.size(), &permitted, groups, nullptr, none, budget, context.watch, ends);
+  std::vector<Group> groups;
+  return walk(shape, automaton, text, 0, text.size(), &permitted, groups, nullptr, none, budget, context.watch);
 }
 
 }  // namespace
 
-double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context) const {
+double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
+                                      double around) const {
+  // The first stretch looked at, and the matches the probe must have seen
+  // before it ends sooner: fewer say little (a start alive at the end of
+  // 16 KiB of a page can make its guess 8,000 times too high).
+  constexpr std::size_t kFirstStretch = std::size_t{64} << 10;
+  constexpr std::size_t kTelling = 64;
+  const Shape& shape = *shape_;
   const std::size_t size = text.size();
   const std::size_t probe = std::min(size, probeBytes);
   if (probe == 0) return 0;
   try {
+    Automaton automaton(shape);
+    const std::vector<StartRange> all{StartRange{}};
+    Starts permitted(all);
+    NoNotes none;
+    Budget budget(limitsOf(shape, context), 0);
     std::vector<Group> groups;
-    std::size_t ends = 0;
-    const auto matches =
-        static_cast<double>(walkWhole(*shape_, text.substr(0, probe), {StartRange{}}, context, groups, &ends));
-    double alive = 0;
-    for (const Group& g : groups) alive += static_cast<double>(g.count);
-    // The matches so far go on at their pace; the starts alive at the end
-    // of the probe, as many again for every such stretch, meet match ends
-    // at the probe's pace: the square of the text.
-    const double x = static_cast<double>(probe), n = static_cast<double>(size);
-    const double projected = matches * n / x + (alive / x) * (static_cast<double>(ends) / x) * (n * n - x * x) / 2;
-    return projected / n;
+    std::size_t matches = 0, ends = 0;
+    for (std::size_t done = 0, stretch = kFirstStretch;; stretch *= 2) {
+      const std::size_t to = std::min(probe, stretch);
+      matches += walk(shape, automaton, text.substr(0, to), done, to, &permitted, groups, nullptr, none, budget,
+                      context.watch, &ends);
+      done = to;
+      double alive = 0;
+      for (const Group& g : groups) alive += static_cast<double>(g.count);
+      // The matches so far go on at their pace; the starts alive at the end
+      // of the probe, as many again for every such stretch, meet match ends
+      // at the probe's pace: the square of the text.
+      const double x = static_cast<double>(done), n = static_cast<double>(size);
+      const double projected =
+          static_cast<double>(matches) * n / x + (alive / x) * (static_cast<double>(ends) / x) * (n * n - x * x) / 2;
+      const double density = projected / n;
+      if (done == probe) return density;
+      if (around > 0 && matches >= kTelling && (density < around / 2 || density > around * 4)) return density;
+    }
   } catch (const GiveUp&) {
     return 0;
   }
@@ -1014,8 +1033,7 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
                                                    std::size_t{threads} * 4);
     std::size_t total = 0;
     if (pieces == 1) {
-      std::vector<Group> groups;
-      total = walkWhole(shape, text, starts, context, groups);
+      total = walkWhole(shape, text, starts, context);
     } else {
       std::vector<std::size_t> bounds;
       for (std::size_t k = 0; k < pieces; ++k) bounds.push_back(k * (size / pieces));

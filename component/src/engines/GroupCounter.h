@@ -85,8 +85,11 @@ class GroupCounter {
   // from its first `probeBytes` alone: the matches there, and the starts
   // alive at its end meeting match ends at the pace seen there (so that
   // a count of matches growing with the square of the text shows); 0 where
-  // the probe gives up.
-  double projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context) const;
+  // the probe gives up. With `around`, the density a caller decides at, the
+  // probe ends sooner (after 64 KiB, 128, ...) once it has seen some matches
+  // and its guess lies well below or well above that.
+  double projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
+                          double around = 0) const;
 
   struct Shape;
   class Automaton;

@@ -534,7 +534,8 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   // groups at once, before the text is prepared for listing.
   bool grouped = false;
   if (state.counter && text.size() >= kProbedText &&
-      state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context) * kStartsPerListedMatch >= 1) {
+      state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context,
+                                      1.0 / kStartsPerListedMatch) * kStartsPerListedMatch >= 1) {
     grouped = true;
     if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();
