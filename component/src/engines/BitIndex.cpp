@@ -3,12 +3,22 @@
 
 #include <bit>
 
+#include "engines/HugePages.h"
+
 namespace gleaner::detail {
 
 void BitIndex::assign(std::size_t bits) {
   bits_ = bits;
   // One spare word, so that word-wise shifts may read one past the last.
-  words_.assign(bits / 64 + 2, 0);
+  const std::size_t words = bits / 64 + 2;
+  if (words_.capacity() < words) {
+    // Fresh memory, on huge pages where it is large: the positions of a
+    // 256 MiB text take 23 ms of small-page faults.
+    std::vector<std::uint64_t>().swap(words_);
+    words_.reserve(words);
+    adviseHugePages(words_.data(), words * sizeof(std::uint64_t));
+  }
+  words_.assign(words, 0);
   levels_ = 0;
 }
 

@@ -10,10 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/mman.h>
-
 #include "Messages.h"
 #include "engines/GroupCounter.h"
+#include "engines/HugePages.h"
 #include "gleaner/UGleaner.h"
 #include "search/SearchWatch.h"
 
@@ -288,23 +287,11 @@ std::vector<std::size_t> countChunks(const PreparedText& prepared, const Chunks&
 // them all on one thread.
 constexpr std::size_t kTouchedPiece = std::size_t{16} << 20;
 
-// Reserves room for `size` matches. A list of 32 MiB or more is mapped
-// afresh by the allocator and faulted in as it is written: it asks for huge
-// pages, 2 MiB a fault rather than 4 KiB (72 MiB of matches: 57 ms of
-// writing on small pages, 15 ms on huge ones). Smaller lists often reuse
-// memory already faulted in, where the advice would only cost.
+// Reserves room for `size` matches, on huge pages where the list is large
+// (72 MiB of matches: 57 ms of writing on small pages, 15 ms on huge ones).
 void reserveList(std::vector<Match>& list, std::size_t size) {
   list.reserve(size);
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  constexpr std::size_t kAdvisedList = std::size_t{32} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
-  const std::uintptr_t end = begin + size * sizeof(Match);
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = end & ~(kHuge - 1);
-  // Only advice: where the kernel refuses, the list is made of small pages.
-  if (size * sizeof(Match) >= kAdvisedList && first < last)
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+  adviseHugePages(list.data(), size * sizeof(Match));
 }
 
 std::vector<Match> listOfSize(std::size_t size, unsigned threads) {
