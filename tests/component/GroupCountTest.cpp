@@ -317,6 +317,47 @@ TEST(GroupCountTest, ManyMatchesAreCountedAndListedAsTheTextHolds) {
   }
 }
 
+// Within lines, many matches again: the group count's line rule and the
+// listing's must agree, or findAll's list would be laid out wrong. "x*"
+// runs to the end of its line and never ends on its LF nor on the CR of a
+// CR LF; a lone CR inside a line is taken like any byte.
+TEST(GroupCountTest, ManyMatchesWithinLinesAreListedAsTheTextHolds) {
+  std::string text;
+  Random random(7);
+  std::vector<Match> expected;
+  std::vector<std::size_t> xs;
+  const auto lineEnds = [&](std::size_t end) {  // where the line's own bytes end
+    for (const std::size_t x : xs)
+      for (std::size_t length = 1; x + length <= end; ++length) expected.push_back({x, length});
+    xs.clear();
+  };
+  // Lines of some 200 bytes with 6 x each: enough matches a byte that the
+  // group count does not give up.
+  while (text.size() < (std::size_t{400} << 10)) {
+    const std::size_t roll = random.below(1000);
+    if (roll < 5) {
+      // A lone CR before an LF makes a CR LF too.
+      lineEnds(roll < 2 && !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size());
+      text += roll < 2 ? "\n" : "\r\n";
+      continue;
+    }
+    const char c = roll < 35 ? 'x' : roll < 40 ? '\r' : 'a';
+    if (c == 'x') xs.push_back(text.size());
+    text += c;
+  }
+  lineEnds(text.size());
+  std::sort(expected.begin(), expected.end());
+  ASSERT_GT(expected.size(), text.size() / 32) << "the text no longer has many matches";
+  for (unsigned threads : {1u, 3u}) {
+    MatchOptions options;
+    options.threads = threads;
+    options.withinLines = true;
+    const Matcher matcher("x*", options);
+    EXPECT_TRUE(matcher.findAll(text) == expected) << threads;
+    EXPECT_EQ(matcher.count(text), expected.size()) << threads;
+  }
+}
+
 // A long text whose first part already shows matches growing with the
 // square of the text: its count goes to groups before any listing, and
 // must count what the text holds, refuse past the limit, report every
