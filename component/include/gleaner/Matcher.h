@@ -200,7 +200,9 @@ class Matcher {
   // Every match, by offset, then length. The list is counted first and made
   // once at its exact size, 16 bytes a match. While counting, findAll keeps
   // up to 2^20 matches (16 MiB), so that a search with few matches runs
-  // once; the list and what is kept stay within memoryBudget together.
+  // once; where they pass one in 128 starts, the starts left are counted
+  // without listing them, and listed once. The list and what is kept stay
+  // within memoryBudget together.
   // Beside them, the search takes its working memory, which does not grow
   // with the number of matches.
   std::vector<Match> findAll(TextView text, std::stop_token stop = {}) const;
