@@ -249,6 +249,27 @@ class SpanEngine::Run {
     return done;
   }
 
+  // A one-byte step over the positions [lo, to] tested one by one, where
+  // they are fewer than kDirectSpan (as the run of a word: cheaper than two
+  // scans for each passing stretch) and the limit covers them: hands each
+  // stretch of passing positions on to `ends` as the positions after it;
+  // false where `ends` said stop. Nothing, and nothing tested, otherwise.
+  template <class Ends>
+  std::optional<bool> directEnds(const ScanSet& passes, std::int64_t lo, std::int64_t to, const Ends& ends) {
+    if (to - lo >= kDirectSpan || !charge(to - lo + 1)) return std::nullopt;
+    GLEANER_WORK(1 + (to - lo) / 32);
+    std::int64_t first = -1;  // the stretch of passing positions from first to p - 1
+    for (std::int64_t p = lo; p <= to; ++p) {
+      if (passes.member[text_[p]]) {
+        if (first < 0) first = p;
+        continue;
+      }
+      if (first >= 0 && !ends(first + 1, p)) return false;
+      first = -1;
+    }
+    return first < 0 || ends(first + 1, to + 1);
+  }
+
   // Takes `bytes` of direct tests from what the limit leaves, as a scan of
   // them would; false, and nothing taken, where they do not fit.
   bool charge(std::int64_t bytes) {
@@ -295,14 +316,11 @@ class SpanEngine::Run {
     for (const Span& span : reach_) {
       const std::int64_t to = std::min(span.hi, lastFrom);
       if (span.lo > to) break;  // later spans lie further right still
-      if (count == 1 && to - span.lo < kDirectSpan && charge(to - span.lo + 1)) {
-        // A short span, as the run of a word: its bytes tested one by one
-        // cost less than two scans for each passing stretch.
-        GLEANER_WORK(1 + (to - span.lo) / 32);
-        for (std::int64_t p = span.lo; p <= to; ++p)
-          if (passes.member[text_[p]]) add(next_, p + 1, p + 1);
-        continue;
-      }
+      const auto keep = [&](std::int64_t lo, std::int64_t hi) {
+        add(next_, lo, hi);
+        return true;
+      };
+      if (count == 1 && directEnds(passes, span.lo, to, keep).has_value()) continue;
       for (std::int64_t p = span.lo; p <= to;) {
         p = static_cast<std::int64_t>(
             scan(passes, static_cast<std::size_t>(p), static_cast<std::size_t>(to + 1)));
@@ -407,22 +425,10 @@ class SpanEngine::Run {
     if (index == steps.size()) return report(lo, hi);
     if (index + 1 == steps.size() && oneRun && steps[index].count == 1) {
       // One byte after one short run, the last step (as `th*[a-z]e` in a
-      // word): the ends are read off the run's bytes, with no span lists.
-      const std::int64_t to = std::min(hi, length_ - 1);
-      if (to - lo < kDirectSpan && charge(to - lo + 1)) {
-        GLEANER_WORK(1 + (to - lo) / 32);
-        const ScanSet& passes = program_.tables_[steps[index].passes];
-        std::int64_t first = -1;  // the ends found in a row, from first + 1 to p
-        for (std::int64_t p = lo; p <= to; ++p) {
-          if (passes.member[text_[p]]) {
-            if (first < 0) first = p;
-            continue;
-          }
-          if (first >= 0 && !report(first + 1, p)) return false;
-          first = -1;
-        }
-        return first < 0 || report(first + 1, to + 1);
-      }
+      // word): the ends go out as they are found, with no span lists.
+      const std::optional<bool> reported =
+          directEnds(program_.tables_[steps[index].passes], lo, std::min(hi, length_ - 1), report);
+      if (reported) return *reported;
     }
     const ScanSet* tables = program_.tables_.data();
     reach_.clear();
