@@ -498,13 +498,11 @@ class Meeting final : public NoteHook {
   Meeting(const std::vector<Note>& notes, const Nodes& nodes, std::vector<Group>& reached)
       : notes_(notes), nodes_(nodes), reached_(reached) {}
   std::size_t first(std::size_t p) const override {
-    const auto it = std::lower_bound(notes_.begin(), notes_.end(), p,
-                                     [](const Note& n, std::size_t at) { return n.at < at; });
+    const auto it = notedFrom(p);
     return it == notes_.end() ? kNone : it->at;
   }
   void at(std::size_t p, std::vector<Group>& groups) override {
-    auto from = std::lower_bound(notes_.begin(), notes_.end(), p,
-                                 [](const Note& n, std::size_t at) { return n.at < at; });
+    const auto from = notedFrom(p);
     std::size_t kept = 0;
     for (const Group& g : groups) {
       auto met = from;
@@ -522,6 +520,11 @@ class Meeting final : public NoteHook {
   std::size_t total = 0;
 
  private:
+  // The first note at or after p.
+  std::vector<Note>::const_iterator notedFrom(std::size_t p) const {
+    return std::lower_bound(notes_.begin(), notes_.end(), p, [](const Note& n, std::size_t at) { return n.at < at; });
+  }
+
   const std::vector<Note>& notes_;
   const Nodes& nodes_;
   std::vector<Group>& reached_;  // in the piece's last states
@@ -559,7 +562,8 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
     groups.clear();
     const std::vector<Slot>& slots = automaton.config(config);
     for (std::size_t i = 0; i < slots.size(); ++i)
-      if (slots[i].state >= 0) groups.push_back({slots[i].state, slots[i].single ? 1 : counts[i], slots[i].single ? -1 : owners[i]});
+      if (slots[i].state >= 0)
+        groups.push_back({slots[i].state, slots[i].single ? 1 : counts[i], slots[i].single ? -1 : owners[i]});
   };
   load();
 
@@ -653,10 +657,9 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
       const std::int32_t* quads = automaton.quadSteps(start);
       auto at = static_cast<std::size_t>(config) * fourth;
       while (p + 3 < stop) {
-        const std::size_t c =
-            ((shape.classOf[bytes[p]] * classes + shape.classOf[bytes[p + 1]]) * classes + shape.classOf[bytes[p + 2]]) *
-                classes +
-            shape.classOf[bytes[p + 3]];
+        const std::size_t high = shape.classOf[bytes[p]] * classes + shape.classOf[bytes[p + 1]];
+        const std::size_t low = shape.classOf[bytes[p + 2]] * classes + shape.classOf[bytes[p + 3]];
+        const std::size_t c = high * classes * classes + low;
         std::int32_t entry = quads[at + c];
         if (entry == Automaton::kUnknown) {
           entry = automaton.makeQuadStep(static_cast<std::int32_t>(at / fourth), c, start);
@@ -679,7 +682,8 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
         const std::size_t c = shape.classOf[bytes[p]] * std::size_t{shape.classes} + shape.classOf[bytes[p + 1]];
         std::int32_t entry = pairs[at + c];
         if (entry == Automaton::kUnknown) {
-          entry = automaton.makePairStep(static_cast<std::int32_t>(at / square), static_cast<unsigned>(c / shape.classes),
+          entry = automaton.makePairStep(static_cast<std::int32_t>(at / square),
+                                         static_cast<unsigned>(c / shape.classes),
                                          static_cast<unsigned>(c % shape.classes), start);
           pairs = automaton.pairSteps(start);
         }
@@ -856,8 +860,8 @@ std::unique_ptr<const GroupCounter> GroupCounter::make(const SearchPlan& plan, c
 namespace {
 
 GroupCounter::Limits limitsOf(const Shape& shape, const GroupCounter::Context& context) {
-  return context.limits ? *context.limits
-                        : GroupCounter::Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
+  if (context.limits) return *context.limits;
+  return GroupCounter::Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
 }
 
 // One walk over the whole of `text` on this thread, with the starts
