@@ -76,7 +76,9 @@ class GroupCounter {
 
   // The matches of each of `ranges` (ascending, disjoint) on its own, as a
   // list can be laid out from: a piece of the text for each range, walked
-  // on the threads, whose groups are kept apart from those of the others.
+  // on the threads, whose groups are kept apart from those of the others
+  // (beside the walk, a cost of the ranges squared times the states their
+  // groups are in: meant for a list's chunks, not for many ranges).
   // Nothing where count() would give up.
   std::optional<std::vector<std::size_t>> countEach(std::string_view text, const std::vector<StartRange>& ranges,
                                                     const Context& context) const;

@@ -477,7 +477,10 @@ constexpr std::size_t kLongestProbe = std::size_t{512} << 10;
 
 // A count that lists while its matches are few and counts the starts left
 // by groups once they are many (a pattern whose matches grow with the
-// square of the text); listing again where the group count gives up.
+// square of the text); listing again where the group count gives up. The
+// starts left go to the group count as a whole, not chunk by chunk as a
+// list's do: a count needs no layout, and keeping each chunk's groups apart
+// costs with the square of the chunks.
 std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared, std::string_view text,
                        const Chunks& chunks, const Schedule& schedule, const GroupCounter::Context& context,
                        SearchWatch& watch, std::size_t limit) {
