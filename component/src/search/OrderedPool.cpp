@@ -3,6 +3,7 @@
 #include "search/OrderedPool.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace gleaner::detail {
 
@@ -87,8 +88,9 @@ OrderedPool::OrderedPool(const PreparedText& prepared, Resume from, std::size_t 
       watch_(watch),
       slots_(std::max<std::size_t>(1, schedule.window)) {
   const std::size_t threads = std::min<std::size_t>(std::max(1u, schedule.threads), chunks_);
-  threads_.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+  helpers_.emplace(threads, [this] { work(); });
+  if (threads > 0 && !helpers_->started())
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread to search on");
 }
 
 OrderedPool::~OrderedPool() {
@@ -98,7 +100,7 @@ OrderedPool::~OrderedPool() {
   }
   workers_.notify_all();
   for (Slot& slot : slots_) slot.room.notify_all();
-  threads_.clear();  // joins
+  helpers_.reset();  // waits for them
 }
 
 StartRange OrderedPool::rangeOf(std::size_t chunk) const noexcept {

@@ -10,12 +10,13 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "search/MatcherState.h"
 #include "search/SearchDriver.h"
 #include "search/SearchWatch.h"
+#include "search/WorkerPool.h"
 
 namespace gleaner::detail {
 
@@ -68,7 +69,7 @@ class OrderedPool {
   std::size_t ticks_ = 0;     // checkpoints passed by the threads
   std::vector<std::vector<Batch>> spare_;  // blocks the caller gave back, for reuse
   bool cancel_ = false;
-  std::vector<std::jthread> threads_;
+  std::optional<Helpers> helpers_;
 };
 
 }  // namespace gleaner::detail

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "Messages.h"
 #include "engines/GroupCounter.h"
 #include "engines/HugePages.h"
 #include "gleaner/UGleaner.h"
 #include "search/SearchWatch.h"
+#include "search/WorkerPool.h"
 
 namespace gleaner::detail {
 
@@ -77,15 +77,16 @@ class Buffering final : public MatchReceiver {
 };
 
 // When a count gives up listing for counting by groups: once its matches
-// pass one for every `perMatch` starts it has looked at (the chunks done
-// and those in flight), listing costs more than the group count's pass.
+// pass one for every `perMatch` starts it has looked at (the chunks begun,
+// done or in flight), listing costs more than the group count's pass. The
+// chunks begun, not those the threads could run at once: a text of fewer
+// chunks than threads would otherwise list longer on more threads.
 struct DenseSwitch {
   std::size_t perMatch;
-  std::size_t inFlight;  // starts of the chunks the threads run at once
-  std::atomic<std::size_t> startsDone{0};
+  std::atomic<std::size_t> startsBegun{0};
   std::atomic<bool> taken{false};
   bool passed(std::size_t matches) const noexcept {
-    return matches > (startsDone.load(std::memory_order_relaxed) + inFlight) / perMatch + kDenseSlack;
+    return matches > startsBegun.load(std::memory_order_relaxed) / perMatch + kDenseSlack;
   }
   static constexpr std::size_t kDenseSlack = 4096;
 };
@@ -116,6 +117,9 @@ struct Kept {
 // Matches a grant of the allowance holds at least, so that threads seldom
 // meet on it.
 constexpr std::size_t kGrant = 4096;
+// Matches a chunk finds before it tells the tally while a count may still
+// go over to groups: each thread lists at most this many past the switch.
+constexpr std::size_t kDensePost = 512;
 
 class Counting final : public MatchReceiver {
  public:
@@ -132,7 +136,7 @@ class Counting final : public MatchReceiver {
     // The limit holds over the sum of all chunks: what this one found is
     // told to the others often enough that a search refuses soon after it
     // passes the limit, wherever the matches lie.
-    if (unposted_ > tally_.limit - seen_ || unposted_ >= kGrant) post();
+    if (unposted_ > tally_.limit - seen_ || unposted_ >= (tally_.dense ? kDensePost : kGrant)) post();
     if (kept_) keep(offset, first, last, n);
     if (pacer_.due(n)) watch_.checkpoint();
     return true;
@@ -264,12 +268,12 @@ std::vector<std::size_t> countChunks(const PreparedText& prepared, const Chunks&
           watch.checkStop();
           Counting counting(tally, watch, kept ? &(*kept)[k] : nullptr, room);
           const StartRange range = chunks[k];
+          if (dense) dense->startsBegun.fetch_add(range.end - range.begin, std::memory_order_relaxed);
           prepared.run(counting, range);
           counting.post();
           if (tally.failed.load()) return;
           counts[k] = counting.found;
           if (done) (*done)[k] = 1;
-          if (dense) dense->startsDone.fetch_add(range.end - range.begin, std::memory_order_relaxed);
           if (kept && !(*kept)[k].whole) return;
           if (kept) (*kept)[k].reported = true;
           watch.done(range.end - range.begin);
@@ -368,7 +372,7 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
   if (state.counter) {
     // Matches many for the starts looked at: the chunks not counted yet
     // are counted by groups, each on its own, and listed once.
-    DenseSwitch dense{kStartsPerListedMatch, std::size_t{schedule.threads} * chunks.size};
+    DenseSwitch dense{kStartsPerListedMatch};
     std::vector<char> done(chunks.count, 0);
     counts = countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom, &dense, &done);
     if (dense.taken)
@@ -456,10 +460,10 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
       }
     }
   };
-  const auto helpers = static_cast<std::size_t>(std::min<std::size_t>(threads, count));
+  const std::size_t helpers = std::min<std::size_t>(threads, count);
   {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < helpers; ++t) pool.emplace_back(work, false);
+    // A helper that wakes after the caller took the last job leaves at once.
+    const Helpers team(helpers > 1 ? helpers - 1 : 0, [&] { work(false); });
     work(true);
   }
   if (error) std::rethrow_exception(error);
@@ -484,7 +488,7 @@ constexpr std::size_t kLongestProbe = std::size_t{512} << 10;
 std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared, std::string_view text,
                        const Chunks& chunks, const Schedule& schedule, const GroupCounter::Context& context,
                        SearchWatch& watch, std::size_t limit) {
-  DenseSwitch dense{kStartsPerListedMatch, std::size_t{schedule.threads} * chunks.size};
+  DenseSwitch dense{kStartsPerListedMatch};
   std::vector<char> done(chunks.count, 0);
   std::vector<std::size_t> counts = countChunks(prepared, chunks, schedule.threads, watch, limit, nullptr, 0, &dense, &done);
   std::size_t total = 0;
@@ -523,7 +527,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   // A long text whose start says its matches will be many is counted by
   // groups at once, before the text is prepared for listing.
   bool grouped = false;
-  if (state.counter && text.size() >= kProbedText &&
+  if (state.counter && (text.size() >= kProbedText || (getenv("PR") && schedule.threads > 1)) &&
       state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context,
                                       1.0 / kStartsPerListedMatch) * kStartsPerListedMatch >= 1) {
     grouped = true;
