@@ -81,6 +81,23 @@ std::vector<Match> viaCursor(const Matcher& matcher, std::string_view text, cons
   return out;
 }
 
+// forEach on several threads under a given schedule; with tiny schedules it
+// changes between running the starts itself and taking them from its
+// threads every few batches, mid-start too.
+void visitInto(const Matcher& matcher, std::string_view text, const Schedule& schedule, std::vector<Match>& out) {
+  const detail::BatchVisit collect = [](void* to, std::size_t offset, std::size_t first, std::size_t last) {
+    for (std::size_t n = first; n <= last; ++n) static_cast<std::vector<Match>*>(to)->push_back({offset, n});
+    return true;
+  };
+  detail::visitMatches(detail::MatcherAccess::state(matcher), text, schedule, {}, collect, &out);
+}
+
+std::vector<Match> viaVisit(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
+  std::vector<Match> out;
+  visitInto(matcher, text, schedule, out);
+  return out;
+}
+
 std::vector<Match> viaList(const Matcher& matcher, std::string_view text, const Schedule& schedule) {
   return detail::listMatches(*detail::MatcherAccess::state(matcher), text, schedule, {});
 }
@@ -101,6 +118,7 @@ std::vector<Schedule> tinySchedules() {
     s.window = threads == 7 ? 3 : 2;
     s.cursorBatches = threads == 7 ? 2 : 1;
     s.keptMatches = threads == 1 ? 4 : threads == 2 ? 0 : 9;
+    s.alternateEvery = threads == 2 ? 1 : 3;
     schedules.push_back(s);
   }
   return schedules;
@@ -128,6 +146,7 @@ bool allAgree(const std::string& pattern, const std::string& text, CaseMode mode
   for (const Schedule& s : tinySchedules()) {
     const std::string threads = " with " + std::to_string(s.threads) + " threads";
     expect(viaCursor(matcher, text, s) == all, "the cursor" + threads);
+    expect(viaVisit(matcher, text, s) == all, "forEach" + threads);
     expect(viaList(matcher, text, s) == all, "the list" + threads);
     expect(viaCount(matcher, text, s) == all.size(), "the count" + threads);
   }
@@ -315,6 +334,9 @@ TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
         // A visitor gets the matches up to the limit before the error.
         EXPECT_EQ(seen.size(), std::min(limit, total));
         seen.clear();
+        EXPECT_EQ(errorOf([&] { visitInto(matcher, c.text, s, seen); }), expected);
+        EXPECT_EQ(seen.size(), std::min(limit, total));
+        seen.clear();
         EXPECT_EQ(errorOf([&] { matcher.forEach(c.text, [&](Match m) { seen.push_back(m); }); }), expected);
         EXPECT_EQ(seen.size(), std::min(limit, total));
       }
@@ -494,14 +516,15 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
     ProgressLog log;
     const Matcher matcher("a*[!,b]a", MatchOptions{.progress = log.callback()});
     const std::string threads = " with " + std::to_string(s.threads) + " threads";
-    for (const char* how : {"count", "list", "cursor"}) {
+    for (const char* how : {"count", "list", "cursor", "forEach"}) {
       log.clear();
       // Lists and cursors hand out every match: a shorter text keeps them few.
       const std::size_t size = std::string_view(how) == "count" ? small.size() : 1001;
       const std::string_view text = std::string_view(small).substr(0, size);
       if (std::string_view(how) == "count") viaCount(matcher, text, s);
       else if (std::string_view(how) == "list") viaList(matcher, text, s);
-      else viaCursor(matcher, text, s);
+      else if (std::string_view(how) == "cursor") viaCursor(matcher, text, s);
+      else viaVisit(matcher, text, s);
       log.expectRisesTo(text.size(), how + threads);
     }
   }

@@ -1,4 +1,4 @@
-// The source behind the lazy range (and forEach on several threads): batches
+// The source behind the lazy range: batches
 // of matches handed out one at a time in start order. The calling thread
 // runs the first chunk itself into a small buffer; where the search goes on
 // past it, a pool of threads runs the rest ahead, each start once, within

@@ -32,6 +32,10 @@ struct Schedule {
   std::size_t window = 4;               // chunks in flight ahead of the caller
   std::size_t cursorBatches = 1024;     // batches handed on at once
   std::size_t keptMatches = std::size_t{1} << 20;  // matches a list search keeps while counting
+  // forEach on several threads changes between running the starts itself
+  // and taking them from the threads by the pace of each; with this, every
+  // so many batches instead, so that a test reaches every change.
+  std::size_t alternateEvery = 0;
 };
 
 // Whether a search runs its chunks to their end (count, findAll) or hands

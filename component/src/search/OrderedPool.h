@@ -35,6 +35,9 @@ class OrderedPool {
   // them, reporting progress meanwhile; passes on a thread's exception at
   // the place of its chunk in the order.
   bool take(std::vector<Batch>& out);
+  // The starts before the first chunk not yet handed on wholly; the
+  // caller's thread.
+  std::size_t handedOnTo() const noexcept { return handedOn_ == 0 ? from_.offset : rangeOf(handedOn_ - 1).end; }
 
  private:
   class Producing;

@@ -1,6 +1,7 @@
 // forEach: on one thread, the engine's batches go straight to the visitor,
 // so that a start runs once however many matches it has; on several, they
-// come from the cursor's pool.
+// come from threads that run ahead, or straight from the engine on the
+// calling thread while that is quicker.
 #pragma once
 
 #include <memory>
