@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 #include "Messages.h"
 #include "engines/GroupCounter.h"
@@ -298,21 +299,72 @@ void reserveList(std::vector<Match>& list, std::size_t size) {
   adviseHugePages(list.data(), size * sizeof(Match));
 }
 
-std::vector<Match> listOfSize(std::size_t size, unsigned threads) {
+// Room for `size` matches with the pages of a large list touched on the
+// threads; no match in it yet.
+std::vector<Match> reservedList(std::size_t size, unsigned threads) {
   std::vector<Match> list;
   reserveList(list, size);
   const std::size_t bytes = size * sizeof(Match);
   if (threads > 1 && bytes >= 2 * kTouchedPiece) {
     // Raw storage, no object in it yet: a volatile byte a page, so that the
-    // writes are not dropped as overwritten by the zeroing below.
+    // writes are not dropped as overwritten by the zeroing that makes room.
     volatile unsigned char* storage = reinterpret_cast<unsigned char*>(list.data());
     parallelFor((bytes + kTouchedPiece - 1) / kTouchedPiece, threads, [&](std::size_t k) {
       const std::size_t end = std::min(bytes, (k + 1) * kTouchedPiece);
       for (std::size_t at = k * kTouchedPiece; at < end; at += 4096) storage[at] = 0;
     });
   }
-  list.resize(size);
   return list;
+}
+
+// Fills `list` with the chunks' matches on the threads, chunk k at `at[k]`.
+// The list grows (and is zeroed, which a vector cannot skip) on the calling
+// thread alone, chunk by chunk, while the helpers fill the chunks whose room
+// is made: the zeroing, a tenth of a list's time on 8 threads, runs beside
+// the filling instead of before it. The calling thread fills chunks too once
+// the list is whole.
+void fillGrowing(std::vector<Match>& list, const std::vector<std::size_t>& at, unsigned threads,
+                 SearchWatch& watch, const std::function<void(std::size_t)>& fill) {
+  const std::size_t count = at.size() - 1;
+  std::atomic<std::size_t> grown{0};  // chunks whose room is made
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex errorMutex;
+  const auto fail = [&] {
+    const std::lock_guard lock(errorMutex);
+    if (!error) error = std::current_exception();
+    failed = true;
+  };
+  const auto work = [&](bool own) {
+    for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < count;) {
+      // A chunk's room is made within microseconds: wait for it spinning.
+      for (unsigned spins = 0; grown.load(std::memory_order_acquire) <= k && !failed.load(); ++spins)
+        if (spins >= 64) std::this_thread::yield();
+      if (failed.load()) break;
+      try {
+        fill(k);
+        if (own) watch.report();
+      } catch (...) {
+        fail();
+      }
+    }
+  };
+  {
+    const Helpers team(std::min<std::size_t>(threads, count) - 1, [&] { work(false); });
+    try {
+      for (std::size_t k = 0; k < count && !failed.load(); ++k) {
+        watch.checkStop();
+        list.resize(at[k + 1]);
+        grown.store(k + 1, std::memory_order_release);
+        watch.report();
+      }
+    } catch (...) {
+      fail();
+    }
+    work(true);
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 // Starts a listed match may take on average before a count goes over to
@@ -409,24 +461,21 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
     list.resize(total);
     return list;
   }
-  std::vector<Match> list = listOfSize(total, schedule.threads);
-  parallelFor(
-      chunks.count, schedule.threads,
-      [&](std::size_t k) {
-        watch.checkStop();
-        const StartRange range = chunks[k];
-        if (kept[k].whole) {
-          auto to = list.begin() + static_cast<std::ptrdiff_t>(at[k]);
-          for (const std::vector<Match>& block : kept[k].blocks)
-            to = std::copy(block.begin(), block.end(), to);
-          kept[k].drop();
-        } else {
-          Filling filling(list.data() + at[k], counts[k], watch);
-          prepared->run(filling, range);
-        }
-        if (!kept[k].reported) watch.done(range.end - range.begin);
-      },
-      [&] { watch.report(); });
+  std::vector<Match> list = reservedList(total, schedule.threads);
+  Match* const room = list.data();  // the vector itself grows on the calling thread
+  fillGrowing(list, at, schedule.threads, watch, [&](std::size_t k) {
+    watch.checkStop();
+    const StartRange range = chunks[k];
+    if (kept[k].whole) {
+      Match* to = room + at[k];
+      for (const std::vector<Match>& block : kept[k].blocks) to = std::copy(block.begin(), block.end(), to);
+      kept[k].drop();
+    } else {
+      Filling filling(room + at[k], counts[k], watch);
+      prepared->run(filling, range);
+    }
+    if (!kept[k].reported) watch.done(range.end - range.begin);
+  });
   return list;
 }
 
