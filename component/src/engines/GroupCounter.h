@@ -36,7 +36,7 @@ struct CountTuning {
   std::size_t stepSlack = std::size_t{1} << 20;
   // Bytes a piece of the text holds at least when the count runs on
   // several threads.
-  std::size_t pieceBytes = std::size_t{4} << 20;
+  std::size_t pieceBytes = std::size_t{1} << 20;
   // Every this many bytes a piece notes its groups, so that the groups
   // coming in from the pieces before can take the rest of their way from
   // the note once they meet one of them.
