@@ -346,9 +346,11 @@ void registerAll() {
   static const std::vector<Workload> all = workloads();
   for (const Workload& w : all) {
     auto add = [&](const char* engine, auto function) {
+      // Three repetitions, of which the report keeps the quickest: a row
+      // of microseconds on a shared machine moves by half between runs.
       benchmark::RegisterBenchmark((w.name + "/" + engine).c_str(), [&w, function](benchmark::State& s) {
         function(s, w);
-      })->Unit(benchmark::kMicrosecond);
+      })->Unit(benchmark::kMicrosecond)->Repetitions(3);
     };
     if (w.peers & kMatcherList) add("gleaner", gleanerEngine);
     add("count", matcherCount);

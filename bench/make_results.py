@@ -44,7 +44,10 @@ def load_rows(path):
         if entry.get("run_type", "iteration") != "iteration":
             continue
         row = Row(entry)
-        rows[row.name] = row
+        # Of a row's repetitions, the quickest: what the machine let it do.
+        kept = rows.get(row.name)
+        if kept is None or (row.seconds is not None and (kept.seconds is None or row.seconds < kept.seconds)):
+            rows[row.name] = row
     return data.get("context", {}), rows
 
 
@@ -485,8 +488,8 @@ Written by `make bench` from one run; do not edit by hand. `make bench` builds t
 `bench/make_results.py`.
 
 How the figures are made:
-- Rows of up to 16 MiB run in the benchmark process, repeated until their minimal time has passed;
-  the figure is the mean time of one search.
+- Rows of up to 16 MiB run in the benchmark process, repeated until their minimal time has passed,
+  three times over: the figure is the mean time of one search in the quickest of the three.
 - Rows over larger texts, the growth, lines, fixed-run and thread rows, run in a forked child with a
   time cap: the best of two or three runs, wall-clock. A row that passes its cap is killed and
   shows "over N s"; its targets count as not met.

@@ -33,6 +33,21 @@ def verdict(line):
     return line.rstrip(" |").rsplit("| ", 1)[1]
 
 
+class LoadTest(unittest.TestCase):
+    def test_the_quickest_repetition_of_a_row_is_kept(self):
+        runs = [entry("html-meta/64KiB/count", 30, "us", matches=174),
+                entry("html-meta/64KiB/count", 17, "us", matches=174),
+                failed("html-meta/64KiB/count", "stopped"),
+                entry("html-meta/64KiB/count", 21, "us", matches=174),
+                {"name": "html-meta/64KiB/count_mean", "run_type": "aggregate", "real_time": 1, "time_unit": "us"}]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "bench.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump({"benchmarks": runs}, f)
+            _, rows = make_results.load_rows(path)
+        self.assertAlmostEqual(rows["html-meta/64KiB/count"].seconds, 17e-6)
+
+
 class TargetTest(unittest.TestCase):
     def test_ratios_at_the_limit_are_met_and_units_are_converted(self):
         found = targets([
