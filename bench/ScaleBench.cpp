@@ -125,7 +125,9 @@ class Rows {
   // the first, Hyperscan beside it.
   void add(const std::string& group, const std::string& pattern, bool caseSensitive, const TextSource& source,
            std::size_t size, How how, unsigned threads, double capSeconds) {
-    const int repeats = size >= (256 * kMiB) ? 2 : 3;
+    // Three runs but of the 1 GiB log: the thread rows' ratios are of two
+    // such bests, and one run in two or three meets the machine busy.
+    const int repeats = size >= (1024 * kMiB) ? 2 : 3;
     std::string name = group + "/" + sizeName(size) + "/" + nameOf(how);
     if (threads > 1 || group.rfind("threads/", 0) == 0) name += "/t" + std::to_string(threads);
     rows_.push_back(std::make_unique<Row>(
