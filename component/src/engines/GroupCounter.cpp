@@ -26,7 +26,10 @@ namespace gleaner::detail {
 namespace {
 
 constexpr std::size_t kMaxPositions = 1024;
-constexpr std::size_t kWatchBytes = std::size_t{1} << 20;
+// A walk looks at the watch every this many bytes: four times in a piece
+// of 1 MiB, so that the calling thread's own piece reports progress and sees
+// a stop asked for from it before the helpers' pieces are done.
+constexpr std::size_t kWatchBytes = std::size_t{256} << 10;
 constexpr std::int32_t kDead = 0;
 constexpr std::int32_t kInitial = 1;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
