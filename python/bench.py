@@ -148,14 +148,19 @@ def interrupt_latency(text, pattern, search, after=0.3):
 
 
 def ctrl_c():
-    """Ctrl-C during searches of 2 GiB of zeros (mapped, so no memory): "?" matches
-    every byte, "?[!,#0]" none."""
-    size = 2 << 30
+    """Ctrl-C during searches of a TiB of zeros (mapped, so no memory): "?" matches
+    every byte, "?[!,#0]" none. A list of a match at every byte is refused as too
+    many matches (it passes the memory budget) before the signal comes."""
+    size = 1 << 40
     with mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS, prot=mmap.PROT_READ) as zeros:
         for pattern in (b"?", b"?[!,#0]"):
             for name, search in SEARCHES.items():
-                latency = interrupt_latency(zeros, pattern, search)
-                label = f"python: Ctrl-C during {name} {pattern.decode()!r} over 2 GiB"
+                label = f"python: Ctrl-C during {name} {pattern.decode()!r} over 1 TiB"
+                try:
+                    latency = interrupt_latency(zeros, pattern, search)
+                except gleaner.TooManyMatches:
+                    print(f"{label}: refused as too many matches before the signal")
+                    continue
                 if latency is None:
                     print(f"{label}: the search ended before the signal")
                     continue

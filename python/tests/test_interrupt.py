@@ -27,19 +27,23 @@ def interrupt_soon():
     return timer
 
 
+# Each search with a pattern it cannot finish on the TiB: "?" has a match at
+# every byte; the lists take "?[!,#0]", which has none, since a list of a
+# match at every byte passes the memory budget and is refused within
+# moments, as it should be.
 SEARCHES = {
-    "count": lambda m, t: m.count(t),
-    "find_all": lambda m, t: m.find_all(t),
-    "find_all_arrays": lambda m, t: m.find_all_arrays(t),
-    "finditer": lambda m, t: sum(1 for _ in m.finditer(t)),
-    "finditer after matches": lambda m, t: next(x for x in m.finditer(t) if x[0] > ENDLESS // 2),
+    "count": (b"?", lambda m, t: m.count(t)),
+    "find_all": (b"?[!,#0]", lambda m, t: m.find_all(t)),
+    "find_all_arrays": (b"?[!,#0]", lambda m, t: m.find_all_arrays(t)),
+    "finditer": (b"?", lambda m, t: sum(1 for _ in m.finditer(t))),
+    "finditer after matches": (b"?", lambda m, t: next(x for x in m.finditer(t) if x[0] > ENDLESS // 2)),
 }
 
 
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals go to the main thread")
-@pytest.mark.parametrize("search", SEARCHES.values(), ids=SEARCHES.keys())
-def test_sigint_raises_keyboard_interrupt(zeros, search):
-    matcher = gleaner.Matcher(b"?")  # a match at every byte
+@pytest.mark.parametrize("pattern, search", SEARCHES.values(), ids=SEARCHES.keys())
+def test_sigint_raises_keyboard_interrupt(zeros, pattern, search):
+    matcher = gleaner.Matcher(pattern)
     timer = interrupt_soon()
     try:
         with pytest.raises(KeyboardInterrupt):
@@ -47,7 +51,7 @@ def test_sigint_raises_keyboard_interrupt(zeros, search):
     finally:
         timer.cancel()
     # The stop was that search's alone: the Matcher is as it was.
-    assert matcher.count(b"abc") == 3
+    assert matcher.count(b"a\0c") == (3 if pattern == b"?" else 2)
 
 
 def test_a_search_on_another_thread_leaves_the_gil():

@@ -397,6 +397,34 @@ TEST(MatcherSearchTest, TheListIsWholePastTheMatchesKeptWhileCounting) {
   }
 }
 
+// A pattern of one length whose start filter decides each match hands a
+// window of 16 Ki starts over at once: every way of searching gives the
+// reference's list over windows and chunks that do not begin on a word of 64
+// starts, with room to keep some of a chunk's matches while counting, or none.
+TEST(MatcherSearchTest, MatchesOfOneLengthComeWholeOverWindowsAndChunks) {
+  testing::SeededRandom random(16);
+  std::string text;
+  for (std::size_t k = 0; k < 40000; ++k) text += static_cast<char>('a' + random.below(k % 9000 < 6000 ? 3 : 12));
+  for (const std::string pattern : {"a?c", "?[a-b]", "b??a"}) {
+    const Matcher matcher(pattern, MatchOptions{.caseMode = CaseMode::exact});
+    const auto& items = detail::MatcherAccess::state(matcher)->plan->items;
+    const std::vector<Match> all = fromReference(testing::referenceMatches(items, text, CaseMode::exact));
+    ASSERT_GT(all.size(), 1000u) << pattern;
+    EXPECT_EQ(matcher.count(text), all.size()) << pattern;
+    EXPECT_EQ(viaForEach(matcher, text), all) << pattern;
+    for (const unsigned threads : {1u, 2u, 7u}) {
+      Schedule s = detail::scheduleFor(*detail::MatcherAccess::state(matcher), text.size());
+      s.threads = threads;
+      s.chunkStarts = 1000 + threads;  // chunks begin inside a word of the filter's bits
+      for (const std::size_t kept : {std::size_t{0}, std::size_t{100}, all.size()}) {
+        s.keptMatches = kept;
+        EXPECT_EQ(viaList(matcher, text, s), all) << pattern << ", " << threads << " threads, " << kept << " kept";
+        EXPECT_EQ(viaCount(matcher, text, s), all.size()) << pattern << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 // --- stopping -------------------------------------------------------------------
 
 TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {

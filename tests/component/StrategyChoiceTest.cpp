@@ -34,10 +34,14 @@ TEST(StrategyChoiceTest, TheTextDecides) {
   const Case cases[] = {
       // A rare literal at a fixed offset: the span engine's start filter
       // tries one start, whatever the pattern's length.
-      {"short match, rare literal", "a" + std::string(30, '?') + "b", oneB(4096), standard,
+      {"rare literal, matches of many lengths", "a" + std::string(30, '?') + "b*[c]", oneB(4096), standard,
        Choice::spanFirst},
-      {"long match, rare literal", "a" + std::string(200, '?') + "b", oneB(4096), standard,
+      {"long match, rare literal", "a" + std::string(200, '?') + "b*[c]", oneB(4096), standard,
        Choice::spanFirst},
+      // One length, each start decided by the filter alone: the span engine
+      // at once, however many starts match.
+      {"one length, rare literal", "a" + std::string(30, '?') + "b", oneB(4096), standard, Choice::span},
+      {"one length, a match in three", "b?", repeatedTo("abc", 65536), standard, Choice::span},
       // A literal far rarer than the bytes that start a match: no first try.
       {"literal far rarer than a start", "a*bb", repeatedTo("ab", 4096), standard, Choice::nothing},
       // Every start tried, each walking its whole window: given up at once.

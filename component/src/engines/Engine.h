@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -35,6 +36,16 @@ class MatchReceiver : public WorkWatch {
   // `lastLength` (both included, first >= 1), in that order. Returns false to
   // stop the run. May throw; the exception ends the run and passes out.
   virtual bool onMatches(std::size_t offset, std::size_t firstLength, std::size_t lastLength) = 0;
+  // The matches of one `length` at each start base + i whose bit i is set in
+  // bits[0, words), bit i of a word counted from its lowest; the same as
+  // onMatches for each of them in order. Receivers that take many matches of
+  // a fixed-length pattern take them at a word's cost here.
+  virtual bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) {
+    for (std::size_t w = 0; w < words; ++w)
+      for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+        if (!onMatches(base + w * 64 + static_cast<std::size_t>(__builtin_ctzll(b)), length, length)) return false;
+    return true;
+  }
   void checkpoint() override {}
 
  protected:

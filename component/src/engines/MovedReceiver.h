@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engines/Engine.h"
 
@@ -13,6 +14,10 @@ class MovedReceiver final : public MatchReceiver {
   MovedReceiver(MatchReceiver& to, std::size_t by) : to_(to), by_(by) {}
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
     if (!to_.onMatches(offset + by_, first, last)) stopped_ = true;
+    return !stopped_;
+  }
+  bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
+    if (!to_.onStartBits(base + by_, bits, words, length)) stopped_ = true;
     return !stopped_;
   }
   void checkpoint() override { to_.checkpoint(); }

@@ -71,6 +71,9 @@ class SpanEngine final : public Engine {
   // offsets (the filter's tests and those left out as not worth their
   // scan) in typical text, logged as Literal::commonness(): smaller is rarer.
   double filterCommonness() const noexcept { return filterCommonness_; }
+  // A start the filter passes is a match: a run costs the filter's pass over
+  // the text and a word of its bits per match.
+  bool filterDecides() const noexcept { return filterDecides_; }
 
  private:
   struct Step {

@@ -35,7 +35,9 @@ struct EngineTuning {
   // the choice above. A share of 0 goes there at once, and so does a
   // pattern whose start filter passes more than e^spanRarity (some 200)
   // times as often as its literal occurs in typical text: its windows are
-  // the cheaper way.
+  // the cheaper way. A pattern whose start filter decides every match (one
+  // length, each byte it needs tested) runs on the span engine at once
+  // unless the share is 0.
   double spanShare = 12;
   double spanRarity = 5.3;
   double spanStartCharge = 1000;

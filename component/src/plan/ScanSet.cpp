@@ -3,6 +3,7 @@
 #include "plan/ScanSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 // GLEANER_SCALAR_SCAN builds the portable scans alone, so that tests can run
@@ -267,6 +268,27 @@ void conjunctionBits(const ScanSet* const* sets, const std::size_t* offsets, std
     }
     out[p / 64] = bits;
   }
+}
+
+#ifdef GLEANER_SCAN_AVX2
+namespace {
+const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+
+__attribute__((target("popcnt"))) std::size_t countBitsPopcnt(const std::uint64_t* words, std::size_t n) noexcept {
+  std::size_t count = 0;
+  for (std::size_t w = 0; w < n; ++w) count += static_cast<std::size_t>(__builtin_popcountll(words[w]));
+  return count;
+}
+}  // namespace
+#endif
+
+std::size_t countBits(const std::uint64_t* words, std::size_t n) noexcept {
+#ifdef GLEANER_SCAN_AVX2
+  if (hasPopcnt) return countBitsPopcnt(words, n);
+#endif
+  std::size_t count = 0;
+  for (std::size_t w = 0; w < n; ++w) count += static_cast<std::size_t>(std::popcount(words[w]));
+  return count;
 }
 
 std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_t from,

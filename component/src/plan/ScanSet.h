@@ -2,8 +2,9 @@
 // that let a vector unit test 32 bytes at once, and the scans built on them.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -58,6 +59,17 @@ std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_
 // `set`, for p < length. Fills (length + 63) / 64 words; bits past the end are 0.
 void membershipBits(const ScanSet& set, const std::uint8_t* text, std::size_t length,
                     std::uint64_t* out) noexcept;
+
+// The bits set in words[0, n).
+std::size_t countBits(const std::uint64_t* words, std::size_t n) noexcept;
+
+// Calls put(base + i) for each bit i set in bits[0, words), in order.
+template <class Put>
+void forEachSetBit(std::size_t base, const std::uint64_t* bits, std::size_t words, Put&& put) {
+  for (std::size_t w = 0; w < words; ++w)
+    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+      put(base + w * 64 + static_cast<std::size_t>(std::countr_zero(b)));
+}
 
 // Bit p of out: byte p + offsets[t] lies in *sets[t] for every t < tests,
 // for p < starts; the text holds every byte so tested. Fills (starts + 63) / 64

@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "engines/GroupCounter.h"
 #include "engines/HugePages.h"
+#include "plan/ScanSet.h"
 #include "gleaner/UGleaner.h"
 #include "search/SearchWatch.h"
 #include "search/WorkerPool.h"
@@ -142,6 +143,23 @@ class Counting final : public MatchReceiver {
     if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
+  bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
+    if (tally_.failed.load(std::memory_order_relaxed)) return false;
+    const std::size_t n = countBits(bits, words);
+    found += n;
+    unposted_ += n;
+    if (unposted_ > tally_.limit - seen_ || unposted_ >= (tally_.dense ? kDensePost : kGrant)) post();
+    if (kept_ && n > 0) {
+      if (std::vector<Match>* block = blockFor(n)) {
+        const std::size_t size = block->size();
+        block->resize(size + n);
+        Match* to = block->data() + size;
+        forEachSetBit(base, bits, words, [&](std::size_t start) { *to++ = {start, length}; });
+      }
+    }
+    if (pacer_.due(n)) watch_.checkpoint();
+    return true;
+  }
   void checkpoint() override { watch_.checkpoint(); }
 
   // Adds what this chunk found to the tally; throws past the limit.
@@ -159,23 +177,28 @@ class Counting final : public MatchReceiver {
 
  private:
   void keep(std::size_t offset, std::size_t first, std::size_t last, std::size_t n) {
+    if (std::vector<Match>* block = blockFor(n))
+      for (std::size_t length = first; length <= last; ++length) block->push_back({offset, length});
+  }
+
+  // A kept block with room for `n` more matches, or null where the room
+  // granted ran out: then the chunk keeps none and runs again to fill the list.
+  std::vector<Match>* blockFor(std::size_t n) {
     std::vector<Match>* block = kept_->blocks.empty() ? nullptr : &kept_->blocks.back();
-    if (!block || block->capacity() - block->size() < n) {
-      const std::size_t want = std::max(n, kGrant);
-      std::size_t left = room_.load(std::memory_order_relaxed);
-      while (left >= want && !room_.compare_exchange_weak(left, left - want, std::memory_order_relaxed)) {
-      }
-      if (left < want) {
-        room_.fetch_add(kept_->reserved, std::memory_order_relaxed);
-        kept_->drop();
-        kept_ = nullptr;  // this chunk runs again to fill the list
-        return;
-      }
-      kept_->blocks.emplace_back().reserve(want);
-      kept_->reserved += want;
-      block = &kept_->blocks.back();
+    if (block && block->capacity() - block->size() >= n) return block;
+    const std::size_t want = std::max(n, kGrant);
+    std::size_t left = room_.load(std::memory_order_relaxed);
+    while (left >= want && !room_.compare_exchange_weak(left, left - want, std::memory_order_relaxed)) {
     }
-    for (std::size_t length = first; length <= last; ++length) block->push_back({offset, length});
+    if (left < want) {
+      room_.fetch_add(kept_->reserved, std::memory_order_relaxed);
+      kept_->drop();
+      kept_ = nullptr;
+      return nullptr;
+    }
+    kept_->blocks.emplace_back().reserve(want);
+    kept_->reserved += want;
+    return &kept_->blocks.back();
   }
 
   Tally& tally_;
@@ -197,6 +220,13 @@ class Filling final : public MatchReceiver {
       if (length == last) break;
     }
     if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    return true;
+  }
+  bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
+    const std::size_t n = countBits(bits, words);
+    if (n > room_ - filled) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
+    forEachSetBit(base, bits, words, [&](std::size_t start) { out_[filled++] = {start, length}; });
+    if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -223,6 +253,13 @@ class Appending final : public MatchReceiver {
       if (length == last) break;
     }
     if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    return true;
+  }
+  bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
+    const std::size_t n = countBits(bits, words);
+    if (n > end_ - list_.size()) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
+    forEachSetBit(base, bits, words, [&](std::size_t start) { list_.push_back({start, length}); });
+    if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
