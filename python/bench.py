@@ -6,7 +6,8 @@ how soon Ctrl-C ends a search; gleaner.dask on a local cluster against one proce
 Against re, two workloads: the meta tags of a 16 MiB HTML page, where re's leftmost
 matches are all the matches there are, and "a?c" over 1 MiB of words, every
 overlapping match, which re finds only with a lookahead tried at every offset. Each
-figure is the best of a few runs; both sides must give the same matches.
+figure is the best of some runs (200 of a search of a tenth of a millisecond, so that
+the best is not one lucky or unlucky run of a few); both sides must give the same matches.
 
 With GLEANER_BENCH_JSON set, the figures also go to that file as a JSON list of
 {"name", "value", "unit", "target"}.
@@ -100,9 +101,9 @@ def best(run, repeats):
     return min(times), result
 
 
-def compare(name, text, pattern, case, theirs, target, repeats):
+def compare(name, text, pattern, case, theirs, target, repeats, theirs_repeats):
     """find_all_arrays with one thread and with one per CPU the process may use against `theirs`."""
-    theirs_s, found = best(theirs, max(1, repeats // 2))
+    theirs_s, found = best(theirs, theirs_repeats)
     print(f"{name}: {len(found)} matches in {len(text) >> 20} MiB; re {theirs_s * 1e3:.1f} ms")
     for threads in (1, 0):
         matcher = gleaner.Matcher(pattern, case=case, threads=threads)
@@ -218,12 +219,12 @@ def main():
     page = html_page(16 << 20)
     meta_re = re.compile(rb"<[ \r\n]*meta[^>]*>", re.IGNORECASE)
     compare("meta tags, not case-sensitive", page, b"<*[ ,#13,#10]meta*[!,>]>", "latin1",
-            lambda: [(m.start(), m.end() - m.start()) for m in meta_re.finditer(page)], 3, 5)
+            lambda: [(m.start(), m.end() - m.start()) for m in meta_re.finditer(page)], 3, 5, 2)
 
     text = lowercase_words(1 << 20)
     axc_re = re.compile(rb"(?=(a.c))", re.DOTALL)
     compare("a?c overlapping", text, b"a?c", "exact",
-            lambda: [(m.start(1), 3) for m in axc_re.finditer(text)], 100, 20)
+            lambda: [(m.start(1), 3) for m in axc_re.finditer(text)], 100, 200, 10)
 
     ctrl_c()
     dask_files()

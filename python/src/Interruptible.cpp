@@ -5,6 +5,7 @@
 #include <pythread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -74,29 +75,54 @@ class SearchWorker {
   // Starts `job`, which must not throw; give() back once done() is true.
   void start(const std::function<void()>& job) {
     const std::lock_guard lock(mutex_);
-    job_ = &job;
     done_ = false;
+    job_ = &job;
     wake_.notify_one();
   }
-  // Waits at most `time` for the job to end.
+  // Waits at most `time` for the job to end; looks for a while before it
+  // sleeps, since a short search ends sooner than a sleeping thread wakes.
   bool waitFor(std::chrono::milliseconds time) {
+    if (spinUntil([this] { return done_.load(); })) return true;
     std::unique_lock lock(mutex_);
-    return finished_.wait_for(lock, time, [this] { return done_; });
+    return finished_.wait_for(lock, time, [this] { return done_.load(); });
   }
   void give() { taken_ = false; }
 
  private:
+  // How long each side looks before it sleeps: a few wake-ups' worth.
+  static constexpr std::chrono::microseconds kSpin{50};
+
+  // Looks at `ready` for kSpin, pausing between looks so that a thread
+  // sharing the core runs on.
+  template <class Ready>
+  static bool spinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    do {
+      for (int k = 0; k < 64; ++k) {
+        if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
   SearchWorker() {
     std::thread([this] { serve(); }).detach();
   }
   void serve() {
-    std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return job_ != nullptr; });
-      const std::function<void()>* job = std::exchange(job_, nullptr);
-      lock.unlock();
+      // The next search of a loop often comes within moments.
+      if (!spinUntil([this] { return job_.load() != nullptr; })) {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return job_.load() != nullptr; });
+      }
+      const std::function<void()>* job = job_.exchange(nullptr);
       (*job)();
-      lock.lock();
+      const std::lock_guard lock(mutex_);
       done_ = true;
       finished_.notify_one();
     }
@@ -104,8 +130,8 @@ class SearchWorker {
 
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
-  const std::function<void()>* job_ = nullptr;
-  bool done_ = true;
+  std::atomic<const std::function<void()>*> job_{nullptr};
+  std::atomic<bool> done_{true};
   bool taken_ = false;  // read and written with the GIL held
 };
 
