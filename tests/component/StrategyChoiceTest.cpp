@@ -74,5 +74,29 @@ TEST(StrategyChoiceTest, TheTextDecides) {
   }
 }
 
+// A run that costs one scan of the text, however many match, is what lets a
+// list search run twice rather than keep its matches while it counts.
+TEST(StrategyChoiceTest, OnlyAFilterThatDecidesEveryMatchRunsAsAScan) {
+  const detail::EngineTuning standard;
+  const struct {
+    std::string pattern;
+    detail::EngineTuning tuning;
+    bool expected;
+  } cases[] = {
+      {"a?c", standard, true},
+      {"?", standard, true},
+      {"a" + std::string(30, '?') + "b", standard, true},
+      {"a*c", standard, false},       // a walk from each start
+      {"a?*[!,b]c", standard, false},  // lengths vary
+      {"a?c", testing::tuned(256 << 20, 0, 256, 0, 0, 1 << 20), false},  // the span engine left out
+  };
+  for (const auto& c : cases) {
+    const auto plan = detail::planPattern(c.pattern, CaseMode::exact);
+    EXPECT_EQ(detail::makeEngine(plan, detail::EngineKind::automatic, c.tuning)->runsAsAScan(), c.expected)
+        << c.pattern;
+    EXPECT_FALSE(detail::makeEngine(plan, detail::EngineKind::live, c.tuning)->runsAsAScan()) << c.pattern;
+  }
+}
+
 }  // namespace
 }  // namespace gleaner

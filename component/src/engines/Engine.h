@@ -104,6 +104,11 @@ class Engine {
 
   const SearchPlan& plan() const noexcept { return *plan_; }
 
+  // Whether a run costs about one vector scan of its starts beside writing
+  // its matches, however many they are: a list search then runs twice
+  // rather than keep many matches, in fresh memory, while it counts.
+  virtual bool runsAsAScan() const noexcept { return false; }
+
  protected:
   explicit Engine(std::shared_ptr<const SearchPlan> plan) : plan_(std::move(plan)) {}
   std::shared_ptr<const SearchPlan> plan_;

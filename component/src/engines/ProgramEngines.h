@@ -64,6 +64,8 @@ class SearchStrategy final : public ProgramEngine {
   // for a text in which prepare found something to look for. The
   // context's members must outlive the result.
   std::unique_ptr<const PreparedText> prepareByCost(std::string_view text, const PrepareContext& context) const;
+  // Where the start filter decides every match, which prepare runs on the span engine at once.
+  bool runsAsAScan() const noexcept override { return span_.filterDecides() && tuning_.spanShare > 0; }
 
   // What prepare chose, for the tests: the last choice on this thread,
   // spanFirst until the span engine gives up and the choice by cost is made.

@@ -74,6 +74,7 @@ class SpanEngine final : public Engine {
   // A start the filter passes is a match: a run costs the filter's pass over
   // the text and a word of its bits per match.
   bool filterDecides() const noexcept { return filterDecides_; }
+  bool runsAsAScan() const noexcept override { return filterDecides_; }
 
  private:
   struct Step {

@@ -258,7 +258,10 @@ class Appending final : public MatchReceiver {
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
     const std::size_t n = countBits(bits, words);
     if (n > end_ - list_.size()) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
-    forEachSetBit(base, bits, words, [&](std::size_t start) { list_.push_back({start, length}); });
+    const std::size_t size = list_.size();
+    list_.resize(size + n);  // within the reserved room: no reallocation
+    Match* to = list_.data() + size;
+    forEachSetBit(base, bits, words, [&](std::size_t start) { *to++ = {start, length}; });
     if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
