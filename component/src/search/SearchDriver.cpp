@@ -532,7 +532,7 @@ bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::v
 }
 
 void parallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
-                 const std::function<void()>& afterOwnJob) {
+                 const std::function<void()>& onCaller) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::exception_ptr error;
@@ -541,7 +541,7 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
     for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < count;) {
       try {
         job(k);
-        if (own && afterOwnJob) afterOwnJob();
+        if (own && onCaller) onCaller();
       } catch (...) {
         const std::lock_guard lock(errorMutex);
         if (!error) error = std::current_exception();
@@ -550,6 +550,10 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
     }
   };
   const std::size_t helpers = std::min<std::size_t>(threads, count);
+  // Once before the helpers wake: where they take every job before the
+  // caller takes one (quick jobs, a slow wake), a stop asked from the
+  // caller's progress still comes before the end.
+  if (onCaller) onCaller();
   {
     // A helper that wakes after the caller took the last job leaves at once.
     const Helpers team(helpers > 1 ? helpers - 1 : 0, [&] { work(false); });

@@ -35,10 +35,11 @@ bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::v
              std::size_t cap, WorkWatch& watch);
 
 // Runs job(k) for every k below `count` on up to `threads` threads, the
-// calling one among them, which alone calls `afterOwnJob` after each of its
-// jobs. The first exception stops the taking of further jobs and passes out.
+// calling one among them, which alone calls `onCaller` before it wakes the
+// others and after each of its jobs. The first exception, there too, stops
+// the taking of further jobs and passes out.
 void parallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
-                 const std::function<void()>& afterOwnJob = {});
+                 const std::function<void()>& onCaller = {});
 
 // Both throw "search stopped" when `stop` is requested, before they look at
 // the text too, so an empty text behaves as any other.
