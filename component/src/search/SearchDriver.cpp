@@ -620,7 +620,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   // A long text whose start says its matches will be many is counted by
   // groups at once, before the text is prepared for listing.
   bool grouped = false;
-  if (state.counter && (text.size() >= kProbedText || (getenv("PR") && schedule.threads > 1)) &&
+  if (state.counter && text.size() >= kProbedText &&
       state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context,
                                       1.0 / kStartsPerListedMatch) * kStartsPerListedMatch >= 1) {
     grouped = true;
