@@ -3,6 +3,7 @@
 // the same plan side by side; the tests compare them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,16 @@ class WorkWatch {
   ~WorkWatch() = default;
 };
 
+// Calls put(base + i) for each bit i set in bits[0, words) (64 a word, low
+// bit first), in order, while it returns true; false where it returned false.
+template <class Put>
+bool forEachSetBit(std::size_t base, const std::uint64_t* bits, std::size_t words, Put&& put) {
+  for (std::size_t w = 0; w < words; ++w)
+    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+      if (!put(base + w * 64 + static_cast<std::size_t>(std::countr_zero(b)))) return false;
+  return true;
+}
+
 // Receives the matches of one run in ascending order of start, then length.
 // Its checkpoint is the run's work watch.
 class MatchReceiver : public WorkWatch {
@@ -41,10 +52,7 @@ class MatchReceiver : public WorkWatch {
   // onMatches for each of them in order. Receivers that take many matches of
   // a fixed-length pattern take them at a word's cost here.
   virtual bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) {
-    for (std::size_t w = 0; w < words; ++w)
-      for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
-        if (!onMatches(base + w * 64 + static_cast<std::size_t>(__builtin_ctzll(b)), length, length)) return false;
-    return true;
+    return forEachSetBit(base, bits, words, [&](std::size_t start) { return onMatches(start, length, length); });
   }
   void checkpoint() override {}
 

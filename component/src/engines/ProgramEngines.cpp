@@ -109,9 +109,8 @@ std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view tex
                                                             const PrepareContext& context) const {
   lastChoiceMade = Choice::nothing;
   if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
-  // No other way costs less than the filter's one pass, however many match;
-  // a share of 0 leaves the span engine out, as below.
-  if (span_.filterDecides() && tuning_.spanShare > 0) {
+  // No other way costs less than the filter's one pass, however many match.
+  if (runsAsAScan()) {
     lastChoiceMade = Choice::span;
     return std::make_unique<SpanSlices>(span_, text);
   }

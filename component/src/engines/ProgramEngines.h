@@ -64,7 +64,8 @@ class SearchStrategy final : public ProgramEngine {
   // for a text in which prepare found something to look for. The
   // context's members must outlive the result.
   std::unique_ptr<const PreparedText> prepareByCost(std::string_view text, const PrepareContext& context) const;
-  // Where the start filter decides every match, which prepare runs on the span engine at once.
+  // Where the start filter decides every match, which prepare then runs on
+  // the span engine at once; a span share of 0 leaves the span engine out.
   bool runsAsAScan() const noexcept override { return span_.filterDecides() && tuning_.spanShare > 0; }
 
   // What prepare chose, for the tests: the last choice on this thread,

@@ -228,9 +228,9 @@ class SpanEngine::Run {
   }
 
   // Where the filter decides: each start it passes is a match of the one
-  // length, reported from the filter's bits a window at a time. Charged as
-  // any start tried, so that a first try gives up alike; a window whose
-  // starts all fit in what the limit leaves goes out whole.
+  // length, reported from the filter's bits a window at a time: whole, or,
+  // under a first try's limit, start by start, each charged as any start
+  // tried so that the try gives up alike.
   std::optional<std::size_t> decided(std::size_t from, std::size_t end, std::size_t passed, std::size_t done) {
     constexpr std::size_t kWindow = 16384;
     std::uint64_t bits[kWindow / 64];
@@ -240,39 +240,19 @@ class SpanEngine::Run {
       const std::size_t words = (n + 63) / 64;
       program_.filter_.passing(text_, at, at + n, bits);
       GLEANER_WORK(1 + n / 32);
-      if (limit_) {
-        const std::size_t count = countBits(bits, words);
-        if (count == 0) continue;
-        if (left_ - startCost_ * static_cast<double>(count) < 0) {
-          if (const auto stop = decidedOneByOne(at, bits, words, length, passed)) return *stop;
-          continue;
-        }
-        // The gains of the starts moved past come in up to the last start tried, as one by one.
-        std::size_t w = words;
-        while (bits[w - 1] == 0) --w;
-        const std::size_t last = at + (w - 1) * 64 + static_cast<std::size_t>(63 - __builtin_clzll(bits[w - 1]));
-        left_ += limit_->share * static_cast<double>(last - passed) - startCost_ * static_cast<double>(count);
-        passed = last;
+      if (!limit_) {
+        if (!receiver_.onStartBits(at, bits, words, length)) return std::nullopt;
+        continue;
       }
-      if (!receiver_.onStartBits(at, bits, words, length)) return std::nullopt;
+      for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+          const std::size_t start = at + w * 64 + static_cast<std::size_t>(__builtin_ctzll(b));
+          if (!charged(start, passed)) return start;
+          if (!receiver_.onMatches(start, length, length)) return std::nullopt;
+        }
+      }
     }
     return done;
-  }
-
-  // One window of decided starts charged one at a time: where the limit
-  // gives a start up, the start (its matches not reported); nullopt where
-  // the receiver stopped the run too, as its value; nothing where all went out.
-  std::optional<std::optional<std::size_t>> decidedOneByOne(std::size_t at, const std::uint64_t* bits,
-                                                             std::size_t words, std::size_t length,
-                                                             std::size_t& passed) {
-    for (std::size_t w = 0; w < words; ++w) {
-      for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
-        const std::size_t start = at + w * 64 + static_cast<std::size_t>(__builtin_ctzll(b));
-        if (!charged(start, passed)) return std::optional<std::size_t>(start);
-        if (!receiver_.onMatches(start, length, length)) return std::optional<std::size_t>();
-      }
-    }
-    return std::nullopt;
   }
 
   // A one-byte step over the positions [lo, to] tested one by one, where

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -62,14 +61,6 @@ void membershipBits(const ScanSet& set, const std::uint8_t* text, std::size_t le
 
 // The bits set in words[0, n).
 std::size_t countBits(const std::uint64_t* words, std::size_t n) noexcept;
-
-// Calls put(base + i) for each bit i set in bits[0, words), in order.
-template <class Put>
-void forEachSetBit(std::size_t base, const std::uint64_t* bits, std::size_t words, Put&& put) {
-  for (std::size_t w = 0; w < words; ++w)
-    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
-      put(base + w * 64 + static_cast<std::size_t>(std::countr_zero(b)));
-}
 
 // Bit p of out: byte p + offsets[t] lies in *sets[t] for every t < tests,
 // for p < starts; the text holds every byte so tested. Fills (starts + 63) / 64

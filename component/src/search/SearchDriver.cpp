@@ -45,6 +45,22 @@ class Pacer {
   std::size_t batches_ = 0, matches_ = 0;
 };
 
+// The first exception of the threads of one parallel step.
+struct FirstError {
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex mutex;
+  // Keeps the exception being handled, unless one was kept before.
+  void keep() {
+    const std::lock_guard lock(mutex);
+    if (!error) error = std::current_exception();
+    failed = true;
+  }
+  void rethrow() const {
+    if (error) std::rethrow_exception(error);
+  }
+};
+
 // Buffers batches up to a cap; the first one that does not fit says where
 // to go on.
 class Buffering final : public MatchReceiver {
@@ -123,6 +139,22 @@ constexpr std::size_t kGrant = 4096;
 // go over to groups: each thread lists at most this many past the switch.
 constexpr std::size_t kDensePost = 512;
 
+// The matches onStartBits hands on, written from `to` on.
+void writeStarts(Match* to, std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) {
+  forEachSetBit(base, bits, words, [&](std::size_t start) {
+    *to++ = {start, length};
+    return true;
+  });
+}
+
+// The same appended to `list`, `n` of them.
+void appendStarts(std::vector<Match>& list, std::size_t n, std::size_t base, const std::uint64_t* bits,
+                  std::size_t words, std::size_t length) {
+  const std::size_t size = list.size();
+  list.resize(size + n);
+  writeStarts(list.data() + size, base, bits, words, length);
+}
+
 class Counting final : public MatchReceiver {
  public:
   // With `kept`, also keeps the chunk's matches while `room` allows; a chunk
@@ -131,32 +163,17 @@ class Counting final : public MatchReceiver {
       : tally_(tally), watch_(watch), kept_(kept), room_(room) {}
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (tally_.failed.load(std::memory_order_relaxed)) return false;
     const std::size_t n = last - first + 1;
-    found += n;
-    unposted_ += n;
-    // The limit holds over the sum of all chunks: what this one found is
-    // told to the others often enough that a search refuses soon after it
-    // passes the limit, wherever the matches lie.
-    if (unposted_ > tally_.limit - seen_ || unposted_ >= (tally_.dense ? kDensePost : kGrant)) post();
+    if (!tallied(n)) return false;
     if (kept_) keep(offset, first, last, n);
     if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
-    if (tally_.failed.load(std::memory_order_relaxed)) return false;
     const std::size_t n = countBits(bits, words);
-    found += n;
-    unposted_ += n;
-    if (unposted_ > tally_.limit - seen_ || unposted_ >= (tally_.dense ? kDensePost : kGrant)) post();
-    if (kept_ && n > 0) {
-      if (std::vector<Match>* block = blockFor(n)) {
-        const std::size_t size = block->size();
-        block->resize(size + n);
-        Match* to = block->data() + size;
-        forEachSetBit(base, bits, words, [&](std::size_t start) { *to++ = {start, length}; });
-      }
-    }
+    if (!tallied(n)) return false;
+    if (kept_ && n > 0)
+      if (std::vector<Match>* block = blockFor(n)) appendStarts(*block, n, base, bits, words, length);
     if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
@@ -176,6 +193,18 @@ class Counting final : public MatchReceiver {
   std::size_t found = 0;
 
  private:
+  // Counts `n` more found; false once another chunk made the count fail.
+  bool tallied(std::size_t n) {
+    if (tally_.failed.load(std::memory_order_relaxed)) return false;
+    found += n;
+    unposted_ += n;
+    // The limit holds over the sum of all chunks: what this one found is
+    // told to the others often enough that a search refuses soon after it
+    // passes the limit, wherever the matches lie.
+    if (unposted_ > tally_.limit - seen_ || unposted_ >= (tally_.dense ? kDensePost : kGrant)) post();
+    return true;
+  }
+
   void keep(std::size_t offset, std::size_t first, std::size_t last, std::size_t n) {
     if (std::vector<Match>* block = blockFor(n))
       for (std::size_t length = first; length <= last; ++length) block->push_back({offset, length});
@@ -225,7 +254,8 @@ class Filling final : public MatchReceiver {
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
     const std::size_t n = countBits(bits, words);
     if (n > room_ - filled) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
-    forEachSetBit(base, bits, words, [&](std::size_t start) { out_[filled++] = {start, length}; });
+    writeStarts(out_ + filled, base, bits, words, length);
+    filled += n;
     if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
@@ -258,10 +288,7 @@ class Appending final : public MatchReceiver {
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
     const std::size_t n = countBits(bits, words);
     if (n > end_ - list_.size()) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
-    const std::size_t size = list_.size();
-    list_.resize(size + n);  // within the reserved room: no reallocation
-    Match* to = list_.data() + size;
-    forEachSetBit(base, bits, words, [&](std::size_t start) { *to++ = {start, length}; });
+    appendStarts(list_, n, base, bits, words, length);  // within the reserved room: no reallocation
     if (pacer_.due(n)) watch_.checkpoint();
     return true;
   }
@@ -368,43 +395,36 @@ void fillGrowing(std::vector<Match>& list, const std::vector<std::size_t>& at, u
   const std::size_t count = at.size() - 1;
   std::atomic<std::size_t> grown{0};  // chunks whose room is made
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr error;
-  std::mutex errorMutex;
-  const auto fail = [&] {
-    const std::lock_guard lock(errorMutex);
-    if (!error) error = std::current_exception();
-    failed = true;
-  };
+  FirstError failure;
   const auto work = [&](bool own) {
-    for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < count;) {
+    for (std::size_t k; !failure.failed.load() && (k = next.fetch_add(1)) < count;) {
       // A chunk's room is made within microseconds: wait for it spinning.
-      for (unsigned spins = 0; grown.load(std::memory_order_acquire) <= k && !failed.load(); ++spins)
+      for (unsigned spins = 0; grown.load(std::memory_order_acquire) <= k && !failure.failed.load(); ++spins)
         if (spins >= 64) std::this_thread::yield();
-      if (failed.load()) break;
+      if (failure.failed.load()) break;
       try {
         fill(k);
         if (own) watch.report();
       } catch (...) {
-        fail();
+        failure.keep();
       }
     }
   };
   {
     const Helpers team(std::min<std::size_t>(threads, count) - 1, [&] { work(false); });
     try {
-      for (std::size_t k = 0; k < count && !failed.load(); ++k) {
+      for (std::size_t k = 0; k < count && !failure.failed.load(); ++k) {
         watch.checkStop();
         list.resize(at[k + 1]);
         grown.store(k + 1, std::memory_order_release);
         watch.report();
       }
     } catch (...) {
-      fail();
+      failure.keep();
     }
     work(true);
   }
-  if (error) std::rethrow_exception(error);
+  failure.rethrow();
 }
 
 // Starts a listed match may take on average before a count goes over to
@@ -534,18 +554,14 @@ bool runInto(const PreparedText& prepared, Resume& from, std::size_t end, std::v
 void parallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
                  const std::function<void()>& onCaller) {
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr error;
-  std::mutex errorMutex;
+  FirstError failure;
   auto work = [&](bool own) {
-    for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < count;) {
+    for (std::size_t k; !failure.failed.load() && (k = next.fetch_add(1)) < count;) {
       try {
         job(k);
         if (own && onCaller) onCaller();
       } catch (...) {
-        const std::lock_guard lock(errorMutex);
-        if (!error) error = std::current_exception();
-        failed = true;
+        failure.keep();
       }
     }
   };
@@ -559,7 +575,7 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
     const Helpers team(helpers > 1 ? helpers - 1 : 0, [&] { work(false); });
     work(true);
   }
-  if (error) std::rethrow_exception(error);
+  failure.rethrow();
 }
 
 namespace {

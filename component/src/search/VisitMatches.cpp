@@ -240,18 +240,12 @@ class ThreadedVisit {
 
 void visitMatches(const std::shared_ptr<const MatcherState>& state, std::string_view text,
                   const Schedule& schedule, std::stop_token stop, BatchVisit visit, void* context) {
-  if (schedule.threads > 1) {
-    SearchWatch watch({state->options.stop, std::move(stop)}, state->options.progress);
-    watch.checkStop();
-    if (text.empty()) {
-      watch.finish(0);
-      return;
-    }
+  SearchWatch watch({state->options.stop, std::move(stop)}, state->options.progress);
+  watch.checkStop();
+  if (schedule.threads > 1 && !text.empty()) {
     ThreadedVisit(*state, text, schedule, watch, visit, context).run();
     return;
   }
-  SearchWatch watch({state->options.stop, std::move(stop)}, state->options.progress);
-  watch.checkStop();
   if (!text.empty()) {
     const auto prepared = state->engine->prepare(text, {&watch, nullptr});
     Visiting visiting(visit, context, state->options.matchLimit, watch);
