@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <vector>
 
 namespace gleaner::bench {
 namespace {
@@ -30,12 +31,43 @@ std::uint64_t statusBytes(const char* field) {
   return 0;
 }
 
+// Twice the last-level cache as sysfs gives it (sysconf's figure can be the
+// sum over every core complex), or 64 MiB where it says nothing.
+std::vector<unsigned char> cacheSizedBuffer() {
+  std::size_t kib = 0;
+  std::ifstream("/sys/devices/system/cpu/cpu0/cache/index3/size") >> kib;
+  const std::size_t bytes = kib > 0 ? 2 * kib * 1024 : std::size_t{64} << 20;
+  return std::vector<unsigned char>(bytes, 1);
+}
+
+// A store to every cache line, one by one: memset's large-size path writes
+// past the cache and would leave the text in it.
+void evictCaches(std::vector<unsigned char>& buffer) {
+  static unsigned char round = 0;
+  ++round;
+  for (std::size_t at = 0; at < buffer.size(); at += 64) buffer[at] = round;
+  benchmark::DoNotOptimize(buffer.data());
+  benchmark::ClobberMemory();
+}
+
 [[noreturn]] void runChild(int out, const CappedSearch& work, double capSeconds, int repeats) {
   Report report;
   try {
     if (work.setup) work.setup();
+    std::vector<unsigned char> evictor;
+    if (work.coldCache) evictor = cacheSizedBuffer();
     double spent = 0;
-    for (int run = 0; run < repeats && (run == 0 || spent < capSeconds / 2); ++run) {
+    // Short searches run more often: one busy moment on the machine can
+    // double a millisecond, and only the best run counts.
+    constexpr double kShortRowSeconds = 0.25;
+    constexpr int kMostRuns = 100;
+    const auto more = [&](int run) {
+      if (run == 0) return true;
+      if (run < repeats && spent < capSeconds / 2) return true;
+      return spent < kShortRowSeconds && run < kMostRuns;
+    };
+    for (int run = 0; more(run); ++run) {
+      if (work.coldCache) evictCaches(evictor);
       std::uint64_t before = 0;
       if (run == 0) {
         { std::ofstream("/proc/self/clear_refs") << "5"; }

@@ -20,16 +20,21 @@ struct CappedResult {
 
 // What a child runs: `setup` once, untimed (what it makes, such as a Matcher
 // and its threads, belongs to the child alone), then `search`.
+// `coldCache` empties the caches before each run (a write over twice the
+// last-level cache), so that texts on either side of the cache's size are
+// both read from memory and a growth ratio shows the search, not the cache.
 struct CappedSearch {
   std::function<void()> setup;
   std::function<std::uint64_t()> search;
+  bool coldCache = false;
 };
 
 // The reason a row gives when it ran past its cap: "over N s".
 std::string overCap(double capSeconds);
 
 // Runs the search up to `repeats` times in a forked child (fewer when the
-// runs so far took longer than half the cap) and returns the best time;
+// runs so far took longer than half the cap, more, up to 100, while they
+// took less than a quarter of a second) and returns the best time;
 // nothing when the child ran past `capSeconds` (then it is killed) or
 // failed, with the reason in `why`.
 std::optional<CappedResult> runCapped(const CappedSearch& work, double capSeconds, int repeats,

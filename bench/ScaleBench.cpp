@@ -111,6 +111,8 @@ void runRow(benchmark::State& state, const Row& row) {
     case How::hyperscan:
       break;
   }
+  // Growth ratios compare texts on either side of the cache's size.
+  work.coldCache = row.name.rfind("growth/", 0) == 0 || row.name.rfind("lines/", 0) == 0;
   timeCapped(state, work, row.capSeconds, row.repeats, row.how == How::hyperscan ? "ends" : "matches");
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()));
 }
