@@ -136,6 +136,29 @@ TEST(LiteralSearchTest, OccurrencesAreTheNaiveOnesInLinearTime) {
   }
 }
 
+// A long literal whose tested bytes (its rarest, the b's) pass all along a
+// run of b's: the search checks candidates chunk by chunk, then hands over to
+// the failure-table pass in the chunk where the run begins. Copies lie on
+// either side of the hand-over and across chunk ends (chunks of 65,536 starts).
+TEST(LiteralSearchTest, LongLiteralOccurrencesSurviveTheHandOverToTheFailureTable) {
+  testing::SeededRandom random(2718);
+  Case c{periodic("b", 100) + periodic("a", 63), CaseMode::exact, std::string(300000, 'b')};
+  for (std::size_t p = 0; p < 150000; ++p) c.text[p] = "abc"[random.below(3)];
+  for (std::size_t at : {65536 - 50, 65536 + 200, 131071, 140000, 196607, 200000, 300000 - 163})
+    c.text.replace(at, c.needle.size(), c.needle);
+  const auto plan = detail::planPattern(c.needle, c.mode);
+  std::vector<TCharSet> accepted(c.needle.size());
+  for (std::size_t i = 0; i < c.needle.size(); ++i) accepted[i].add(static_cast<std::uint8_t>(c.needle[i]));
+  const detail::Literal literal(c.needle, accepted, plan->fold);
+  std::vector<std::uint64_t> bits((c.text.size() + 64) / 64, ~std::uint64_t{0});
+  literal.occurrences(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size(), bits.data());
+  std::vector<std::size_t> found;
+  for (std::size_t p = 0; p <= c.text.size(); ++p)
+    if (bits[p / 64] >> (p % 64) & 1) found.push_back(p);
+  EXPECT_EQ(show(found), show(naive(c, plan->fold)));
+  EXPECT_EQ(found.size(), 7u);
+}
+
 TEST(LiteralSearchTest, EnginesAndMatcherFindEveryOccurrenceInLinearTime) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(describe(c));

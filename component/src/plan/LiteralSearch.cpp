@@ -2,6 +2,7 @@
 #include "plan/LiteralSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -62,13 +63,18 @@ Literal::Literal(std::string needle, const std::vector<TCharSet>& accepted,
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return rarity[a] < rarity[b]; });
-  if (order.size() > kVectorTests) order.resize(kVectorTests);
+  const auto setFor = [&](std::size_t i) { return &sets_[setOf[static_cast<std::uint8_t>(needle_[i])]]; };
   for (std::size_t i : order) {
-    testSets_.push_back(&sets_[setOf[static_cast<std::uint8_t>(needle_[i])]]);
-    testOffsets_.push_back(i);
+    if (testSets_.size() < kVectorTests) {
+      testSets_.push_back(setFor(i));
+      testOffsets_.push_back(i);
+    }
+    if (i < kVectorTests) {
+      headSets_.push_back(setFor(i));
+      headOffsets_.push_back(i);
+    }
   }
-  for (std::size_t t = 0; t < testSets_.size(); ++t)
-    if (testOffsets_[t] < kVectorTests) filter_.add(testOffsets_[t], testSets_[t]);
+  for (std::size_t t = 0; t < headSets_.size(); ++t) filter_.add(headOffsets_[t], headSets_[t]);
   if (needle_.size() > kVectorTests) {
     failure_.assign(needle_.size() + 1, 0);
     std::uint32_t k = 0;
@@ -78,6 +84,13 @@ Literal::Literal(std::string needle, const std::vector<TCharSet>& accepted,
       failure_[i + 1] = k;
     }
   }
+}
+
+bool Literal::occursAt(const std::uint8_t* text) const noexcept {
+  const auto* needle = reinterpret_cast<const std::uint8_t*>(needle_.data());
+  for (std::size_t i = 0; i < needle_.size(); ++i)
+    if (fold_[text[i]] != needle[i]) return false;
+  return true;
 }
 
 void Literal::occurrences(const std::uint8_t* text, std::size_t length, std::uint64_t* out) const {
@@ -94,12 +107,41 @@ void Literal::occurrences(const std::uint8_t* text, std::size_t length, std::uin
     return;
   }
   std::fill(out, out + words, 0);
+  // The vector test of kVectorTests bytes finds the candidates, each then
+  // checked whole. Where the checks cost more than the chunk they lie in
+  // (a periodic literal over text of its period passes almost every test),
+  // the failure-table pass takes the rest of the text, so the whole stays
+  // linear.
+  const std::size_t chunk = std::max(kCheckedChunk, (4 * m + 63) / 64 * 64);
+  std::size_t at = 0;
+  for (; at < starts; at += chunk) {
+    const std::size_t n = std::min(chunk, starts - at);
+    std::uint64_t* bits = out + at / 64;
+    conjunctionBits(testSets_.data(), testOffsets_.data(), testSets_.size(), text + at, n, bits);
+    std::size_t checked = 0;
+    for (std::size_t w = 0; w < (n + 63) / 64 && checked <= n; ++w)
+      for (std::uint64_t left = bits[w]; left != 0 && checked <= n; left &= left - 1) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(left));
+        if (!occursAt(text + at + w * 64 + bit)) bits[w] &= ~(std::uint64_t{1} << bit);
+        checked += m;
+      }
+    if (checked > n) break;
+  }
+  if (at < starts) {
+    std::fill(out + at / 64, out + words, 0);
+    failureTablePass(text, length, at, out);
+  }
+}
+
+void Literal::failureTablePass(const std::uint8_t* text, std::size_t length, std::size_t from,
+                               std::uint64_t* out) const {
   // The first byte's set finds where a match can begin while nothing is
-  // matched; each byte is read once, so the pass is linear.
+  // matched; each byte is read once.
+  const std::size_t m = needle_.size();
   const ScanSet& first = sets_[0];
   std::uint32_t k = 0;
   const auto* needle = reinterpret_cast<const std::uint8_t*>(needle_.data());
-  for (std::size_t j = 0; j < length;) {
+  for (std::size_t j = from; j < length;) {
     if (k == 0) {
       j = findFirstIn(first, text, j, length);
       if (j == length) break;
@@ -121,13 +163,34 @@ std::size_t Literal::nextCandidate(const std::uint8_t* text, std::size_t length,
   const std::size_t span = std::min(needle_.size(), kVectorTests);
   if (span > length) return length;
   const std::size_t starts = length - span + 1;
-  for (std::size_t at = filter_.next(text, from, starts); at < starts; at = filter_.next(text, at + 1, starts)) {
+  std::size_t misses = 0;
+  std::size_t block = 64;
+  for (std::size_t at = filter_.next(text, from, starts); at < starts; at = filter_.next(text, from, starts)) {
     GLEANER_WORK(1 + (at - from) / 32);
-    from = at + 1;
-    bool all = true;
-    for (std::size_t t = 0; t < testSets_.size() && all; ++t)
-      if (testOffsets_[t] < span) all = testSets_[t]->member[text[at + testOffsets_[t]]] != 0;
-    if (all) return at;
+    if (headSets_.size() <= StartFilter::kMaxTests) return at;
+    if (misses < kScalarMisses) {
+      // One start checked alone, as long as the filter seldom lets through
+      // a start that then fails.
+      bool all = true;
+      for (std::size_t t = 0; t < headSets_.size() && all; ++t)
+        all = headSets_[t]->member[text[at + headOffsets_[t]]] != 0;
+      if (all) return at;
+      ++misses;
+      from = at + 1;
+      continue;
+    }
+    // Then every test over a block of starts at once: over a small alphabet
+    // the filter's few tests pass every few bytes. The block doubles each
+    // time it holds no candidate, so a call costs at most about twice the
+    // distance it skips, plus one word.
+    const std::size_t n = std::min(block, starts - at);
+    std::uint64_t passed[kCandidateWords];
+    conjunctionBits(headSets_.data(), headOffsets_.data(), headSets_.size(), text + at, n, passed);
+    GLEANER_WORK(n / 32);
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w)
+      if (passed[w] != 0) return at + w * 64 + static_cast<std::size_t>(std::countr_zero(passed[w]));
+    from = at + n;
+    block = std::min(2 * block, kCandidateWords * 64);
   }
   GLEANER_WORK(1 + (starts - std::min(from, starts)) / 32);
   return length;

@@ -1,6 +1,7 @@
 // Where a literal (a fixed string of tested bytes) occurs in a text, found as
-// a string: a vector test of its rarest bytes for short literals, and a
-// Knuth-Morris-Pratt pass, linear whatever the overlaps, for long ones.
+// a string: a vector test of its rarest bytes, for long literals followed by
+// a check of the whole at each candidate, and a Knuth-Morris-Pratt pass,
+// linear whatever the overlaps, where such checks would cost too much.
 #pragma once
 
 #include <array>
@@ -46,14 +47,25 @@ class Literal {
 
  private:
   static constexpr std::size_t kVectorTests = 64;
+  static constexpr std::size_t kCheckedChunk = std::size_t{64} << 10;  // starts, a multiple of 64
+  static constexpr std::size_t kCandidateWords = 64;                    // nextCandidate's largest block
+  static constexpr std::size_t kScalarMisses = 8;  // filter passes that fail before blocks are tested
+
+  // The whole literal occurs at text, whose next size() bytes are readable.
+  bool occursAt(const std::uint8_t* text) const noexcept;
+  // Knuth-Morris-Pratt from `from` on: sets the bits of the occurrences that
+  // start there or later.
+  void failureTablePass(const std::uint8_t* text, std::size_t length, std::size_t from, std::uint64_t* out) const;
 
   std::string needle_;
   std::array<std::uint8_t, 256> fold_;
   std::vector<ScanSet> sets_;              // one per distinct tested byte
   std::vector<const ScanSet*> testSets_;   // rarest first, at most kVectorTests
   std::vector<std::size_t> testOffsets_;
+  std::vector<const ScanSet*> headSets_;   // the first kVectorTests bytes, rarest first
+  std::vector<std::size_t> headOffsets_;
   std::vector<std::uint32_t> failure_;     // Knuth-Morris-Pratt, for long literals
-  StartFilter filter_;                     // the rarest few tests, for mayOccur
+  StartFilter filter_;                     // the rarest few of the head's tests
   double commonness_ = 0;
 };
 
