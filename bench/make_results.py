@@ -491,8 +491,10 @@ How the figures are made:
 - Rows of up to 16 MiB run in the benchmark process, repeated until their minimal time has passed,
   three times over: the figure is the mean time of one search in the quickest of the three.
 - Rows over larger texts, the growth, lines, fixed-run and thread rows, run in a forked child with a
-  time cap: the best of two or three runs, wall-clock. A row that passes its cap is killed and
-  shows "over N s"; its targets count as not met.
+  time cap: the best of two or three runs, or of up to 100 while they take under a quarter of a
+  second in all, wall-clock. Growth and lines rows start each run from cold caches (a store to
+  every line of twice the last-level cache), so that both sizes read their text from memory. A row
+  that passes its cap is killed and shows "over N s"; its targets count as not met.
 - find-all rows spawn the program over files written to the temporary folder (removed after):
   wall-clock from spawn to exit, peak resident size from `wait4`, best of two or three runs.
 - Engines: `count`, `forEach` and `findAll` are the `Matcher`'s (1 thread unless a column says

@@ -35,9 +35,12 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery d
   if (state.engine->runsAsAScan()) schedule.keptMatches = kKeptBesideAScan;
   if (delivery == Delivery::streamed && schedule.threads > 1) {
     // Some sixteen chunks a thread, so that the threads run a few chunks
-    // ahead of the caller, each with room for some 3 MiB of batches.
+    // ahead of the caller, each with room for some 3 MiB of batches. A chunk
+    // dense with matches fills its room and waits for the caller: chunks of
+    // at most 256 KiB of starts keep such waits short enough that the other
+    // threads go on (1 MiB chunks left `forEach` over a log 40 % slower).
     schedule.chunkStarts =
-        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1 << 16, 1 << 20);
+        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1 << 16, 1 << 18);
     schedule.chunkBatches = 128 << 10;
   }
   return schedule;
