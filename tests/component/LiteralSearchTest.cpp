@@ -9,6 +9,7 @@
 // Beside them, the start filter that picks the span engine's starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -233,6 +234,32 @@ TEST(StartFilterTest, ASeriesOfCallsListsWhatSingleCallsList) {
         if (plain >= to) break;
         from = plain + jump;
       }
+    }
+  }
+}
+
+// One byte is looked for in a first stretch by the vector scan, beyond it
+// by memchr: a byte on either side of the hand-over, or past `to`, is found
+// where it is, or not at all.
+TEST(ScanSetTest, FirstMemberIsFoundOnEitherSideOfTheHandOverToMemchr) {
+  TCharSet z, yz;
+  z.add('z');
+  yz.add('y');
+  yz.add('z');
+  const detail::ScanSet single(z), pair(yz);
+  const std::size_t places[] = {0, 31, 32, 511, 512, 513, 1023, 1024, 3000, 4095};
+  for (std::size_t from : {std::size_t{0}, std::size_t{5}}) {
+    for (std::size_t place : places) {
+      std::string chars(4096, 'a');
+      chars[from + place < chars.size() ? from + place : chars.size() - 1] = 'z';
+      chars.push_back('z');  // past `to`: never found
+      const auto* text = reinterpret_cast<const std::uint8_t*>(chars.data());
+      const std::size_t to = chars.size() - 1;
+      const std::size_t at = std::min(from + place, to - 1);
+      SCOPED_TRACE("from " + std::to_string(from) + ", z at " + std::to_string(at));
+      EXPECT_EQ(detail::findFirstIn(single, text, from, to), at);
+      EXPECT_EQ(detail::findFirstIn(pair, text, from, to), at);
+      EXPECT_EQ(detail::findFirstIn(single, text, at + 1, to), to);
     }
   }
 }

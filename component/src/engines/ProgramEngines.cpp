@@ -49,9 +49,11 @@ class SpanFirst final : public PreparedText {
       return;
     }
     const EngineTuning& tuning = strategy_.tuning();
-    // The slack a small share of a short text, whose other ways cost little.
+    // The slack a small share of a short text, whose other ways cost little:
+    // a fifth of a scan of it, the most a try wastes before the windows' own
+    // scan (three quarters made a*b over 64 KiB with no b cost 2.6 scans).
     const double slack =
-        std::min(tuning.spanSlack, tuning.spanShare * static_cast<double>(text_.size()) / 16 + 256);
+        std::min(tuning.spanSlack, tuning.spanShare * static_cast<double>(text_.size()) / 64 + 256);
     SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge,
                                 tuning.spanStepCharge};
     SpanEngine::Scratch scratch;
@@ -69,8 +71,16 @@ class SpanFirst final : public PreparedText {
   }
 
  private:
+  // Prepared once, by whichever run gives up first. A lock rather than
+  // std::call_once: glibc's wakes its waiters with a system call on every
+  // first call, a third of a microsecond beside a search of 64 KiB.
   const PreparedText& fallback() const {
-    std::call_once(once_, [&] { fallback_ = strategy_.prepareByCost(text_, context_); });
+    if (const PreparedText* ready = ready_.load(std::memory_order_acquire)) return *ready;
+    const std::lock_guard lock(preparing_);
+    if (!fallback_) {
+      fallback_ = strategy_.prepareByCost(text_, context_);
+      ready_.store(fallback_.get(), std::memory_order_release);
+    }
     return *fallback_;
   }
 
@@ -79,7 +89,8 @@ class SpanFirst final : public PreparedText {
   std::string_view text_;
   PrepareContext context_;
   mutable std::atomic<bool> gaveUp_{false};
-  mutable std::once_flag once_;
+  mutable std::mutex preparing_;
+  mutable std::atomic<const PreparedText*> ready_{nullptr};
   mutable std::unique_ptr<const PreparedText> fallback_;
 };
 

@@ -295,7 +295,15 @@ std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_
                         std::size_t to) noexcept {
   if (from >= to) return to;
 #ifdef GLEANER_SCAN_AVX2
-  if (hasAvx2 && to - from >= 32) return findFirstInAvx2(set, text, from, to);
+  if (hasAvx2 && to - from >= 32) {
+    // Past a first stretch, one byte goes to the C library's memchr, tuned
+    // for each processor (wider vectors where it has them); a near byte is
+    // found sooner without the call.
+    constexpr std::size_t kInline = 512;
+    if (set.single < 0 || to - from < 2 * kInline) return findFirstInAvx2(set, text, from, to);
+    const std::size_t near = findFirstInAvx2(set, text, from, from + kInline);
+    return near < from + kInline ? near : findFirstInScalar(set, text, from + kInline, to);
+  }
 #endif
   return findFirstInScalar(set, text, from, to);
 }
