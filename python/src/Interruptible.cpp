@@ -82,21 +82,27 @@ class SearchWorker {
   // Waits at most `time` for the job to end; looks for a while before it
   // sleeps, since a short search ends sooner than a sleeping thread wakes.
   bool waitFor(std::chrono::milliseconds time) {
-    if (spinUntil([this] { return done_.load(); })) return true;
+    if (spinUntil([this] { return done_.load(); }, kCallerSpin)) return true;
     std::unique_lock lock(mutex_);
     return finished_.wait_for(lock, time, [this] { return done_.load(); });
   }
   void give() { taken_ = false; }
 
  private:
-  // How long each side looks before it sleeps: a few wake-ups' worth.
+  // How long the worker looks for the next search before it sleeps: a few
+  // wake-ups' worth.
   static constexpr std::chrono::microseconds kSpin{50};
+  // How long the caller looks for the end of its search: the time of a
+  // search of about 1 MiB, whose end a sleeping caller would see some 20 us
+  // late (a?c over 1 MiB of words, 6,198 matches: 87-89 us with 50 us,
+  // 67-70 us with 200).
+  static constexpr std::chrono::microseconds kCallerSpin{200};
 
-  // Looks at `ready` for kSpin, pausing between looks so that a thread
+  // Looks at `ready` for `spin`, pausing between looks so that a thread
   // sharing the core runs on.
   template <class Ready>
-  static bool spinUntil(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+  static bool spinUntil(Ready ready, std::chrono::microseconds spin = kSpin) {
+    const auto until = std::chrono::steady_clock::now() + spin;
     do {
       for (int k = 0; k < 64; ++k) {
         if (ready()) return true;
