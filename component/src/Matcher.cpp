@@ -37,10 +37,11 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery d
     // Some sixteen chunks a thread, so that the threads run a few chunks
     // ahead of the caller, each with room for some 3 MiB of batches. A chunk
     // dense with matches fills its room and waits for the caller: chunks of
-    // at most 256 KiB of starts keep such waits short enough that the other
-    // threads go on (1 MiB chunks left `forEach` over a log 40 % slower).
+    // at most 512 KiB of starts keep such waits short enough that the other
+    // threads go on (1 MiB chunks left `forEach` over a log 40 % slower; 256
+    // KiB ones cost a search with few matches some 10 % beside the caller).
     schedule.chunkStarts =
-        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1 << 16, 1 << 18);
+        std::clamp<std::size_t>(textSize / (std::size_t{schedule.threads} * 16), 1 << 16, 1 << 19);
     schedule.chunkBatches = 128 << 10;
   }
   return schedule;
