@@ -50,10 +50,10 @@ class SpanFirst final : public PreparedText {
     }
     const EngineTuning& tuning = strategy_.tuning();
     // The slack a small share of a short text, whose other ways cost little:
-    // a fifth of a scan of it, the most a try wastes before the windows' own
-    // scan (three quarters made a*b over 64 KiB with no b cost 2.6 scans).
+    // a twentieth of a scan of it, the most a try wastes before the windows'
+    // own scan (three quarters made a*b over 64 KiB with no b cost 2.6 scans).
     const double slack =
-        std::min(tuning.spanSlack, tuning.spanShare * static_cast<double>(text_.size()) / 64 + 256);
+        std::min(tuning.spanSlack, tuning.spanShare * static_cast<double>(text_.size()) / 256 + 256);
     SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge,
                                 tuning.spanStepCharge};
     SpanEngine::Scratch scratch;
