@@ -86,7 +86,8 @@ bool chunkWindows(const Program& program, std::string_view text, std::size_t fro
                   std::size_t reach, std::atomic<std::ptrdiff_t>& room, std::atomic<double>& settled,
                   double budget, WorkWatch* watch, std::vector<Window>& out) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  WindowMaker maker(program, text, from - std::min(from, reach), to + reach);
+  // Made at the first candidate: most chunks of a search that finds nothing have none.
+  std::optional<WindowMaker> maker;
   std::size_t made = 0;
   // Costs settled here and not yet added to `settled`, and its sum last seen
   // with them: added in batches, so that the threads seldom share its line.
@@ -97,7 +98,8 @@ bool chunkWindows(const Program& program, std::string_view text, std::size_t fro
       seen = settled.fetch_add(pending, std::memory_order_relaxed) + pending;
       pending = 0;
     }
-    const std::optional<Window> w = maker.at(q);
+    if (!maker) maker.emplace(program, text, from - std::min(from, reach), to + reach);
+    const std::optional<Window> w = maker->at(q);
     if (!w) {
       out.push_back(openAt(q));
       return true;
@@ -235,6 +237,7 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   std::vector<Window> windows;
   std::size_t pieces = 0;
   for (const std::vector<Window>& list : found) pieces += list.size();
+  if (pieces == 0) return windows;
   windows.reserve(pieces);
   WindowMaker maker(program, text);
   double cost = 0;
