@@ -51,7 +51,7 @@ class SpanFirst final : public PreparedText {
     const EngineTuning& tuning = strategy_.tuning();
     // The slack a small share of a short text, whose other ways cost little:
     // a twentieth of a scan of it, the most a try wastes before the windows'
-    // own scan (three quarters made a*b over 64 KiB with no b cost 2.6 scans).
+    // own scan (three quarters made a*b over 64 KiB with no b scan it 1.6 times).
     const double slack =
         std::min(tuning.spanSlack, tuning.spanShare * static_cast<double>(text_.size()) / 256 + 256);
     SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge,
@@ -73,7 +73,7 @@ class SpanFirst final : public PreparedText {
  private:
   // Prepared once, by whichever run gives up first. A lock rather than
   // std::call_once: glibc's wakes its waiters with a system call on every
-  // first call, a third of a microsecond beside a search of 64 KiB.
+  // first call, some 0.2 us beside a search of 64 KiB that takes 0.6.
   const PreparedText& fallback() const {
     if (const PreparedText* ready = ready_.load(std::memory_order_acquire)) return *ready;
     const std::lock_guard lock(preparing_);
