@@ -5,12 +5,14 @@ Which blocks run:
   ```console   a transcript: each "$ " line is a command (a line ending in "\\" goes on
                on the next), the lines after it up to the next "$ " are its output,
                standard output and standard error together.
-  ```python    a script, when a ```text block follows it: its expected standard output.
-  ```cpp       a program, when a ```text block follows it: compiled with the README's
+  ```python    a script, when the next block is a ```text block (prose may stand between):
+               its expected standard output.
+  ```cpp       a program, when the next block is a ```text block: compiled with the README's
                own compile line (the one that builds first.cpp), then run.
-Any other block is left alone; without --python-path, so are the transcripts' python3 lines. Every command runs from the checkout's root, with the
-find-all of this build first on PATH and this build's Python package on PYTHONPATH, as
-the README's quick start sets them up.
+Any other block is left alone; without --python-path, so are the transcripts' python3
+lines. Every command runs from the checkout's root, with the find-all of this build first
+on PATH and this build's Python package on PYTHONPATH, as the README's quick start sets
+them up.
 """
 
 import argparse
