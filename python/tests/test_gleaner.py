@@ -174,6 +174,8 @@ def test_threads_option_gives_the_same_matches():
     ("ab*[x", 2, "unterminated class"),  # 0-based: the "*" of the class
     ("?[a,,b]", 0, "empty element"),
     ("xy*[$q,a]", 2, "count prefix not a number"),
+    ("x*[$99999999999,a]", 1, "count prefix too large"),
+    ("?[#$100000000]", 0, "code too large"),
 ])
 def test_pattern_errors(pattern, offset, reason):
     with pytest.raises(gleaner.PatternError) as caught:

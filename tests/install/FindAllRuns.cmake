@@ -121,6 +121,9 @@ expect_run(NAME "standard input among files"
 
 expect_run(NAME "bad pattern, with where and why"
   ARGS "ab*[x" "${page}" RC 2 STDOUT "" STDERR "^find-all: invalid pattern at 3: unterminated class\n$")
+expect_run(NAME "a count too large for 32 bits"
+  ARGS "*[$99999999999,a]" "${page}" RC 2 STDOUT ""
+  STDERR "^find-all: invalid pattern at 1: count prefix too large\n$")
 expect_run(NAME "missing file"
   ARGS "${meta}" "${WORK_DIR}/missing.html" RC 2 STDOUT ""
   STDERR "^find-all: [^\n]*missing.html: No such file or directory\n$")
