@@ -1,6 +1,7 @@
 """gleaner.Matcher: the compiled pattern as a Python value, over gleaner._gleaner.Core."""
 
 import operator
+import types
 
 from . import _gleaner
 
@@ -131,6 +132,18 @@ class Matcher:
         """Every match as two NumPy int64 arrays (offsets, lengths), without a Python
         object per match."""
         return self._core.find_all_arrays(text)
+
+    # Matcher[str] and Matcher[bytes], as the stub types them, also where an
+    # annotation is evaluated at run time: a def's, a dataclass field's,
+    # typing.get_type_hints, an alias at module level.
+    def __class_getitem__(cls, item):
+        # typing re-subscripts with the arguments as a tuple: Matcher[(str,)].
+        items = item if isinstance(item, tuple) else (item,)
+        if len(items) != 1:
+            raise TypeError("gleaner.Matcher[...] takes one type, str or bytes")
+        if isinstance(items[0], type) and items[0] not in (str, bytes):
+            raise TypeError(f"gleaner.Matcher[...] takes str or bytes, not {items[0].__name__}")
+        return types.GenericAlias(cls, item)
 
     def _key(self):
         return (type(self._pattern), self._pattern, self._case, self._limit, self._threads)
