@@ -168,6 +168,9 @@ def test_threads_option_gives_the_same_matches():
     four = gleaner.Matcher(b"a*[!, ]b", threads=4)
     assert four.threads == 4
     assert every_entry_point(four, text) == one.find_all(text) != []
+    # Past 4 a CPU, and past what an unsigned int holds: clamped, not refused.
+    for threads in (100_000, 2**32, 2**64):
+        assert every_entry_point(gleaner.Matcher(b"a*[!, ]b", threads=threads), text) == one.find_all(text)
 
 
 @pytest.mark.parametrize("pattern, offset, reason", [
