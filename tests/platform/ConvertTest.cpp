@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 #include "gleaner/Convert.h"
 
@@ -13,6 +14,7 @@ struct NumberCase {
   const char* text;
   std::int32_t value;  // when not refused
   Refused refused = Refused::no;
+  friend void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 };
 
 constexpr Refused kNotANumber = Refused::notANumber;
