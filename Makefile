@@ -22,7 +22,10 @@ test: deps-test
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 
-demo: deps-demo
+# Where no display is set, says how to run it instead, before anything is installed or built.
+demo:
+	@scripts/check-display
+	@scripts/install-deps demo
 	cmake --preset release -DGLEANER_BUILD_TESTS=OFF
 	cmake --build --preset release -j $(JOBS) --target gleaner-demo
 	./build/release/demo/gleaner-demo

@@ -61,7 +61,10 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   state->engine = detail::makeEngine(state->plan);
   if (state->plan->maxLength < 0) state->counter = detail::GroupCounter::make(*state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
-  state->threads = options.threads ? options.threads : availableCpus();
+  // A thread past four a CPU only waits for one, at the cost of its start
+  // and its stack: 100000 once started some 1,600 threads for one findAll.
+  const unsigned cpus = availableCpus();
+  state->threads = options.threads ? std::min(options.threads, 4 * cpus) : cpus;
   state->options = std::move(options);
   return state;
 }

@@ -23,12 +23,14 @@ inline constexpr char kOutsideThePattern[] = "position outside the pattern";
 inline constexpr char kPatternTooLong[] = "pattern too long";
 inline constexpr char kUnterminatedClass[] = "unterminated class";
 inline constexpr char kCountNotANumber[] = "count prefix not a number";
+inline constexpr char kCountTooLarge[] = "count prefix too large";
 inline constexpr char kCountBelowZero[] = "count prefix below 0";
 inline constexpr char kNothingAfterNegation[] = "nothing after the negation";
 inline constexpr char kEmptyElement[] = "empty element";
 inline constexpr char kRangeWithoutEnd[] = "range without an end";
 inline constexpr char kMalformedElement[] = "element neither a character, a code nor a range";
 inline constexpr char kCodeNotANumber[] = "code not a number";
+inline constexpr char kCodeTooLarge[] = "code too large";
 inline constexpr char kTrailingHyphen[] = "class ends in a hyphen";
 }  // namespace reason
 

@@ -6,9 +6,11 @@
 #include <sched.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #ifndef FIND_ALL_VERSION
@@ -77,7 +79,7 @@ constexpr char kHelp[] =
     "      --exclude-dir=GLOB\n"
     "                         skip folders whose base name matches GLOB\n"
     "  -j, --jobs=N           search with N threads (default: one per CPU this\n"
-    "                         process may run on)\n"
+    "                         process may run on; at most 4 per CPU)\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
@@ -156,6 +158,18 @@ bool readNumber(const char* text, Number& value) {
   return error == std::errc() && at == end && at != text;
 }
 
+// A number of threads, 1 or more: more than 4 a CPU, however many digits,
+// are taken as 4 a CPU, as the library takes them.
+std::optional<unsigned> readThreads(const char* text) {
+  const char* end = text + std::strlen(text);
+  std::uintmax_t n = 0;
+  const auto [at, error] = std::from_chars(text, end, n);
+  const bool tooLarge = error == std::errc::result_out_of_range;
+  if (at != end || at == text || (error != std::errc() && !tooLarge) || (!tooLarge && n == 0)) return std::nullopt;
+  const unsigned most = 4 * usableCpus();
+  return !tooLarge && n < most ? static_cast<unsigned>(n) : most;
+}
+
 // Prints the help or the version when either option appears anywhere.
 std::optional<Parsed> helpOrVersion(int argc, char** argv) {
   opterr = 0;
@@ -229,10 +243,9 @@ Parsed parseCommandLine(int argc, char** argv) {
         break;
       }
       case 'j': {
-        unsigned n = 0;
-        if (!readNumber(optarg, n) || n == 0)
-          return usageError("invalid number of threads '" + std::string(optarg) + "'");
-        settings.threads = n;
+        const std::optional<unsigned> n = readThreads(optarg);
+        if (!n) return usageError("invalid number of threads '" + std::string(optarg) + "'");
+        settings.threads = *n;
         break;
       }
       default:  // getopt has named the option

@@ -10,6 +10,10 @@ namespace {
   throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
+[[noreturn]] void outOfRangeInteger(std::string_view text) {
+  throw EOutOfRange("'" + std::string(text) + "' is not a valid integer value");
+}
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -27,13 +31,17 @@ std::int32_t strToInt(std::string_view text) {
   if (text[i] == '$') {
     ++i;
     if (i == text.size()) notAnInteger(text);
+    // The whole form is read before the value is judged: "$100000000g" is
+    // no number at all, "$100000000" one out of range.
     std::uint64_t value = 0;
+    bool outOfRange = false;
     for (; i < text.size(); ++i) {
       const int d = hexDigit(text[i]);
       if (d < 0) notAnInteger(text);
-      value = value * 16 + static_cast<std::uint64_t>(d);
-      if (value > 0xFFFFFFFFu) notAnInteger(text);
+      if (!outOfRange) value = value * 16 + static_cast<std::uint64_t>(d);
+      if (value > 0xFFFFFFFFu) outOfRange = true;
     }
+    if (outOfRange) outOfRangeInteger(text);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
   }
 
@@ -44,13 +52,15 @@ std::int32_t strToInt(std::string_view text) {
   }
   if (i == text.size()) notAnInteger(text);
   std::int64_t value = 0;
+  bool outOfRange = false;
   const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c < '0' || c > '9') notAnInteger(text);
-    value = value * 10 + (c - '0');
-    if (value > limit) notAnInteger(text);
+    if (!outOfRange) value = value * 10 + (c - '0');
+    if (value > limit) outOfRange = true;
   }
+  if (outOfRange) outOfRangeInteger(text);
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 

@@ -9,9 +9,14 @@ Overlapping matches and matches that share a start included::
 gleaner.dask runs one Matcher over many files as Dask tasks.
 """
 
+import types as _types
+
 from ._errors import PatternError, TooManyMatches
 from ._gleaner import MatchIterator
 from ._matcher import Matcher
+
+# Generic in the stub, so subscripted in annotations: MatchIterator[Tuple[int, int]].
+MatchIterator.__class_getitem__ = classmethod(_types.GenericAlias)
 
 __all__ = ["Matcher", "MatchIterator", "PatternError", "TooManyMatches"]
 __version__ = "2.0.0"

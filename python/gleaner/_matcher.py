@@ -1,11 +1,13 @@
 """gleaner.Matcher: the compiled pattern as a Python value, over gleaner._gleaner.Core."""
 
 import operator
+import types
 
 from . import _gleaner
 
 _CASES = ("exact", "latin1", "ascii")
-_MOST_THREADS = 1024
+# The most threads the library is told; it takes at most 4 a CPU in any case.
+_MOST_THREADS = (1 << 32) - 1
 # The library's "no limit"; a limit must stay below it.
 _NO_LIMIT = (1 << 64) - 1
 
@@ -34,8 +36,8 @@ class Matcher:
              alone (safe on UTF-8).
     limit    None, or the most matches one search may hand out; one more raises
              TooManyMatches.
-    threads  threads one search uses, 0 to 1024 (0: the library takes one per CPU);
-             the results are the same.
+    threads  threads one search uses, 0 or more (0: one per CPU this process may run
+             on); more than 4 a CPU are taken as 4 a CPU. The results are the same.
 
     A str is searched as ISO 8859-1, one byte a character, so offsets and lengths
     count characters as re's do and text[offset:offset + length] is the match; a
@@ -74,9 +76,9 @@ class Matcher:
             if limit >= _NO_LIMIT:
                 raise OverflowError(f"limit must be below {_NO_LIMIT}")
         threads = _index("threads", threads)
-        if not 0 <= threads <= _MOST_THREADS:
-            raise ValueError(f"threads must be 0 to {_MOST_THREADS}, not {threads}")
-        self._core = _gleaner.Core(encoded, isinstance(pattern, str), case, limit, threads)
+        if threads < 0:
+            raise ValueError(f"threads must be at least 0, not {threads}")
+        self._core = _gleaner.Core(encoded, isinstance(pattern, str), case, limit, min(threads, _MOST_THREADS))
         self._pattern, self._case, self._limit, self._threads = pattern, case, limit, threads
 
     @property
@@ -96,7 +98,8 @@ class Matcher:
 
     @property
     def threads(self):
-        """Threads one search uses; 0 lets the library take one per CPU."""
+        """Threads one search uses, as given; 0 lets the library take one per CPU, and it
+        takes at most 4 a CPU."""
         return self._threads
 
     @property
@@ -131,6 +134,18 @@ class Matcher:
         """Every match as two NumPy int64 arrays (offsets, lengths), without a Python
         object per match."""
         return self._core.find_all_arrays(text)
+
+    # Matcher[str] and Matcher[bytes], as the stub types them, also where an
+    # annotation is evaluated at run time: a def's, a dataclass field's,
+    # typing.get_type_hints, an alias at module level.
+    def __class_getitem__(cls, item):
+        # typing re-subscripts with the arguments as a tuple: Matcher[(str,)].
+        items = item if isinstance(item, tuple) else (item,)
+        if len(items) != 1:
+            raise TypeError("gleaner.Matcher[...] takes one type, str or bytes")
+        if isinstance(items[0], type) and items[0] not in (str, bytes):
+            raise TypeError(f"gleaner.Matcher[...] takes str or bytes, not {items[0].__name__}")
+        return types.GenericAlias(cls, item)
 
     def _key(self):
         return (type(self._pattern), self._pattern, self._case, self._limit, self._threads)

@@ -101,8 +101,6 @@ def test_buffer_item_sizes(make, ok):
     (dict(limit=1.0), TypeError),
     (dict(limit=True), TypeError),
     (dict(threads=-1), ValueError),
-    (dict(threads=1025), ValueError),
-    (dict(threads=2**64), ValueError),
     (dict(threads=2.0), TypeError),
     (dict(threads=False), TypeError),
 ])
@@ -111,7 +109,9 @@ def test_refused_options(options, error):
         gleaner.Matcher(b"a", **options)
 
 
-@pytest.mark.parametrize("options", [dict(limit=0), dict(limit=2**64 - 2), dict(threads=0), dict(threads=1024)])
+# Threads past 4 a CPU are kept as given and taken as 4 a CPU by the library.
+@pytest.mark.parametrize("options", [dict(limit=0), dict(limit=2**64 - 2), dict(threads=0), dict(threads=1025),
+                                     dict(threads=2**32), dict(threads=2**64)])
 def test_options_at_their_bounds(options):
     matcher = gleaner.Matcher(b"a", **options)
     assert {name: getattr(matcher, name) for name in options} == options

@@ -168,12 +168,17 @@ def test_threads_option_gives_the_same_matches():
     four = gleaner.Matcher(b"a*[!, ]b", threads=4)
     assert four.threads == 4
     assert every_entry_point(four, text) == one.find_all(text) != []
+    # Past 4 a CPU, and past what an unsigned int holds: clamped, not refused.
+    for threads in (100_000, 2**32, 2**64):
+        assert every_entry_point(gleaner.Matcher(b"a*[!, ]b", threads=threads), text) == one.find_all(text)
 
 
 @pytest.mark.parametrize("pattern, offset, reason", [
     ("ab*[x", 2, "unterminated class"),  # 0-based: the "*" of the class
     ("?[a,,b]", 0, "empty element"),
     ("xy*[$q,a]", 2, "count prefix not a number"),
+    ("x*[$99999999999,a]", 1, "count prefix too large"),
+    ("?[#$100000000]", 0, "code too large"),
 ])
 def test_pattern_errors(pattern, offset, reason):
     with pytest.raises(gleaner.PatternError) as caught:

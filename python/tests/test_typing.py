@@ -24,7 +24,7 @@ def refused_lines(name, with_numpy):
 def test_stub_under_mypy_strict(with_numpy, tmp_path):
     if subprocess.run([sys.executable, "-c", "import mypy"], capture_output=True).returncode:
         pytest.skip(f"no mypy for {sys.executable}: scripts/install-deps python installs it")
-    files = ["uses.py", "misuses.py"] + (["uses_numpy.py"] if with_numpy else [])
+    files = ["uses.py", "misuses.py", "annotated.py"] + (["uses_numpy.py"] if with_numpy else [])
     cache = os.environ.get("GLEANER_MYPY_CACHE", str(tmp_path))
     command = [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--show-absolute-path",
                "--cache-dir", os.path.join(cache, "numpy" if with_numpy else "no-numpy")]
@@ -37,3 +37,15 @@ def test_stub_under_mypy_strict(with_numpy, tmp_path):
     errors = re.findall(r"^(.*?):(\d+): error:", out, re.MULTILINE)
     found = {(os.path.relpath(path, HERE), int(line)) for path, line in errors}
     assert found == refused_lines("misuses.py", with_numpy), out
+
+
+def test_annotations_hold_at_run_time():
+    # The script mypy passes above, run as a user runs it.
+    run = subprocess.run([sys.executable, os.path.join(HERE, "annotated.py")], capture_output=True, text=True)
+    assert (run.returncode, run.stdout, run.stderr) == (0, "annotations hold\n", "")
+
+
+@pytest.mark.parametrize("item", [int, (str, bytes), ()])
+def test_a_matcher_of_anything_but_str_or_bytes_is_refused(item):
+    with pytest.raises(TypeError, match=r"^gleaner\.Matcher\[\.\.\.\] takes"):
+        gleaner.Matcher[item]

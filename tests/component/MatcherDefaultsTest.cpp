@@ -1,11 +1,15 @@
 // What a Matcher takes from its environment when an option is left at 0: the
 // threads from the CPUs the compiling thread may run on, the budget from the
-// memory the process may take.
+// memory the process may take; and the most threads it starts, 4 a CPU.
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
+#include <climits>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "search/MatcherState.h"
 #include "gleaner/SystemMemory.h"
@@ -41,6 +45,43 @@ TEST(MatcherDefaultsTest, ThreadsZeroTakesTheCpusTheProcessMayRunOn) {
     EXPECT_EQ(threads, static_cast<unsigned>(cpus));
   }
   EXPECT_EQ(threadsUnderMask(1, {.threads = 3}), 3u) << "a number given is taken as it is";
+}
+
+TEST(MatcherDefaultsTest, ThreadsAreAtMostFourACpu) {
+  struct Row {
+    int cpus;
+    unsigned asked;
+    unsigned taken;
+  };
+  for (const Row& row : {Row{1, 4, 4}, Row{1, 5, 4}, Row{1, 100000, 4}, Row{1, UINT_MAX, 4}, Row{2, 8, 8},
+                         Row{2, 9, 8}}) {
+    const unsigned threads = threadsUnderMask(row.cpus, {.threads = row.asked});
+    if (threads == 0) continue;  // fewer CPUs than that
+    EXPECT_EQ(threads, row.taken) << row.asked << " threads on " << row.cpus << " CPUs";
+  }
+  const Matcher many("a*b", {.threads = 100000});
+  EXPECT_EQ(many.options().threads, 100000u) << "the options as given";
+  const auto& state = *detail::MatcherAccess::state(many);
+  EXPECT_LE(detail::scheduleFor(state, std::size_t{1} << 40).threads, 4 * availableCpus());
+  EXPECT_LE(detail::scheduleFor(state, std::size_t{1} << 40, detail::Delivery::streamed).threads,
+            4 * availableCpus());
+}
+
+TEST(MatcherDefaultsTest, ThreadsPastTheClampGiveTheSameMatches) {
+  // Eight chunks of starts: more than one thread takes part wherever the
+  // clamp allows it.
+  std::string text(2 << 20, ' ');
+  std::minstd_rand random(28);
+  for (char& c : text) c = "ab c"[random() % 4];
+  const Matcher one("a*[!, ]b", {.threads = 1});
+  const Matcher many("a*[!, ]b", {.threads = 100000});
+  const std::vector<Match> expected = one.findAll(text);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(many.findAll(text), expected);
+  EXPECT_EQ(many.count(text), expected.size());
+  std::size_t visited = 0;
+  many.forEach(text, [&](const Match& m) { return visited < expected.size() && m == expected[visited++]; });
+  EXPECT_EQ(visited, expected.size());
 }
 
 TEST(MatcherDefaultsTest, BudgetZeroTakesHalfOfTheMemoryTheProcessMayTake) {

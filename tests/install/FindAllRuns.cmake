@@ -99,6 +99,8 @@ expect_run(NAME "-m 0 finds nothing"
   ARGS -m 0 "${meta}" "${page}" RC 1 STDOUT "")
 expect_run(NAME "-j gives the same list"
   ARGS -j 3 "*[$2,a-x,#45]" "${dashes}" RC 0 STDOUT "1;2\n2;2\n3;2\n4;2\n5;2\n")
+expect_run(NAME "-j past 4 a CPU, and past 64 bits, gives the same list"
+  ARGS -j 99999999999999999999999 "*[$2,a-x,#45]" "${dashes}" RC 0 STDOUT "1;2\n2;2\n3;2\n4;2\n5;2\n")
 expect_run(NAME "report with line breaks, then the matches"
   ARGS --report "a?c" INPUT "${empty}" RC 1
   STDOUT "Pattern definition\n\n1. part: count: 1; chars: [#97]\n2. part: count: 1; chars: [#0..#255]\n3. part: count: 1; chars: [#99]\n")
@@ -121,6 +123,9 @@ expect_run(NAME "standard input among files"
 
 expect_run(NAME "bad pattern, with where and why"
   ARGS "ab*[x" "${page}" RC 2 STDOUT "" STDERR "^find-all: invalid pattern at 3: unterminated class\n$")
+expect_run(NAME "a count too large for 32 bits"
+  ARGS "*[$99999999999,a]" "${page}" RC 2 STDOUT ""
+  STDERR "^find-all: invalid pattern at 1: count prefix too large\n$")
 expect_run(NAME "missing file"
   ARGS "${meta}" "${WORK_DIR}/missing.html" RC 2 STDOUT ""
   STDERR "^find-all: [^\n]*missing.html: No such file or directory\n$")

@@ -1,25 +1,45 @@
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cstdint>
+#include <ostream>
 
 #include "gleaner/Convert.h"
 
 namespace gleaner {
 namespace {
 
+enum class Refused { no, notANumber, outOfRange };
+
 struct NumberCase {
   const char* text;
-  std::optional<std::int32_t> value;  // nullopt: EConvertError
+  std::int32_t value;  // when not refused
+  Refused refused = Refused::no;
+  friend void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 };
+
+constexpr Refused kNotANumber = Refused::notANumber;
+constexpr Refused kOutOfRange = Refused::outOfRange;
 
 class StrToIntTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(StrToIntTest, ReadsExactlyTheAcceptedForms) {
   const NumberCase& c = GetParam();
-  if (c.value) {
-    EXPECT_EQ(strToInt(c.text), *c.value);
-  } else {
-    EXPECT_THROW(strToInt(c.text), EConvertError);
+  switch (c.refused) {
+    case Refused::no:
+      EXPECT_EQ(strToInt(c.text), c.value) << c.text;
+      break;
+    case Refused::notANumber:
+      try {
+        strToInt(c.text);
+        ADD_FAILURE() << c.text << ": no error";
+      } catch (const EOutOfRange&) {
+        ADD_FAILURE() << c.text << ": out of range, but not a number at all";
+      } catch (const EConvertError&) {
+      }
+      break;
+    case Refused::outOfRange:
+      EXPECT_THROW(strToInt(c.text), EOutOfRange) << c.text;
+      break;
   }
 }
 
@@ -31,18 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"-2147483648", INT32_MIN}, NumberCase{"$41", 65}, NumberCase{"$ff", 255},
         NumberCase{"$FF", 255}, NumberCase{"$7FFFFFFF", 2147483647}, NumberCase{"$80000000", INT32_MIN},
         NumberCase{"$FFFFFFFF", -1}, NumberCase{"$0000000061", 97}, NumberCase{" $10", 16},
-        NumberCase{"00000000002147483647", 2147483647},
-        // Refused.
-        NumberCase{"", std::nullopt}, NumberCase{"   ", std::nullopt}, NumberCase{"+", std::nullopt},
-        NumberCase{"-", std::nullopt}, NumberCase{"$", std::nullopt}, NumberCase{"-$1", std::nullopt},
-        NumberCase{"+$1", std::nullopt}, NumberCase{"$-1", std::nullopt}, NumberCase{"$+1", std::nullopt},
-        NumberCase{"65 ", std::nullopt}, NumberCase{"6 5", std::nullopt}, NumberCase{"\t65", std::nullopt},
-        NumberCase{"65\t", std::nullopt}, NumberCase{"2147483648", std::nullopt},
-        NumberCase{"-2147483649", std::nullopt}, NumberCase{"$100000000", std::nullopt},
+        NumberCase{"00000000002147483647", 2147483647}, NumberCase{"$00000000FFFFFFFF", -1},
+        // Not a number in any form.
+        NumberCase{"", 0, kNotANumber}, NumberCase{"   ", 0, kNotANumber}, NumberCase{"+", 0, kNotANumber},
+        NumberCase{"-", 0, kNotANumber}, NumberCase{"$", 0, kNotANumber}, NumberCase{"-$1", 0, kNotANumber},
+        NumberCase{"+$1", 0, kNotANumber}, NumberCase{"$-1", 0, kNotANumber}, NumberCase{"$+1", 0, kNotANumber},
+        NumberCase{"65 ", 0, kNotANumber}, NumberCase{"6 5", 0, kNotANumber}, NumberCase{"\t65", 0, kNotANumber},
+        NumberCase{"65\t", 0, kNotANumber}, NumberCase{"1e3", 0, kNotANumber}, NumberCase{"0x41", 0, kNotANumber},
+        NumberCase{"$g", 0, kNotANumber}, NumberCase{"--1", 0, kNotANumber},
+        // Digits past the range and then what no form allows: the form
+        // decides, not the first digit too many.
+        NumberCase{"99999999999 ", 0, kNotANumber}, NumberCase{"4294967296x", 0, kNotANumber},
+        NumberCase{"$100000000g", 0, kNotANumber},
+        // A form whose value does not fit; one past each edge.
+        NumberCase{"2147483648", 0, kOutOfRange}, NumberCase{"-2147483649", 0, kOutOfRange},
+        NumberCase{"+4294967296", 0, kOutOfRange}, NumberCase{"$100000000", 0, kOutOfRange},
+        NumberCase{"  99999999999", 0, kOutOfRange},
         // Seventeen digits: a check after the loop would see the wrapped 64-bit value.
-        NumberCase{"$10000000000000041", std::nullopt},
-        NumberCase{"1e3", std::nullopt}, NumberCase{"0x41", std::nullopt}, NumberCase{"$g", std::nullopt},
-        NumberCase{"--1", std::nullopt}, NumberCase{"99999999999999999999", std::nullopt}));
+        NumberCase{"$10000000000000041", 0, kOutOfRange},
+        NumberCase{"99999999999999999999", 0, kOutOfRange}));
 
 TEST(StrToIntTest, MessageNamesTheText) {
   try {
@@ -50,6 +77,13 @@ TEST(StrToIntTest, MessageNamesTheText) {
     FAIL() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'1e3' is not a valid integer value");
+  }
+  // The same message when only the value is wrong.
+  try {
+    strToInt("$100000000");
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'$100000000' is not a valid integer value");
   }
 }
 

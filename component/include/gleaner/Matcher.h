@@ -51,8 +51,9 @@ struct MatchOptions {
   // SystemMemory.h).
   std::size_t memoryBudget = 0;
   // Threads one search uses; 0: as many as the CPUs the compiling thread may
-  // run on (sched_getaffinity, so taskset narrows it). Results come in the
-  // same order.
+  // run on (sched_getaffinity, so taskset narrows it). More than 4 x those
+  // CPUs are taken as 4 x: a thread past that only waits for a CPU
+  // (options() keeps the number as given). Results come in the same order.
   unsigned threads = 1;
   // Watched by every search of this Matcher and of its copies: once a stop
   // is requested, each of them throws EGleaner "Matcher: search stopped",

@@ -130,14 +130,20 @@ class Engine;
 //             error is not about a pattern, the pattern is too long, or
 //             TPatternPart::create was called outside the text).
 //   reason()  a short text, one of: "unterminated class", "empty element",
-//             "count prefix not a number", "count prefix below 0",
-//             "nothing after the negation", "range without an end",
+//             "count prefix not a number", "count prefix too large",
+//             "count prefix below 0", "nothing after the negation",
+//             "range without an end",
 //             "element neither a character, a code nor a range",
-//             "code not a number", "class ends in a hyphen",
-//             "pattern too long", "position outside the pattern";
+//             "code not a number", "code too large",
+//             "class ends in a hyphen", "pattern too long",
+//             "position outside the pattern";
 //             empty when the error is not about a pattern.
 //   "ab*[x" gives offset 3, "unterminated class"; "?[a,,b]" offset 1,
-//   "empty element".
+//   "empty element". "Too large" is a number in one of the forms whose
+//   value does not fit 32 bits: "*[$99999999999,a]" and "?[#$100000000]"
+//   (past FFFFFFFF), "?[#2147483648]" (past 2147483647); leading zeros
+//   are free ("?[#$0000000061]" is "a"). A count too large below 0
+//   ("*[$-2147483649,a]") is "count prefix below 0".
 class EGleaner : public Exception {
  public:
   explicit EGleaner(std::string message) : Exception(std::move(message)) {}

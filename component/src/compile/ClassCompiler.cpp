@@ -21,13 +21,26 @@ namespace {
   throw EGleaner(message::kInvalidPattern, opener, why);
 }
 
-// Number in the platform's forms; a conversion error becomes the class error.
-std::int32_t readNumber(std::string_view text, std::int32_t opener, const char* why) {
+// Number in the platform's forms; a conversion error becomes the class
+// error, whose reason tells a number too large for 32 bits from no number.
+std::int32_t readNumber(std::string_view text, std::int32_t opener, const char* notANumber,
+                        const char* tooLarge) {
   try {
     return strToInt(text);
+  } catch (const EOutOfRange&) {
+    refuse(opener, tooLarge);
   } catch (const EConvertError&) {
-    refuse(opener, why);
+    refuse(opener, notANumber);
   }
+}
+
+// A count written in one of the number forms: one that is out of range
+// below is refused as every negative count is.
+std::int32_t readCount(std::string_view text, std::int32_t opener) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const bool negative = first != std::string_view::npos && text[first] == '-';
+  return readNumber(text, opener, reason::kCountNotANumber,
+                    negative ? reason::kCountBelowZero : reason::kCountTooLarge);
 }
 
 // Index of the first "*[" or "?[" in `rest`, or its size.
@@ -53,10 +66,10 @@ std::int32_t takeCount(std::string& body, std::int32_t opener) {
   const std::size_t comma = body.find(',');
   std::int32_t count = 0;
   if (body[0] == '$' && comma != std::string::npos && comma != 1) {
-    count = readNumber(std::string_view(body).substr(1, comma - 1), opener, reason::kCountNotANumber);
+    count = readCount(std::string_view(body).substr(1, comma - 1), opener);
     body.erase(0, comma + 1);
   } else if (body[0] == '$' && comma == std::string::npos) {
-    count = readNumber(std::string_view(body).substr(1), opener, reason::kCountNotANumber);
+    count = readCount(std::string_view(body).substr(1), opener);
     body.clear();
   }
   // A negative count has no meaning as a length.
@@ -106,7 +119,7 @@ void rewriteSeparators(std::string& body) {
 std::uint8_t endToByte(std::string_view end, std::int32_t opener) {
   if (end.size() == 1) return static_cast<std::uint8_t>(end[0]);
   if (end[0] != '#') refuse(opener, reason::kMalformedElement);
-  const std::int32_t code = readNumber(end.substr(1), opener, reason::kCodeNotANumber);
+  const std::int32_t code = readNumber(end.substr(1), opener, reason::kCodeNotANumber, reason::kCodeTooLarge);
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(code) & 0xFFu);
 }
 

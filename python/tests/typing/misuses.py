@@ -13,3 +13,4 @@ gleaner.Matcher(b"a", 1)  # refused
 words.finditer("abc", with_bytes=True).__next__()[2].decode()  # refused
 gleaner.dask.count_files(["a"], "x")  # refused
 gleaner.dask.count_files(["a"], words)  # refused
+numbers: gleaner.Matcher[int]  # refused
