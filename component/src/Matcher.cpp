@@ -57,9 +57,10 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   detail::checkPatternLength(pattern);
   auto state = std::make_shared<detail::MatcherState>();
   state->pattern = std::string(pattern);
-  state->plan = detail::planPattern(pattern, options.caseMode, options.withinLines);
+  state->plan = detail::planPattern(pattern, options.caseMode, options.withinLines, options.text);
   state->engine = detail::makeEngine(state->plan);
-  if (state->plan->maxLength < 0) state->counter = detail::GroupCounter::make(*state->plan);
+  // The group count walks bytes: character steps are counted from the matches.
+  if (state->plan->maxLength < 0 && !state->plan->hasCharacterSteps()) state->counter = detail::GroupCounter::make(*state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   // A thread past four a CPU only waits for one, at the cost of its start
   // and its stack: 100000 once started some 1,600 threads for one findAll.

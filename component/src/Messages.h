@@ -15,6 +15,7 @@ inline constexpr char kFindLastFirst[] = "TGleaner.findLast: You first have to c
 inline constexpr char kMatcherTooManyMatches[] = "Matcher: too many matches";
 inline constexpr char kMatcherStopped[] = "Matcher: search stopped";
 inline constexpr char kNotDefined[] = "Pattern is not defined yet.";
+inline constexpr char kUnicodeCaseOnBytes[] = "Matcher: unicode case needs UTF-8 text";
 }  // namespace message
 
 // EGleaner::reason() of a refused pattern; one per way the compiler refuses.
@@ -32,6 +33,8 @@ inline constexpr char kMalformedElement[] = "element neither a character, a code
 inline constexpr char kCodeNotANumber[] = "code not a number";
 inline constexpr char kCodeTooLarge[] = "code too large";
 inline constexpr char kTrailingHyphen[] = "class ends in a hyphen";
+inline constexpr char kCodeNotACharacter[] = "code not a character";
+inline constexpr char kInvalidUtf8[] = "invalid UTF-8";
 }  // namespace reason
 
 }  // namespace gleaner::detail

@@ -41,6 +41,7 @@ const char* nameOf(CaseMode mode) {
     case CaseMode::exact: return "exact";
     case CaseMode::latin1: return "latin1";
     case CaseMode::ascii: return "ascii";
+    case CaseMode::unicode: return "unicode";
   }
   return "?";
 }

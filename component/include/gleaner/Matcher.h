@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gleaner/CaseMode.h"
+#include "gleaner/TextMode.h"
 
 namespace gleaner {
 
@@ -36,8 +37,21 @@ struct Match {
 // How a Matcher compiles and searches.
 struct MatchOptions {
   // exact; latin1 folds ISO 8859-1 capitals as TGleaner does; ascii folds
-  // "A"-"Z" only and leaves bytes of 128 and above alone (safe on UTF-8).
+  // "A"-"Z" only and leaves bytes of 128 and above alone (safe on UTF-8);
+  // unicode folds by Unicode simple case folding, in TextMode::utf8 only
+  // (EGleaner "Matcher: unicode case needs UTF-8 text" otherwise). In
+  // TextMode::utf8, latin1 folds the ISO 8859-1 capitals as characters.
   CaseMode caseMode = CaseMode::latin1;
+  // bytes: "?" is one byte. utf8: the pattern and the text are read as
+  // UTF-8 (an invalid byte in the pattern is refused with its offset,
+  // reason "invalid UTF-8"); "?" is one character, "*" any run of whole
+  // characters, "*[$N]" N characters, classes hold code points ("#N" is
+  // code point N; one above U+10FFFF or a surrogate is refused, reason
+  // "code not a character"); no match begins or ends inside a character. A
+  // text byte of no valid sequence is one character, which only "?", "*"
+  // and negated classes take. Offsets and lengths, minLength() and
+  // maxLength() included, stay in bytes.
+  TextMode text = TextMode::bytes;
   // A search that would hand out one match more throws EGleaner
   // "Matcher: too many matches" (forEach and matches() first hand out these).
   std::size_t matchLimit = std::numeric_limits<std::size_t>::max();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Messages.h"
+#include "compile/CaseFolding.h"
 #include "gleaner/Convert.h"
 #include "gleaner/UGleaner.h"
 
@@ -157,7 +158,82 @@ TCharSet splitElements(const std::string& body, std::int32_t opener) {
   return set;
 }
 
+// The code point of one end in the UTF-8 mode: one character, or "#" and a number.
+char32_t endToCode(std::string_view end, std::int32_t opener, CaseMode mode) {
+  char32_t code;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(end.data());
+  if (!end.empty() && decodeAt(bytes, end.size(), 0, code) == end.size()) return foldCharacter(code, mode);
+  if (end.empty() || end[0] != '#') refuse(opener, reason::kMalformedElement);
+  const std::int32_t number = readNumber(end.substr(1), opener, reason::kCodeNotANumber, reason::kCodeTooLarge);
+  if (number < 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF))
+    refuse(opener, reason::kCodeNotACharacter);
+  return static_cast<char32_t>(number);
+}
+
+CodeSet elementToCodes(std::string_view element, std::int32_t opener, CaseMode mode) {
+  CodeSet set;
+  const std::size_t hyphen = element.find('-');
+  if (hyphen == std::string_view::npos) {
+    if (element.empty()) refuse(opener, reason::kEmptyElement);
+    set.add(endToCode(element, opener, mode));
+    return set;
+  }
+  const std::string_view loText = element.substr(0, hyphen);
+  const std::string_view hiText = element.substr(hyphen + 1);
+  if (loText.empty() || hiText.empty()) refuse(opener, reason::kRangeWithoutEnd);
+  char32_t lo = endToCode(loText, opener, mode);
+  char32_t hi = endToCode(hiText, opener, mode);
+  if (lo > hi) std::swap(lo, hi);
+  set.add(lo, hi);
+  return set;
+}
+
+CodeSet splitCodeElements(const std::string& body, std::int32_t opener, CaseMode mode) {
+  if (body.back() != ',') refuse(opener, reason::kTrailingHyphen);
+  CodeSet set;
+  std::size_t start = 0;
+  for (std::size_t comma = body.find(','); comma != std::string::npos; comma = body.find(',', start)) {
+    set = set | elementToCodes(std::string_view(body).substr(start, comma - start), opener, mode);
+    start = comma + 1;
+  }
+  return set;
+}
+
+// The bytes below 256 of a code set, as the report shows a class.
+TCharSet lowCodes(const CodeSet& codes) {
+  TCharSet chars;
+  for (const CodeSet::Range& r : codes.ranges())
+    if (r.lo < 256) chars.addRange(static_cast<std::uint8_t>(r.lo), static_cast<std::uint8_t>(std::min<char32_t>(r.hi, 255)));
+  return chars;
+}
+
 }  // namespace
+
+PatternItem compileCharacterClass(std::string_view text, std::int32_t& patternPos, char kind, CaseMode mode) {
+  const bool star = kind == '*';
+  const std::int32_t opener = patternPos;
+  const std::string_view bodyText = classBody(text, opener);
+  patternPos += static_cast<std::int32_t>(bodyText.size()) + 3;
+
+  PatternItem item;
+  item.characters = true;
+  item.count = star ? 0 : 1;
+  std::string body(bodyText);
+  if (star && body.size() > 1) item.count = takeCount(body, opener);
+  if (body.empty()) {
+    item.codes = CodeSet::all();
+  } else if (bodyText.size() == 1) {
+    item.codes.add(foldCharacter(static_cast<std::uint8_t>(bodyText[0]), mode));
+  } else {
+    const bool negated = takeNegation(body, opener);
+    body += ',';
+    rewriteSeparators(body);
+    const CodeSet set = splitCodeElements(body, opener, mode);
+    item.codes = negated ? set.complement() : set;
+  }
+  item.chars = lowCodes(item.codes);
+  return item;
+}
 
 PatternItem compileClass(std::string_view text, std::int32_t& patternPos, char kind) {
   const bool star = kind == '*';

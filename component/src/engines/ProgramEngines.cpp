@@ -120,6 +120,11 @@ std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view tex
                                                             const PrepareContext& context) const {
   lastChoiceMade = Choice::nothing;
   if (nothingToFind(program_, text)) return std::make_unique<NoMatches>();
+  // Character steps: only the span engine decodes UTF-8 so far.
+  if (plan_->hasCharacterSteps()) {
+    lastChoiceMade = Choice::span;
+    return std::make_unique<SpanSlices>(span_, text);
+  }
   // No other way costs less than the filter's one pass, however many match.
   if (runsAsAScan()) {
     lastChoiceMade = Choice::span;

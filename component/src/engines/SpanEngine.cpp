@@ -53,6 +53,10 @@ struct Place {
 }  // namespace
 
 SpanEngine::SpanEngine(std::shared_ptr<const SearchPlan> plan) : Engine(std::move(plan)) {
+  if (plan_->hasCharacterSteps()) {
+    characters_ = std::make_unique<CharacterSteps>(*plan_);
+    return;
+  }
   for (const PlanStep& planned : plan_->steps) {
     Step step;
     step.count = planned.count;
@@ -497,12 +501,14 @@ std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text,
 
 bool SpanEngine::search(std::string_view text, MatchReceiver& receiver, StartRange starts,
                         Scratch& scratch) const {
+  if (characters_) return characters_->search(text, receiver, starts);
   if (plan_->neverMatches || steps_.empty()) return true;
   return Run(*this, text, receiver, scratch).all(starts).has_value();
 }
 
 std::optional<std::size_t> SpanEngine::searchWithin(std::string_view text, MatchReceiver& receiver,
                                                     StartRange starts, Scratch& scratch, WorkLimit& limit) const {
+  if (characters_) return characters_->search(text, receiver, starts) ? std::optional(starts.end) : std::nullopt;
   if (plan_->neverMatches || steps_.empty()) return starts.end;
   return Run(*this, text, receiver, scratch, &limit).all(starts);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "engines/CharacterSteps.h"
 #include "engines/Engine.h"
 #include "plan/ScanSet.h"
 
@@ -90,6 +91,8 @@ class SpanEngine final : public Engine {
   void buildFilter();
 
   std::vector<Step> steps_;
+  // The walk of a plan with character steps, which the byte steps above leave to it.
+  std::unique_ptr<const CharacterSteps> characters_;
   ScanSetTable tables_;
   StartFilter filter_;
   double filterCommonness_ = 0;

@@ -4,7 +4,11 @@
 
 #include <utility>
 
+#include "Messages.h"
+#include "compile/CaseFolding.h"
+#include "compile/CharacterCompiler.h"
 #include "compile/ElementCompiler.h"
+#include "gleaner/UGleaner.h"
 
 namespace gleaner::detail {
 namespace {
@@ -32,6 +36,31 @@ int singleMember(const TCharSet& chars) {
   return -1;
 }
 
+// The bytes a member of `codes` may begin with: lead bytes rise with the code.
+TCharSet firstBytes(const CodeSet& codes) {
+  TCharSet bytes;
+  for (const CodeSet::Range& r : codes.ranges()) {
+    if (r.lo >= kInvalidByte) {
+      bytes.addRange(static_cast<std::uint8_t>(r.lo - kInvalidByte), static_cast<std::uint8_t>(r.hi - kInvalidByte));
+      continue;
+    }
+    const char32_t hi = std::min(r.hi, kLastCodePoint);
+    std::string lo, up;
+    appendUtf8(lo, r.lo);
+    appendUtf8(up, hi);
+    bytes.addRange(static_cast<std::uint8_t>(lo[0]), static_cast<std::uint8_t>(up[0]));
+    if (r.hi >= kInvalidByte) bytes.addRange(0, 255);
+  }
+  return bytes;
+}
+
+// Whether the items around item k take bytes: a "*" of any character
+// between two of them runs from one character's end to another's start,
+// which any run of bytes does, so it stays a byte step.
+bool betweenBytes(const std::vector<PatternItem>& items, std::size_t k) {
+  return k > 0 && k + 1 < items.size() && !items[k - 1].characters && !items[k + 1].characters;
+}
+
 }  // namespace
 
 std::string foldedPattern(std::string_view pattern, CaseMode mode) {
@@ -41,19 +70,52 @@ std::string foldedPattern(std::string_view pattern, CaseMode mode) {
 }
 
 std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseMode mode,
-                                           bool withinLines) {
+                                           bool withinLines, TextMode text) {
   auto plan = std::make_shared<SearchPlan>();
   plan->items = std::move(items);
   plan->caseMode = mode;
   plan->withinLines = withinLines;
+  plan->text = text;
+  // UTF-8 text folds bytes in ASCII only; the characters beyond are steps of their own.
+  const CaseMode byteMode = text == TextMode::utf8 && mode != CaseMode::exact ? CaseMode::ascii : mode;
   for (int b = 0; b < 256; ++b)
-    plan->fold[static_cast<std::size_t>(b)] = foldByte(static_cast<std::uint8_t>(b), mode);
+    plan->fold[static_cast<std::size_t>(b)] = foldByte(static_cast<std::uint8_t>(b), byteMode);
 
   std::vector<PlanStep>& steps = plan->steps;
   steps.reserve(plan->items.size());
   TCharSet lastChars, lastAccepted;  // widening is costlier than comparing
   int lastLiteral = -1;
-  for (const PatternItem& item : plan->items) {
+  for (std::size_t k = 0; k < plan->items.size(); ++k) {
+    const PatternItem& item = plan->items[k];
+    if (item.characters && !(item.count == 0 && item.codes.isAll() && betweenBytes(plan->items, k))) {
+      CodeSet codes = widenedCodes(item.codes, mode);
+      if (withinLines) {
+        CodeSet lineFeed;
+        lineFeed.add('\n');
+        codes = codes.without(lineFeed);
+      }
+      const std::int64_t count = item.count > 0 ? item.count : 0;
+      if (count == 0 && codes.empty()) continue;
+      if (!steps.empty() && steps.back().characters && (steps.back().count == 0) == (count == 0)) {
+        PlanStep& last = steps.back();
+        if (count > 0 && last.codes == codes) {
+          last.count += count;
+          continue;
+        }
+        if (count == 0 && codes.isSubsetOf(last.codes)) continue;
+        if (count == 0 && last.codes.isSubsetOf(codes)) {
+          last.codes = codes;
+          last.accepted = firstBytes(codes);
+          continue;
+        }
+      }
+      PlanStep step{count, firstBytes(codes), 0, -1};
+      step.characters = true;
+      step.codes = std::move(codes);
+      steps.push_back(std::move(step));
+      plan->characterSteps = true;
+      continue;
+    }
     if (!(item.chars == lastChars)) {
       lastChars = item.chars;
       lastAccepted = mode == CaseMode::exact ? item.chars : widened(item.chars, plan->fold);
@@ -67,7 +129,7 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
     // A count below 1 takes any number of bytes, as a variable item does.
     const std::int64_t count = item.count > 0 ? item.count : 0;
     if (count == 0 && accepted.empty()) continue;  // takes nothing, always passes
-    if (!steps.empty() && (steps.back().count == 0) == (count == 0)) {
+    if (!steps.empty() && !steps.back().characters && (steps.back().count == 0) == (count == 0)) {
       PlanStep& last = steps.back();
       if (count > 0 && last.accepted == accepted) {
         last.count += count;  // n then m bytes of one set: n + m bytes of it
@@ -85,23 +147,32 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
     steps.push_back({count, accepted, 0, lastLiteral});
   }
 
-  std::int64_t after = 0;
+  std::int64_t after = 0, most = 0;
   bool bounded = true;
   for (std::size_t k = steps.size(); k-- > 0;) {
     PlanStep& step = steps[k];
     step.minAfter = after;
-    after += step.count;
+    const bool empty = step.characters ? step.codes.empty() : step.accepted.empty();
+    if (step.count > 0 && empty) plan->neverMatches = true;
+    if (step.characters && !empty) {
+      after += step.count * static_cast<std::int64_t>(step.codes.minBytes());
+      most += step.count * static_cast<std::int64_t>(step.codes.maxBytes());
+    } else {
+      after += step.count;
+      most += step.count;
+    }
     if (step.count == 0) bounded = false;
-    if (step.count > 0 && step.accepted.empty()) plan->neverMatches = true;
   }
   plan->minLength = after;
-  plan->maxLength = bounded ? after : -1;
+  plan->maxLength = bounded ? most : -1;
   return plan;
 }
 
 std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode,
-                                              bool withinLines) {
+                                              bool withinLines, TextMode text) {
   checkPatternLength(pattern);  // before the folded copy
+  if (text == TextMode::utf8) return makePlan(compileCharacterPattern(pattern, mode), mode, withinLines, text);
+  if (mode == CaseMode::unicode) throw EGleaner(message::kUnicodeCaseOnBytes);
   return makePlan(compilePattern(foldedPattern(pattern, mode)), mode, withinLines);
 }
 

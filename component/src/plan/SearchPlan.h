@@ -11,6 +11,7 @@
 
 #include "compile/PatternItem.h"
 #include "gleaner/CaseMode.h"
+#include "gleaner/TextMode.h"
 
 namespace gleaner::detail {
 
@@ -19,6 +20,11 @@ struct PlanStep {
   TCharSet accepted;          // the raw bytes that pass: {b : fold(b) in chars}
   std::int64_t minAfter = 0;  // bytes the later steps need at least
   int literal = -1;           // the one byte of chars when it holds one, else -1
+  // A character step (UTF-8 mode): `count` characters of `codes` (0: any
+  // number), each as many bytes as it takes; `accepted` then holds the
+  // bytes such a character may begin with, and minAfter stays in bytes.
+  bool characters = false;
+  CodeSet codes{};
 };
 
 struct SearchPlan {
@@ -30,19 +36,25 @@ struct SearchPlan {
   std::int64_t maxLength = 0;  // bytes a match takes at most; -1 when a step takes any number
   bool neverMatches = false;   // a fixed step accepts no byte
   bool withinLines = false;    // no step accepts LF; a match may not end on the CR of CR LF
+  TextMode text = TextMode::bytes;
+  bool characterSteps = false;  // some step takes whole characters
 
   bool caseSensitive() const noexcept { return caseMode == CaseMode::exact; }
+  // Whether a step takes whole UTF-8 characters, which only the engines that
+  // decode the text can run; a UTF-8 plan without one is a byte plan.
+  bool hasCharacterSteps() const noexcept { return characterSteps; }
 };
 
 // Plans compiled items for a search in `mode`; `withinLines` takes LF out of
 // every step's set (the CR LF rule is the engines' to keep).
 std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseMode mode,
-                                           bool withinLines = false);
+                                           bool withinLines = false, TextMode text = TextMode::bytes);
 
 // Folds `pattern` as `mode` folds texts, compiles it and plans the items.
-// Throws the compiler's EGleaner on a malformed pattern.
+// Throws the compiler's EGleaner on a malformed pattern. In the UTF-8 mode
+// the pattern is read as UTF-8 and folded character by character.
 std::shared_ptr<const SearchPlan> planPattern(std::string_view pattern, CaseMode mode,
-                                              bool withinLines = false);
+                                              bool withinLines = false, TextMode text = TextMode::bytes);
 
 // The pattern text as the compiler sees it in `mode`.
 std::string foldedPattern(std::string_view pattern, CaseMode mode);

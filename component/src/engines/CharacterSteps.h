@@ -1,0 +1,44 @@
+// The span engine's walk for plans with character steps (UTF-8 mode): for
+// each start, the positions reachable after each step, a character step
+// decoding the text one character at a time. Byte steps stand for whole
+// characters there, so every position a character step meets begins one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "plan/ScanSet.h"
+
+namespace gleaner::detail {
+
+class CharacterSteps {
+ public:
+  explicit CharacterSteps(const SearchPlan& plan);
+
+  // Every match in `text` whose start lies in `starts`; false when the
+  // receiver stopped the search.
+  bool search(std::string_view text, MatchReceiver& receiver, StartRange starts) const;
+
+ private:
+  struct Step {
+    std::int64_t count;     // characters or bytes; 0: any number
+    std::int64_t minAfter;  // bytes the later steps need at least
+    bool characters;
+    bool takesAll;          // a character step that takes every character
+    CodeSet codes;
+    std::array<bool, 256> bytes;  // byte steps: the bytes that pass; character steps: the ASCII that does
+    bool takes(char32_t code) const { return code < 128 ? bytes[code] : takesAll || codes.contains(code); }
+  };
+  class Run;
+
+  std::vector<Step> steps_;
+  std::int64_t minLength_ = 0;
+  bool neverMatches_ = false;
+  bool startsAtCharacter_ = false;  // the first step decodes: a start must begin a character
+  std::unique_ptr<ScanSet> firstBytes_;  // the bytes a match begins with, when not all
+};
+
+}  // namespace gleaner::detail

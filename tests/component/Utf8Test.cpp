@@ -1,0 +1,176 @@
+// The UTF-8 mode: random patterns over characters of one to four bytes and
+// invalid bytes, through every engine that decodes and the Matcher, against
+// the reference over code points; the case rows of simple folding; the
+// refusals of the pattern reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CharacterReference.h"
+#include "EngineMatches.h"
+#include "EngineVariants.h"
+#include "ErrorOf.h"
+#include "SeededRandom.h"
+#include "compile/CharacterCompiler.h"
+#include "engines/Engine.h"
+#include "gleaner/UGleaner.h"
+
+namespace gleaner {
+namespace {
+
+MatchOptions utf8(CaseMode mode = CaseMode::exact) {
+  MatchOptions options;
+  options.caseMode = mode;
+  options.text = TextMode::utf8;
+  return options;
+}
+
+std::vector<TMatchPos> positions(const std::vector<Match>& matches) {
+  std::vector<TMatchPos> out;
+  for (const Match& m : matches)
+    out.push_back({static_cast<std::int32_t>(m.offset + 1), static_cast<std::int32_t>(m.length)});
+  return out;
+}
+
+std::string show(const std::vector<TMatchPos>& matches) {
+  std::string out;
+  for (const TMatchPos& m : matches) out += std::to_string(m.position) + ";" + std::to_string(m.length) + " ";
+  return out;
+}
+
+bool decodes(detail::EngineKind kind) { return kind == detail::EngineKind::span || kind == detail::EngineKind::automatic; }
+
+TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
+  // One to four bytes a character, the Kelvin sign and s-like letters for
+  // the folds, and bytes of no sequence: lone continuation, truncated,
+  // overlong, surrogate.
+  const std::vector<std::string> alphabet = {"a", "b", "k", "s", "\xC3\xA9", "\xC3\x89", "\xE2\x82\xAC",
+                                             "\xF0\x9F\x98\x80", "\xE2\x84\xAA", "\xC5\xBF", "\x80", "\xE2\x82",
+                                             "\xC0\xAF", "\xED\xA0\x80"};
+  const std::vector<std::string> elements = {"a", "k", "S", "\xC3\xA9", "\xE2\x82\xAC", "?", "*", "*[$2]",
+                                             "?[a-\xC3\xA9]", "?[!,\xE2\x82\xAC]", "?[#8364]", "*[a,\xF0\x9F\x98\x80]",
+                                             "?[#$C9]", "*[!,a]", "\xC3\x89"};
+  testing::SeededRandom random(27);
+  std::size_t decoded = 0, matched = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string pattern;
+    for (std::size_t n = 1 + random.below(4); n-- > 0;) pattern += elements[random.below(elements.size())];
+    std::string text;
+    for (std::size_t n = random.below(12); n-- > 0;) text += alphabet[random.below(alphabet.size())];
+    const CaseMode mode = std::vector{CaseMode::exact, CaseMode::latin1, CaseMode::ascii, CaseMode::unicode}[random.below(4)];
+    const auto items = detail::compileCharacterPattern(pattern, mode);
+    const auto expected = testing::characterReferenceMatches(items, text, mode);
+    const auto plan = detail::makePlan(items, mode, false, TextMode::utf8);
+    for (const testing::EngineVariant& variant : testing::engineVariants()) {
+      if (plan->hasCharacterSteps() && !decodes(variant.kind)) continue;
+      bool wellFormed = true;
+      const auto found =
+          testing::engineMatches(*detail::makeEngine(plan, variant.kind, variant.tuning), text, wellFormed);
+      EXPECT_TRUE(wellFormed);
+      EXPECT_EQ(show(found), show(expected)) << variant.name << ", pattern " << pattern << ", text " << text;
+    }
+    const Matcher matcher(pattern, utf8(mode));
+    EXPECT_EQ(show(positions(matcher.findAll(text))), show(expected)) << pattern << " / " << text;
+    EXPECT_EQ(matcher.count(text), expected.size()) << pattern << " / " << text;
+    decoded += plan->hasCharacterSteps();
+    matched += !expected.empty();
+  }
+  // The draw reaches both kinds of plan, and matches.
+  EXPECT_GT(decoded, 100u);
+  EXPECT_LT(decoded, 290u);
+  EXPECT_GT(matched, 60u);
+}
+
+struct Row {
+  const char* pattern;
+  const char* text;
+  const char* matches;
+};
+
+void expectRows(const std::vector<Row>& rows, CaseMode mode) {
+  for (const Row& row : rows)
+    EXPECT_EQ(show(positions(Matcher(row.pattern, utf8(mode)).findAll(std::string_view(row.text)))), row.matches)
+        << row.pattern << " in " << row.text;
+}
+
+TEST(Utf8Test, WildcardsTakeWholeCharactersAndInvalidBytesOneByOne) {
+  expectRows({
+                 {"?", "\xC3\xA9", "1;2 "},
+                 {"*", "\xC3\xA9\xE2\x82\xAC", "1;2 1;5 3;3 "},
+                 {"*[$2]", "a\xF0\x9F\x98\x80" "b", "1;5 2;5 "},
+                 {"?[#321]", "\xC5\x81" "A", "1;2 "},         // code point U+0141
+                 {"?[#$20AC]", "\xE2\x82\xAC", "1;3 "},
+                 {"?[\xC3\xA0-\xC3\xBF]", "\xC3\x9F\xC3\xA0\xC3\xBF", "3;2 5;2 "},
+                 {"a?b", "a\x80" "b", "1;3 "},               // a lone continuation byte
+                 {"a?[#128]b", "a\x80" "b", ""},             // is no code point
+                 {"a?[!,x]b", "a\x80" "b", "1;3 "},
+                 {"a?b", "a\xE2\x82" "b", ""},               // a truncated sequence is two
+                 {"a??b", "a\xE2\x82" "b", "1;4 "},
+                 {"a??b", "a\xC0\xAF" "b", "1;4 "},          // an overlong form
+                 {"a???b", "a\xED\xA0\x80" "b", "1;5 "},     // a surrogate
+                 {"\xC3\xA9", "\xC3\xA9\xC3\xA9", "1;2 3;2 "},
+             },
+             CaseMode::exact);
+}
+
+TEST(Utf8Test, SimpleFoldingRows) {
+  const char* sharpS = "\xC3\x9F";
+  const char* capitalSharpS = "\xE1\xBA\x9E";
+  const char* longS = "\xC5\xBF";
+  const char* kelvin = "\xE2\x84\xAA";
+  const auto count = [](const std::string& pattern, const std::string& text) {
+    return Matcher(pattern, utf8(CaseMode::unicode)).count(text);
+  };
+  EXPECT_EQ(count(capitalSharpS, sharpS), 1u);
+  EXPECT_EQ(count(sharpS, capitalSharpS), 1u);
+  EXPECT_EQ(count(sharpS, "ss"), 0u);
+  EXPECT_EQ(count(longS, "s"), 1u);
+  EXPECT_EQ(count("s", std::string("S") + longS), 2u);
+  for (const std::string k : {"K", "k", kelvin}) EXPECT_EQ(count(k, std::string("Kk") + kelvin), 3u) << k;
+  for (const std::string sigma : {"\xCE\xA3", "\xCF\x83", "\xCF\x82"})
+    EXPECT_EQ(count(sigma, "\xCE\xA3\xCF\x83\xCF\x82"), 3u) << sigma;
+  EXPECT_EQ(count("\xC4\xB0", "\xC4\xB0iI"), 1u);  // İ has no simple folding
+  EXPECT_EQ(count("i", "\xC4\xB0"), 0u);
+  EXPECT_EQ(count("?[k]", kelvin), 1u);
+  // latin1 folds the ISO 8859-1 capitals as characters, but not the sign ×.
+  EXPECT_EQ(Matcher("\xC3\x80", utf8(CaseMode::latin1)).count("\xC3\xA0\xC3\x80"), 2u);
+  EXPECT_EQ(Matcher("\xC3\x97", utf8(CaseMode::latin1)).count("\xC3\xB7"), 0u);
+  EXPECT_EQ(Matcher("\xC3\xA9", utf8(CaseMode::ascii)).count("\xC3\x89"), 0u);
+  EXPECT_EQ(Matcher("k", utf8(CaseMode::latin1)).count(kelvin), 0u);
+}
+
+TEST(Utf8Test, LengthsStayInBytes) {
+  const Matcher matcher("?\xC3\xA9", utf8());
+  EXPECT_EQ(matcher.minLength(), 3u);
+  EXPECT_EQ(matcher.maxLength(), 6u);
+  EXPECT_EQ(Matcher("a*", utf8()).maxLength(), std::nullopt);
+}
+
+TEST(Utf8Test, RefusalsCarryTheirOffsets) {
+  struct Refusal {
+    const char* pattern;
+    std::int32_t offset;
+    const char* reason;
+  };
+  for (const Refusal& r : std::vector<Refusal>{{"ab\xFF", 3, "invalid UTF-8"},
+                                                {"a\xC3", 2, "invalid UTF-8"},
+                                                {"a\xED\xA0\x80", 2, "invalid UTF-8"},
+                                                {"a?[#1114112]", 2, "code not a character"},
+                                                {"?[#$D800]", 1, "code not a character"},
+                                                {"?[a-#-1]", 1, "code not a character"}}) {
+    try {
+      Matcher(r.pattern, utf8());
+      ADD_FAILURE() << r.pattern << " compiled";
+    } catch (const EGleaner& e) {
+      EXPECT_EQ(e.offset(), r.offset) << r.pattern;
+      EXPECT_EQ(e.reason(), r.reason) << r.pattern;
+    }
+  }
+  EXPECT_THROW(Matcher("a", MatchOptions{.caseMode = CaseMode::unicode}), EGleaner);
+  // Bytes mode keeps the low 8 bits of a code.
+  EXPECT_EQ(Matcher("?[#321]", true).count("A"), 1u);
+}
+
+}  // namespace
+}  // namespace gleaner
