@@ -13,7 +13,8 @@ __version__: str
 
 _T = TypeVar("_T", covariant=True)
 
-CaseMode: TypeAlias = Literal["exact", "latin1", "ascii"]
+CaseMode: TypeAlias = Literal["exact", "latin1", "ascii", "unicode"]
+TextMode: TypeAlias = Literal["bytes", "utf8"]
 # What a bytes pattern searches, read in place: buffers of single-byte items.
 BytesText: TypeAlias = Union[bytes, bytearray, memoryview, mmap.mmap, "array.array[int]",
                   "npt.NDArray[np.uint8]", "npt.NDArray[np.int8]"]
@@ -36,13 +37,15 @@ class Matcher(Generic[AnyStr]):
                  threads: int = ...) -> None: ...
     @overload
     def __init__(self: Matcher[bytes], pattern: bytes, *, case: CaseMode = ..., limit: Optional[int] = ...,
-                 threads: int = ...) -> None: ...
+                 threads: int = ..., text: Optional[TextMode] = ...) -> None: ...
     @property
     def pattern(self) -> AnyStr: ...
     @property
     def case(self) -> CaseMode: ...
     @property
     def limit(self) -> Optional[int]: ...
+    @property
+    def text(self) -> Optional[TextMode]: ...
     @property
     def threads(self) -> int: ...
     @property

@@ -5,15 +5,16 @@ import types
 
 from . import _gleaner
 
-_CASES = ("exact", "latin1", "ascii")
+_CASES = ("exact", "latin1", "ascii", "unicode")
+_TEXTS = (None, "bytes", "utf8")
 # The most threads the library is told; it takes at most 4 a CPU in any case.
 _MOST_THREADS = (1 << 32) - 1
 # The library's "no limit"; a limit must stay below it.
 _NO_LIMIT = (1 << 64) - 1
 
 
-def _rebuild(pattern, case, limit, threads):
-    return Matcher(pattern, case=case, limit=limit, threads=threads)
+def _rebuild(pattern, case, limit, threads, text=None):
+    return Matcher(pattern, case=case, limit=limit, threads=threads, text=text)
 
 
 def _index(name, value):
@@ -33,19 +34,20 @@ class Matcher:
              texts and a bytes pattern bytes-like ones; the other kind raises TypeError.
     case     "exact" (the default); "latin1" folds ISO 8859-1 capitals to small
              letters; "ascii" folds "A"-"Z" only and leaves bytes of 128 and above
-             alone (safe on UTF-8).
+             alone (safe on UTF-8); "unicode" folds by Unicode simple case folding
+             (str patterns, or bytes ones with text="utf8"; ValueError otherwise).
+    text     bytes patterns only: "bytes" (the default), "?" is one byte; "utf8"
+             searches the bytes as UTF-8, "?" one character, offsets in bytes.
     limit    None, or the most matches one search may hand out; one more raises
              TooManyMatches.
     threads  threads one search uses, 0 or more (0: one per CPU this process may run
              on); more than 4 a CPU are taken as 4 a CPU. The results are the same.
 
-    A str is searched as ISO 8859-1, one byte a character, so offsets and lengths
-    count characters as re's do and text[offset:offset + length] is the match; a
-    character above U+00FF (in the pattern or a text) raises UnicodeEncodeError.
-    For other text, search its UTF-8 bytes with a bytes pattern: offsets then
-    count bytes. Bytes-like texts are bytes, bytearray, memoryview, mmap.mmap, a
-    NumPy uint8 array, anything with the buffer protocol whose items are single
-    bytes (others raise TypeError), read in place.
+    A str pattern searches the characters of any str as re does: "?" is one code
+    point, offsets and lengths count code points, and text[offset:offset + length]
+    is the match; a lone surrogate is one character. Bytes-like texts are bytes,
+    bytearray, memoryview, mmap.mmap, a NumPy uint8 array, anything with the buffer
+    protocol whose items are single bytes (others raise TypeError), read in place.
 
     Matches are (offset, length): the offset counted from 0, the length at least
     1, ordered by offset, then length, overlapping ones included. A malformed
@@ -56,19 +58,21 @@ class Matcher:
     and options.
     """
 
-    __slots__ = ("_core", "_pattern", "_case", "_limit", "_threads")
+    __slots__ = ("_core", "_pattern", "_case", "_limit", "_threads", "_text")
 
-    def __init__(self, pattern, *, case="exact", limit=None, threads=1):
-        if isinstance(pattern, str):
-            encoded = pattern.encode("latin-1")
-        elif isinstance(pattern, bytes):
-            encoded = pattern
-        else:
+    def __init__(self, pattern, *, case="exact", limit=None, threads=1, text=None):
+        if not isinstance(pattern, (str, bytes)):
             raise TypeError(f"pattern must be str or bytes, not {type(pattern).__name__}")
         if not isinstance(case, str):
             raise TypeError(f"case must be a str, not {type(case).__name__}")
         if case not in _CASES:
-            raise ValueError(f'case must be "exact", "latin1" or "ascii", not "{case}"')
+            raise ValueError(f'case must be "exact", "latin1", "ascii" or "unicode", not "{case}"')
+        if text not in _TEXTS:
+            raise ValueError(f'text must be "bytes" or "utf8", not {text!r}')
+        if isinstance(pattern, str) and text is not None:
+            raise ValueError("text applies to bytes patterns; a str pattern searches characters")
+        if isinstance(pattern, bytes) and case == "unicode" and text != "utf8":
+            raise ValueError('case="unicode" needs a str pattern, or text="utf8" with a bytes one')
         if limit is not None:
             limit = _index("limit", limit)
             if limit < 0:
@@ -78,7 +82,9 @@ class Matcher:
         threads = _index("threads", threads)
         if threads < 0:
             raise ValueError(f"threads must be at least 0, not {threads}")
-        self._core = _gleaner.Core(encoded, isinstance(pattern, str), case, limit, min(threads, _MOST_THREADS))
+        self._core = _gleaner.Core(pattern, isinstance(pattern, str), case, text == "utf8", limit,
+                                   min(threads, _MOST_THREADS))
+        self._text = text
         self._pattern, self._case, self._limit, self._threads = pattern, case, limit, threads
 
     @property
@@ -88,8 +94,13 @@ class Matcher:
 
     @property
     def case(self):
-        """ "exact", "latin1" or "ascii"."""
+        """ "exact", "latin1", "ascii" or "unicode"."""
         return self._case
+
+    @property
+    def text(self):
+        """ "bytes" or "utf8" for a bytes pattern as given (None: "bytes"); None for a str one."""
+        return self._text
 
     @property
     def limit(self):
@@ -148,7 +159,7 @@ class Matcher:
         return types.GenericAlias(cls, item)
 
     def _key(self):
-        return (type(self._pattern), self._pattern, self._case, self._limit, self._threads)
+        return (type(self._pattern), self._pattern, self._case, self._limit, self._threads, self._text)
 
     def __eq__(self, other):
         if not isinstance(other, Matcher):
@@ -159,11 +170,12 @@ class Matcher:
         return hash(self._key())
 
     def __repr__(self):
+        text = "" if self._text is None else f", text={self._text!r}"
         return (f"gleaner.Matcher({self._pattern!r}, case={self._case!r}, limit={self._limit!r}, "
-                f"threads={self._threads!r})")
+                f"threads={self._threads!r}{text})")
 
     def __reduce__(self):
-        return (_rebuild, (self._pattern, self._case, self._limit, self._threads))
+        return (_rebuild, (self._pattern, self._case, self._limit, self._threads, self._text))
 
     # Immutable: a copy may be the Matcher itself, as with re's patterns.
     def __copy__(self):

@@ -1,4 +1,4 @@
-// Texts checked as re checks them, then viewed without a copy.
+// Texts checked as re checks them, then viewed without a copy, or encoded once.
 #include "ByteView.h"
 
 #include <string>
@@ -10,6 +10,9 @@ namespace {
 
 std::string typeName(py::handle object) { return py::str(py::type::handle_of(object).attr("__name__")); }
 
+// Bytes that begin a character of the encoded form: all but continuation bytes.
+constexpr bool begins(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
 }  // namespace
 
 void ByteView::Release::operator()(Py_buffer* view) const noexcept {
@@ -17,19 +20,15 @@ void ByteView::Release::operator()(Py_buffer* view) const noexcept {
   delete view;
 }
 
-ByteView::ByteView(py::handle text, TextKind kind) : kind_(kind) {
+ByteView::ByteView(py::handle text, TextKind kind, bool latin1InPlace) : kind_(kind) {
   if (PyUnicode_Check(text.ptr())) {
     if (kind != TextKind::str) throw py::type_error("cannot use a bytes pattern on a string-like object");
-    if (PyUnicode_KIND(text.ptr()) == PyUnicode_1BYTE_KIND) {
-      text_ = py::reinterpret_borrow<py::object>(text);
+    text_ = py::reinterpret_borrow<py::object>(text);
+    if (latin1InPlace && PyUnicode_KIND(text.ptr()) == PyUnicode_1BYTE_KIND) {
       chars_ = {static_cast<const char*>(PyUnicode_DATA(text.ptr())),
                 static_cast<std::size_t>(PyUnicode_GET_LENGTH(text.ptr()))};
     } else {
-      // A wider str has a character above U+00FF, and the encoder says which.
-      PyObject* encoded = PyUnicode_AsLatin1String(text.ptr());
-      if (!encoded) throw py::error_already_set();
-      text_ = py::reinterpret_steal<py::object>(encoded);
-      chars_ = {PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded))};
+      encode(text);
     }
     return;
   }
@@ -47,11 +46,67 @@ ByteView::ByteView(py::handle text, TextKind kind) : kind_(kind) {
   chars_ = {static_cast<const char*>(view_->buf), static_cast<std::size_t>(view_->len)};
 }
 
+// UTF-8, but a lone surrogate (which a str may hold) becomes the byte 0xFF,
+// which begins no sequence: one character of its own, as re counts it, that
+// "?", "*" and negated classes take.
+void ByteView::encode(py::handle text) {
+  const int kind = PyUnicode_KIND(text.ptr());
+  const void* data = PyUnicode_DATA(text.ptr());
+  const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text.ptr()));
+  utf8_ = std::make_unique<std::string>();
+  std::string& utf8 = *utf8_;
+  utf8.reserve(length + length / 2);
+  for (std::size_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      utf8 += static_cast<char>(0xFF);
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (c >> 18));
+      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  counted_.reserve(utf8.size() / 64 + 1);
+  std::uint64_t before = 0;
+  for (std::size_t p = 0; p < utf8.size(); ++p) {
+    if (p % 64 == 0) counted_.push_back(before);
+    before += begins(utf8[p]);
+  }
+  chars_ = utf8;
+  encoded_ = true;
+}
+
+std::size_t ByteView::indexOf(std::size_t offset) const noexcept {
+  if (offset >= chars_.size()) return static_cast<std::size_t>(PyUnicode_GET_LENGTH(text_.ptr()));
+  std::size_t index = counted_[offset / 64];
+  for (std::size_t p = offset / 64 * 64; p < offset; ++p) index += begins(chars_[p]);
+  return index;
+}
+
+Match ByteView::inText(Match m) const noexcept {
+  if (!encoded_) return m;
+  const std::size_t first = indexOf(m.offset);
+  return {first, indexOf(m.offset + m.length) - first};
+}
+
 py::object ByteView::slice(std::size_t offset, std::size_t length) const {
-  const char* start = chars_.data() + offset;
-  const auto size = static_cast<py::ssize_t>(length);
-  PyObject* piece = kind_ == TextKind::str ? PyUnicode_DecodeLatin1(start, size, nullptr)
-                                           : PyBytes_FromStringAndSize(start, size);
+  PyObject* piece = nullptr;
+  if (kind_ == TextKind::str) {
+    piece = PyUnicode_Substring(text_.ptr(), static_cast<py::ssize_t>(offset),
+                                static_cast<py::ssize_t>(offset + length));
+  } else {
+    piece = PyBytes_FromStringAndSize(chars_.data() + offset, static_cast<py::ssize_t>(length));
+  }
   if (!piece) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(piece);
 }

@@ -15,13 +15,16 @@ namespace {
 constexpr std::size_t kLargestBatch = 4096;
 }
 
-MatchIterator::MatchIterator(const Matcher& matcher, py::handle text, TextKind kind, bool withText)
-    : matcher_(matcher), text_(std::in_place, text, kind), withText_(withText) {}
+MatchIterator::MatchIterator(const Matcher& matcher, const Matcher* latin1, py::handle text, TextKind kind,
+                             bool withText)
+    : matcher_(matcher), text_(std::in_place, text, kind, latin1 != nullptr), withText_(withText) {
+  if (latin1 && !text_->encoded()) matcher_ = *latin1;
+}
 
 py::tuple MatchIterator::next() {
   if (taken_ == batch_.size() && !done_) fillBatch();
   if (taken_ < batch_.size()) {
-    const Match m = batch_[taken_++];
+    const Match m = text_->inText(batch_[taken_++]);
     if (withText_) return py::make_tuple(m.offset, m.length, text_->slice(m.offset, m.length));
     return py::make_tuple(m.offset, m.length);
   }

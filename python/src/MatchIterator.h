@@ -19,7 +19,8 @@ namespace gleaner::python {
 class MatchIterator {
  public:
   // withText: each match comes with its text, (offset, length, text).
-  MatchIterator(const Matcher& matcher, pybind11::handle text, TextKind kind, bool withText);
+  // `latin1`, when given, searches a str of one-byte characters in place.
+  MatchIterator(const Matcher& matcher, const Matcher* latin1, pybind11::handle text, TextKind kind, bool withText);
 
   // The next match; raises StopIteration at the end.
   pybind11::tuple next();

@@ -28,50 +28,127 @@ gleaner::CaseMode caseModeNamed(const std::string& name) {
   if (name == "exact") return gleaner::CaseMode::exact;
   if (name == "latin1") return gleaner::CaseMode::latin1;
   if (name == "ascii") return gleaner::CaseMode::ascii;
-  throw py::value_error("case must be \"exact\", \"latin1\" or \"ascii\", not \"" + name + "\"");
+  if (name == "unicode") return gleaner::CaseMode::unicode;
+  throw py::value_error("case must be \"exact\", \"latin1\", \"ascii\" or \"unicode\", not \"" + name + "\"");
 }
 
-// A compiled pattern and the kind of text it searches.
+// A compiled pattern and the kind of text it searches. A str pattern is
+// compiled in the UTF-8 mode, and, where its meaning over one-byte
+// characters is the same, also in bytes mode for the strs searched in place.
 struct Core {
   gleaner::Matcher matcher;
+  std::optional<gleaner::Matcher> latin1;
   TextKind kind;
+  std::size_t minLength = 0;  // in the text's units: characters for a str pattern
+  std::optional<std::size_t> maxLength;
+
+  ByteView view(py::handle text) const { return ByteView(text, kind, latin1.has_value()); }
+  const gleaner::Matcher& forText(const ByteView& text) const {
+    return latin1 && !text.encoded() ? *latin1 : matcher;
+  }
 };
 
-Core compile(const py::bytes& pattern, bool strTexts, const std::string& caseName,
+// The code points before byte `offset` of a UTF-8 text.
+std::int32_t charactersBefore(std::string_view utf8, std::int32_t offset) {
+  std::int32_t n = 0;
+  for (std::int32_t p = 0; p < offset && static_cast<std::size_t>(p) < utf8.size(); ++p)
+    n += (static_cast<unsigned char>(utf8[static_cast<std::size_t>(p)]) & 0xC0) != 0x80;
+  return n;
+}
+
+// A str pattern: its UTF-8 form (a lone surrogate kept as its three bytes,
+// which the compiler refuses at its offset), and its ISO 8859-1 bytes when
+// every character fits one.
+struct StrPattern {
+  std::string utf8;
+  std::optional<std::string> latin1;
+  std::string placeholder;  // one byte a character: lengths in characters
+};
+
+StrPattern strPattern(py::handle pattern) {
+  StrPattern out;
+  PyObject* encoded = PyUnicode_AsEncodedString(pattern.ptr(), "utf-8", "surrogatepass");
+  if (!encoded) throw py::error_already_set();
+  out.utf8.assign(PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded)));
+  Py_DECREF(encoded);
+  const int kind = PyUnicode_KIND(pattern.ptr());
+  const void* data = PyUnicode_DATA(pattern.ptr());
+  const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(pattern.ptr()));
+  for (std::size_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    out.placeholder += c < 256 ? static_cast<char>(c) : 'x';
+  }
+  if (kind == PyUnicode_1BYTE_KIND) out.latin1 = out.placeholder;
+  return out;
+}
+
+Core compile(py::handle pattern, bool strTexts, const std::string& caseName, bool utf8Text,
              std::optional<std::size_t> limit, unsigned threads) {
   gleaner::MatchOptions options;
   options.caseMode = caseModeNamed(caseName);
   if (limit) options.matchLimit = *limit;
   options.threads = threads;
+  if (!strTexts) {
+    if (options.caseMode == gleaner::CaseMode::unicode && !utf8Text)
+      throw py::value_error("case=\"unicode\" needs str patterns or text=\"utf8\"");
+    options.text = utf8Text ? gleaner::TextMode::utf8 : gleaner::TextMode::bytes;
+    try {
+      gleaner::Matcher matcher(std::string(py::bytes(py::reinterpret_borrow<py::object>(pattern))), options);
+      const std::size_t fewest = matcher.minLength();
+      const std::optional<std::size_t> most = matcher.maxLength();
+      return Core{std::move(matcher), std::nullopt, TextKind::bytes, fewest, most};
+    } catch (const gleaner::EGleaner& error) {
+      gleaner::python::raisePatternError(error);
+    }
+  }
+  const StrPattern text = strPattern(pattern);
+  options.text = gleaner::TextMode::utf8;
   try {
-    return Core{gleaner::Matcher(std::string(pattern), std::move(options)),
-                strTexts ? TextKind::str : TextKind::bytes};
+    gleaner::Matcher matcher(text.utf8, options);
+    // Codes ("#N") keep their low 8 bits in bytes mode, and unicode case
+    // folds some of ISO 8859-1 to characters beyond it: those patterns
+    // search every str as UTF-8.
+    std::optional<gleaner::Matcher> latin1;
+    if (text.latin1 && text.latin1->find('#') == std::string::npos && options.caseMode != gleaner::CaseMode::unicode) {
+      gleaner::MatchOptions bytesOptions = options;
+      bytesOptions.text = gleaner::TextMode::bytes;
+      latin1.emplace(*text.latin1, bytesOptions);
+    }
+    const gleaner::Matcher lengths(text.placeholder, true);
+    return Core{std::move(matcher), std::move(latin1), TextKind::str, lengths.minLength(), lengths.maxLength()};
   } catch (const gleaner::EGleaner& error) {
-    gleaner::python::raisePatternError(error);
+    if (error.offset() <= 0) gleaner::python::raisePatternError(error);
+    gleaner::python::raisePatternError(gleaner::EGleaner(
+        error.what(), charactersBefore(text.utf8, error.offset() - 1) + 1, error.reason()));
   }
 }
 
 py::list findAll(const Core& core, py::handle text) {
-  const ByteView bytes(text, core.kind);
+  const ByteView bytes = core.view(text);
+  const gleaner::Matcher& matcher = core.forText(bytes);
   const std::vector<gleaner::Match> found =
-      interruptible(bytes.chars().size(), [&](std::stop_token stop) { return core.matcher.findAll(bytes.chars(), stop); });
+      interruptible(bytes.chars().size(), [&](std::stop_token stop) { return matcher.findAll(bytes.chars(), stop); });
   py::list out(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i)
-    out[i] = py::make_tuple(found[i].offset, found[i].length);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const gleaner::Match m = bytes.inText(found[i]);
+    out[i] = py::make_tuple(m.offset, m.length);
+  }
   return out;
 }
 
 std::size_t count(const Core& core, py::handle text) {
-  const ByteView bytes(text, core.kind);
-  return interruptible(bytes.chars().size(), [&](std::stop_token stop) { return core.matcher.count(bytes.chars(), stop); });
+  const ByteView bytes = core.view(text);
+  const gleaner::Matcher& matcher = core.forText(bytes);
+  return interruptible(bytes.chars().size(), [&](std::stop_token stop) { return matcher.count(bytes.chars(), stop); });
 }
 
 // One search into the library's list, then both arrays at its size, filled
 // with the GIL released: no Python object per match.
 py::tuple findAllArrays(const Core& core, py::handle text) {
-  const ByteView bytes(text, core.kind);
+  const ByteView bytes = core.view(text);
+  const gleaner::Matcher& matcher = core.forText(bytes);
   std::vector<gleaner::Match> found =
-      interruptible(bytes.chars().size(), [&](std::stop_token stop) { return core.matcher.findAll(bytes.chars(), stop); });
+      interruptible(bytes.chars().size(), [&](std::stop_token stop) { return matcher.findAll(bytes.chars(), stop); });
   py::array_t<std::int64_t> offsets(static_cast<py::ssize_t>(found.size()));
   py::array_t<std::int64_t> lengths(static_cast<py::ssize_t>(found.size()));
   std::int64_t* offset = offsets.mutable_data();
@@ -79,8 +156,9 @@ py::tuple findAllArrays(const Core& core, py::handle text) {
   {
     py::gil_scoped_release released;
     for (std::size_t i = 0; i < found.size(); ++i) {
-      offset[i] = static_cast<std::int64_t>(found[i].offset);
-      length[i] = static_cast<std::int64_t>(found[i].length);
+      const gleaner::Match m = bytes.inText(found[i]);
+      offset[i] = static_cast<std::int64_t>(m.offset);
+      length[i] = static_cast<std::int64_t>(m.length);
     }
     std::vector<gleaner::Match>().swap(found);
   }
@@ -96,16 +174,17 @@ PYBIND11_MODULE(_gleaner, module) {
 
   py::class_<Core>(module, "Core", "A compiled pattern; gleaner.Matcher holds one.")
       .def(py::init(&compile), py::arg("pattern"), py::arg("str_texts"), py::arg("case"),
-           py::arg("limit"), py::arg("threads"))
+           py::arg("utf8_text"), py::arg("limit"), py::arg("threads"))
       .def("find_all", &findAll, py::arg("text"))
       .def("count", &count, py::arg("text"))
       .def(
           "finditer",
           [](const Core& core, py::handle text, bool withText) {
-            return gleaner::python::MatchIterator(core.matcher, text, core.kind, withText);
+            return gleaner::python::MatchIterator(core.matcher, core.latin1 ? &*core.latin1 : nullptr, text,
+                                                  core.kind, withText);
           },
           py::arg("text"), py::arg("with_text"))
       .def("find_all_arrays", &findAllArrays, py::arg("text"))
-      .def_property_readonly("min_length", [](const Core& core) { return core.matcher.minLength(); })
-      .def_property_readonly("max_length", [](const Core& core) { return core.matcher.maxLength(); });
+      .def_property_readonly("min_length", [](const Core& core) { return core.minLength; })
+      .def_property_readonly("max_length", [](const Core& core) { return core.maxLength; });
 }

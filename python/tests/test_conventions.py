@@ -52,14 +52,9 @@ def test_str_offsets_count_characters():
     assert all(text[o:o + n] == piece for o, n, piece in found)
 
 
-@pytest.mark.parametrize("make", [
-    lambda: gleaner.Matcher("a€"),
-    lambda: gleaner.Matcher("a").find_all("xa€a"),
-    lambda: gleaner.Matcher("a").count("a\U0001f600"),
-])
-def test_characters_above_ff_are_refused(make):
-    with pytest.raises(UnicodeEncodeError):
-        make()
+def test_characters_above_ff_count_as_one():
+    assert gleaner.Matcher("a€").find_all("xa€a") == [(1, 2)]
+    assert gleaner.Matcher("a").count("a\U0001f600a") == 2
 
 
 def _numpy(dtype):
@@ -194,6 +189,7 @@ def test_signature():
         ("case", "KEYWORD_ONLY", "exact"),
         ("limit", "KEYWORD_ONLY", None),
         ("threads", "KEYWORD_ONLY", 1),
+        ("text", "KEYWORD_ONLY", None),
     ]
 
 

@@ -73,6 +73,11 @@ TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
     const Matcher matcher(pattern, utf8(mode));
     EXPECT_EQ(show(positions(matcher.findAll(text))), show(expected)) << pattern << " / " << text;
     EXPECT_EQ(matcher.count(text), expected.size()) << pattern << " / " << text;
+    std::vector<Match> walked, visited;
+    for (const Match& m : matcher.matches(text)) walked.push_back(m);
+    matcher.forEach(text, [&](const Match& m) { visited.push_back(m); });
+    EXPECT_EQ(show(positions(walked)), show(expected)) << pattern << " / " << text;
+    EXPECT_EQ(show(positions(visited)), show(expected)) << pattern << " / " << text;
     decoded += plan->hasCharacterSteps();
     matched += !expected.empty();
   }
