@@ -33,15 +33,23 @@ constexpr char kHelp[] =
     "bytes; ?[CLASS] and *[CLASS] take one or any number of bytes of the class,\n"
     "a comma-separated list of characters, codes (#65, #$41) and ranges (a-z),\n"
     "after an optional \"$N,\" (exactly N bytes) and \"!,\" (negation).\n"
+    "In a UTF-8 locale (or with --utf8) the pattern and input are read as UTF-8:\n"
+    "? is one character, * any run of whole characters, $N counts characters,\n"
+    "classes hold characters and #N is the code point N; a byte of no valid\n"
+    "sequence is one character that only ?, * and negated classes match.\n"
+    "Positions and lengths stay in bytes.\n"
     "\n"
     "Matching:\n"
     "  -e, --regexp=PATTERN   search for PATTERN (one that starts with -, say);\n"
     "                         every operand is then a FILE\n"
-    "  -i, --ignore-case      fold capitals to small letters in PATTERN and input:\n"
-    "                         ISO 8859-1 capitals, or A-Z alone when the locale's\n"
-    "                         character set is UTF-8 (so UTF-8 text stays whole)\n"
-    "      --latin1-fold      fold ISO 8859-1 capitals whatever the locale\n"
-    "      --ascii-fold       fold A-Z alone; bytes of 128 and above stay\n"
+    "  -i, --ignore-case      fold case in PATTERN and input: Unicode simple case\n"
+    "                         folding in UTF-8 mode; in bytes mode ISO 8859-1\n"
+    "                         capitals, or A-Z alone in a UTF-8 locale (so UTF-8\n"
+    "                         text stays whole)\n"
+    "      --latin1-fold      fold ISO 8859-1 capitals as bytes (implies --bytes)\n"
+    "      --ascii-fold       fold A-Z alone, in either mode\n"
+    "      --bytes            read PATTERN and input as bytes: ? is one byte\n"
+    "      --utf8             read PATTERN and input as UTF-8: ? is one character\n"
     "      --case-sensitive   match capitals exactly (the default)\n"
     "      --lines            keep every match within one line: ?, * and classes\n"
     "                         do not match a line feed, and a CR before it counts\n"
@@ -108,7 +116,9 @@ enum LongOnly {
   kExcludeDir,
   kReport,
   kHelpOption,
-  kVersionOption
+  kVersionOption,
+  kBytes,
+  kUtf8
 };
 
 const option kOptions[] = {
@@ -117,6 +127,8 @@ const option kOptions[] = {
     {"latin1-fold", no_argument, nullptr, kLatin1Fold},
     {"ascii-fold", no_argument, nullptr, kAsciiFold},
     {"case-sensitive", no_argument, nullptr, kCaseSensitive},
+    {"bytes", no_argument, nullptr, kBytes},
+    {"utf8", no_argument, nullptr, kUtf8},
     {"lines", no_argument, nullptr, kLines},
     {"count", no_argument, nullptr, 'c'},
     {"files-with-matches", no_argument, nullptr, 'l'},
@@ -214,7 +226,12 @@ Parsed parseCommandLine(int argc, char** argv) {
         pattern = optarg;
         break;
       case 'i': settings.caseChoice = CaseChoice::byLocale; break;
-      case kLatin1Fold: settings.caseChoice = CaseChoice::latin1; break;
+      case kLatin1Fold:
+        settings.caseChoice = CaseChoice::latin1;
+        settings.textChoice = TextChoice::bytes;
+        break;
+      case kBytes: settings.textChoice = TextChoice::bytes; break;
+      case kUtf8: settings.textChoice = TextChoice::utf8; break;
       case kAsciiFold: settings.caseChoice = CaseChoice::ascii; break;
       case kCaseSensitive: settings.caseChoice = CaseChoice::exact; break;
       case kLines: settings.withinLines = true; break;
@@ -261,13 +278,23 @@ Parsed parseCommandLine(int argc, char** argv) {
   return {std::move(settings), 0};
 }
 
-gleaner::CaseMode caseModeOf(CaseChoice choice, bool utf8Locale) {
+gleaner::TextMode textModeOf(TextChoice choice, bool utf8Locale) {
+  switch (choice) {
+    case TextChoice::bytes: return gleaner::TextMode::bytes;
+    case TextChoice::utf8: return gleaner::TextMode::utf8;
+    case TextChoice::byLocale: break;
+  }
+  return utf8Locale ? gleaner::TextMode::utf8 : gleaner::TextMode::bytes;
+}
+
+gleaner::CaseMode caseModeOf(CaseChoice choice, gleaner::TextMode text, bool utf8Locale) {
   switch (choice) {
     case CaseChoice::exact: return gleaner::CaseMode::exact;
     case CaseChoice::ascii: return gleaner::CaseMode::ascii;
     case CaseChoice::latin1: return gleaner::CaseMode::latin1;
     case CaseChoice::byLocale: break;
   }
+  if (text == gleaner::TextMode::utf8) return gleaner::CaseMode::unicode;
   return utf8Locale ? gleaner::CaseMode::ascii : gleaner::CaseMode::latin1;
 }
 

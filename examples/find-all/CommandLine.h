@@ -8,11 +8,14 @@
 #include <vector>
 
 #include <gleaner/CaseMode.h>
+#include <gleaner/TextMode.h>
 
 namespace findall {
 
 // What -i and its kin asked for; -i depends on the locale's character set.
 enum class CaseChoice { exact, byLocale, ascii, latin1 };
+// How the input is read: as the locale's character set says, or as forced.
+enum class TextChoice { byLocale, bytes, utf8 };
 
 // What each file's search prints.
 enum class Listing {
@@ -35,6 +38,7 @@ struct FileFilter {
 
 struct Settings {
   CaseChoice caseChoice = CaseChoice::exact;
+  TextChoice textChoice = TextChoice::byLocale;
   Listing listing = Listing::matches;
   bool onlyMatching = false;
   bool raw = false;
@@ -62,9 +66,14 @@ struct Parsed {
 // Reads argv; prints --help, --version or a usage error itself.
 Parsed parseCommandLine(int argc, char** argv);
 
-// The case mode of the choice: -i folds ISO 8859-1 capitals unless the
-// locale's character set is UTF-8, where it folds A-Z alone.
-gleaner::CaseMode caseModeOf(CaseChoice choice, bool utf8Locale);
+// The text mode: UTF-8 where the locale's character set is UTF-8, unless
+// --bytes or --latin1-fold; --utf8 forces it.
+gleaner::TextMode textModeOf(TextChoice choice, bool utf8Locale);
+
+// The case mode of the choice: -i folds Unicode case in UTF-8 mode; in bytes
+// mode ISO 8859-1 capitals, or A-Z alone in a UTF-8 locale (so that it never
+// matches half of a UTF-8 character).
+gleaner::CaseMode caseModeOf(CaseChoice choice, gleaner::TextMode text, bool utf8Locale);
 
 // The CPUs this process may run on (its affinity mask), at least 1.
 unsigned usableCpus();

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   findall::Progress progress;
   findall::ProgressBase progressBase;
   gleaner::MatchOptions options;
-  options.caseMode = findall::caseModeOf(settings.caseChoice, utf8);
+  options.text = findall::textModeOf(settings.textChoice, utf8);
+  options.caseMode = findall::caseModeOf(settings.caseChoice, options.text, utf8);
   options.threads = settings.threads ? settings.threads : findall::usableCpus();
   options.withinLines = settings.withinLines;
   options.progress = [&](std::size_t done) { progress.update(progressBase.offset + done); };

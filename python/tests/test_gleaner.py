@@ -77,8 +77,9 @@ def test_agrees_with_find_all(pattern, case, flags):
     find_all = os.environ.get("GLEANER_FIND_ALL")
     if not find_all or not os.access(find_all, os.X_OK):
         pytest.skip("no find-all binary: set GLEANER_FIND_ALL (ctest does)")
+    # Bytes mode, where -i folds ISO 8859-1: the C locale.
     out = subprocess.run([find_all, *flags, "--", pattern.encode("latin-1"), SAMPLE_PAGE],
-                         check=True, capture_output=True, text=True).stdout
+                         check=True, capture_output=True, text=True, env={**os.environ, "LC_ALL": "C"}).stdout
     # find-all counts positions from 1.
     expected = [(int(p) - 1, int(n)) for p, n in (line.split(";") for line in out.splitlines())]
     with open(SAMPLE_PAGE, "rb") as page:

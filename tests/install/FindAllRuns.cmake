@@ -69,14 +69,31 @@ expect_run(NAME "-i folds ISO 8859-1 capitals"
   ARGS -i "${meta}" "${page}" RC 0 STDOUT "17;23\n42;15\n59;28\n")
 expect_run(NAME "-i folds bytes above 127 where the locale is not UTF-8, --ascii-fold does not"
   ARGS -i -c "?[#228]" "${umlauts}" RC 0 STDOUT "2\n")
-expect_run(NAME "-i in a UTF-8 locale folds A-Z alone"
-  ARGS -i -c "?[#228]" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
+expect_run(NAME "-i --bytes in a UTF-8 locale folds A-Z alone"
+  ARGS -i --bytes -c "?[#228]" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
 expect_run(NAME "-i in a UTF-8 locale still folds A-Z"
   ARGS -i -c "a" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "2\n")
 expect_run(NAME "--latin1-fold whatever the locale"
   ARGS --latin1-fold -c "?[#228]" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "2\n")
 expect_run(NAME "the last case option wins over --latin1-fold"
   ARGS --latin1-fold -i -c "?[#228]" "${umlauts}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
+# "Äxä Aa ẞß" in UTF-8, with a byte of no sequence (0xE4) after x: 15 bytes, 10 characters.
+set(utf8text "${WORK_DIR}/utf8.txt")
+execute_process(COMMAND printf "\\303\\204x\\344\\303\\244 Aa \\341\\272\\236\\303\\237" OUTPUT_FILE "${utf8text}")
+expect_run(NAME "a UTF-8 locale reads characters: ? is one, #N a code point"
+  ARGS "?[#228]" "${utf8text}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "5;2\n")
+expect_run(NAME "a byte of no sequence is one character"
+  ARGS "x?" "${utf8text}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "3;2\n")
+expect_run(NAME "-i in a UTF-8 locale folds Unicode case"
+  ARGS -i "?[#223]" "${utf8text}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "11;3\n14;2\n")
+expect_run(NAME "--bytes in a UTF-8 locale: ? is one byte"
+  ARGS --bytes -c "x?" "${utf8text}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
+expect_run(NAME "the C locale reads bytes"
+  ARGS -c "?" "${utf8text}" RC 0 STDOUT "15\n")
+expect_run(NAME "--utf8 in the C locale"
+  ARGS --utf8 -c "?" "${utf8text}" RC 0 STDOUT "10\n")
+expect_run(NAME "--ascii-fold in UTF-8 mode folds A-Z alone"
+  ARGS --ascii-fold -c "ä" "${utf8text}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
 expect_run(NAME "--ascii-fold folds A-Z"
   ARGS --ascii-fold -c "?[#228]a" "${umlauts}" RC 1 STDOUT "0\n")
 expect_run(NAME "--ascii-fold matches capitals A-Z"
