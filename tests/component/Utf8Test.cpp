@@ -13,6 +13,7 @@
 #include "ErrorOf.h"
 #include "SeededRandom.h"
 #include "compile/CharacterCompiler.h"
+#include "engines/CharacterSteps.h"
 #include "engines/Engine.h"
 #include "gleaner/UGleaner.h"
 
@@ -69,6 +70,20 @@ TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
           testing::engineMatches(*detail::makeEngine(plan, variant.kind, variant.tuning), text, wellFormed);
       EXPECT_TRUE(wellFormed);
       EXPECT_EQ(show(found), show(expected)) << variant.name << ", pattern " << pattern << ", text " << text;
+    }
+    if (plan->hasCharacterSteps()) {
+      // The walk guided by the backward pass, which long texts reach.
+      struct Guided final : detail::Engine {
+        explicit Guided(std::shared_ptr<const detail::SearchPlan> p) : Engine(p), steps(*p) {}
+        std::unique_ptr<const detail::PreparedText> prepare(std::string_view t,
+                                                            const detail::PrepareContext& c) const override {
+          return steps.prepare(t, c, std::size_t{1} << 30, true);
+        }
+        detail::CharacterSteps steps;
+      } guided(plan);
+      bool wellFormed = true;
+      EXPECT_EQ(show(testing::engineMatches(guided, text, wellFormed)), show(expected))
+          << "guided, pattern " << pattern << ", text " << text;
     }
     const Matcher matcher(pattern, utf8(mode));
     EXPECT_EQ(show(positions(matcher.findAll(text))), show(expected)) << pattern << " / " << text;
@@ -143,6 +158,18 @@ TEST(Utf8Test, SimpleFoldingRows) {
   EXPECT_EQ(Matcher("\xC3\x97", utf8(CaseMode::latin1)).count("\xC3\xB7"), 0u);
   EXPECT_EQ(Matcher("\xC3\xA9", utf8(CaseMode::ascii)).count("\xC3\x89"), 0u);
   EXPECT_EQ(Matcher("k", utf8(CaseMode::latin1)).count(kelvin), 0u);
+}
+
+// Every start's walk would run to the end of the text: the backward pass
+// takes over, and the starts that lead nowhere cost nothing.
+TEST(Utf8Test, LongRunsWithoutAMatchEndInLinearTime) {
+  const std::string as(40000, 'a');
+  EXPECT_EQ(Matcher("?*z", utf8()).count(as), 0u);
+  EXPECT_EQ(Matcher("?*[!,z]z", utf8()).count(as + "z" + as), 40000u);
+  const auto found = Matcher("?*z?", utf8()).findAll(as + "z\xC3\xA9" + as);
+  ASSERT_EQ(found.size(), 40000u);
+  EXPECT_EQ(found.back().offset, 39999u);
+  EXPECT_EQ(found.back().length, 4u);
 }
 
 TEST(Utf8Test, LengthsStayInBytes) {

@@ -6,7 +6,11 @@
 #include "engines/CharacterSteps.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
 
+#include "engines/LiveSearch.h"
 #include "engines/WorkCounter.h"
 
 namespace gleaner::detail {
@@ -29,28 +33,127 @@ CharacterSteps::CharacterSteps(const SearchPlan& plan)
     firstBytes_ = std::make_unique<ScanSet>(plan.steps[0].accepted);
 }
 
+namespace {
+
+bool has(const std::vector<std::uint64_t>& bits, std::size_t q) { return (bits[q / 64] >> (q % 64)) & 1; }
+void set(std::vector<std::uint64_t>& bits, std::size_t q) { bits[q / 64] |= std::uint64_t{1} << (q % 64); }
+
+// First set bit at or after `from` and before `to`, or `to`.
+std::size_t nextSet(const std::vector<std::uint64_t>& bits, std::size_t from, std::size_t to) {
+  if (from >= to) return to;
+  std::size_t w = from / 64;
+  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % 64));
+  while (word == 0) {
+    if (++w * 64 >= to) return to;
+    word = bits[w];
+  }
+  return std::min(to, w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+}
+
+// Fixed steps of more characters than this are taken as passing everywhere
+// by the backward pass, which would otherwise decode them at every position.
+constexpr std::int64_t kLongestTested = 16;
+
+}  // namespace
+
+CharacterSteps::Guide CharacterSteps::guide(std::string_view text, WorkWatch* watch) const {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t words = n / 64 + 1;
+  Guide guide;
+  std::vector<Bits>& alive = guide.alive;
+  alive.resize(steps_.size() + 1);
+  guide.fails.resize(steps_.size());
+  guide.targets.resize(steps_.size());
+  Bits boundaries(words, 0);
+  for (std::size_t q = 0; q <= n; ++q)
+    if (isBoundary(bytes, n, q)) set(boundaries, q);
+  alive.back().assign(words, ~std::uint64_t{0});
+  for (std::size_t k = steps_.size(); k-- > 0;) {
+    const Step& step = steps_[k];
+    const Bits& after = alive[k + 1];
+    Bits& here = alive[k];
+    here.assign(words, 0);
+    const std::size_t limit = n - static_cast<std::size_t>(step.minAfter);
+    const auto passing = [&](std::size_t q) -> std::size_t {
+      if (q >= limit) return 0;
+      if (!step.characters) return step.bytes[bytes[q]] ? 1 : 0;
+      char32_t code;
+      const std::size_t len = decodeAt(bytes, n, q, code);
+      return q + len <= limit && step.takes(code) ? len : 0;
+    };
+    for (std::size_t q = n + 1; q-- > 0;) {
+      if (q % (std::size_t{1} << 20) == 0 && watch) watch->checkpoint();
+      bool live = false;
+      if (step.count == 0) {
+        const std::size_t len = passing(q);
+        live = has(after, q) || (len > 0 && has(here, q + len));
+      } else if (step.characters && step.count > kLongestTested) {
+        live = q <= limit;
+      } else {
+        std::size_t r = q;
+        std::int64_t taken = 0;
+        for (; taken < step.count; ++taken) {
+          const std::size_t len = passing(r);
+          if (len == 0) break;
+          r += len;
+        }
+        live = taken == step.count && has(after, r);
+      }
+      if (live) set(here, q);
+    }
+    if (step.count == 0) {
+      // A run ends at the first position of its chain (every boundary, or
+      // every byte) that does not pass.
+      Bits& fails = guide.fails[k];
+      Bits& targets = guide.targets[k];
+      fails.assign(words, 0);
+      targets.assign(words, 0);
+      for (std::size_t q = 0; q <= n; ++q) {
+        const bool onChain = !step.characters || has(boundaries, q);
+        if (q >= limit || (onChain && passing(q) == 0)) set(fails, q);
+      }
+      for (std::size_t w = 0; w < words; ++w) targets[w] = after[w] & (step.characters ? boundaries[w] : ~std::uint64_t{0});
+    }
+    GLEANER_WORK(n / 8 + 1);
+  }
+  return guide;
+}
+
 class CharacterSteps::Run {
  public:
-  Run(const CharacterSteps& program, std::string_view text, MatchReceiver& receiver)
+  // `budget`: the bytes the walks may take before the run gives up, at a
+  // start's beginning; none where null.
+  Run(const CharacterSteps& program, std::string_view text, MatchReceiver& receiver, const Guide* guide,
+      const std::size_t* budget = nullptr)
       : program_(program),
         text_(reinterpret_cast<const std::uint8_t*>(text.data())),
         length_(text.size()),
-        receiver_(receiver) {}
+        receiver_(receiver),
+        guide_(guide),
+        budget_(budget) {}
 
-  bool all(StartRange starts) {
+  // The first start not reported (starts.end when all were), or nullopt
+  // when the receiver stopped the run.
+  std::optional<std::size_t> all(StartRange starts) {
     const auto fewest = static_cast<std::size_t>(std::max<std::int64_t>(program_.minLength_, 1));
-    if (length_ < fewest) return true;
+    if (length_ < fewest) return starts.end;
     const std::size_t end = std::min(starts.end, length_ - fewest + 1);
     for (std::size_t start = starts.begin; start < end; ++start) {
-      if (program_.firstBytes_) {
+      if (budget_ && walked_ > *budget_) return start;
+      if (guide_) {
+        start = nextSet(guide_->alive[0], start, end);
+        GLEANER_WORK(1);
+        if (start >= end) break;
+      } else if (program_.firstBytes_) {
         start = findFirstIn(*program_.firstBytes_, text_, start, end);
         GLEANER_WORK(1);
         if (start >= end) break;
       }
       if (program_.startsAtCharacter_ && !isBoundary(text_, length_, start)) continue;
-      if (!at(start)) return false;
+      if (!at(start)) return std::nullopt;
     }
-    return true;
+    return starts.end;
   }
 
  private:
@@ -62,7 +165,10 @@ class CharacterSteps::Run {
     return p + n <= limit && step.takes(code) ? n : 0;
   }
 
-  void fixed(const Step& step, std::size_t limit) {
+  // Whether steps k.. can complete from q, as far as the backward pass knows.
+  bool live(std::size_t k, std::size_t q) const { return !guide_ || has(guide_->alive[k], q); }
+
+  void fixed(std::size_t k, const Step& step, std::size_t limit) {
     const auto count = static_cast<std::size_t>(step.count);
     for (const std::size_t p : reach_) {
       std::size_t q = p;
@@ -80,35 +186,52 @@ class CharacterSteps::Run {
         if (q < p + count) continue;
       }
       GLEANER_WORK(1 + (q - p) / 8);
-      next_.push_back(q);
+      walked_ += q - p + 1;
+      if (live(k + 1, q)) next_.push_back(q);
     }
   }
 
-  void variable(const Step& step, std::size_t limit) {
+  // The run after each position, as far as it can still lead to a match:
+  // past a position from which this step cannot complete, no later one of
+  // its run can either.
+  void variable(std::size_t k, const Step& step, std::size_t limit) {
+    std::size_t walked = 0;  // the end of the run walked last, plus one
     for (const std::size_t p : reach_) {
       if (p > limit) break;
-      if (!next_.empty() && p <= next_.back()) continue;  // on the run walked last
-      std::size_t q = p;
-      next_.push_back(q);
-      while (true) {
-        const std::size_t n = step.characters ? passing(step, q, limit) : (q < limit && step.bytes[text_[q]] ? 1 : 0);
-        if (n == 0) break;
-        q += n;
-        next_.push_back(q);
+      if (p < walked) continue;  // on the run walked last
+      if (guide_) {
+        // The run's end from the bits, and only the positions of it that lead on.
+        const std::size_t end = nextSet(guide_->fails[k], p, length_ + 1);
+        const Bits& targets = guide_->targets[k];
+        for (std::size_t q = nextSet(targets, p, end + 1); q <= end; q = nextSet(targets, q + 1, end + 1))
+          next_.push_back(q);
+        walked = end + 1;
+        GLEANER_WORK(1 + (end - p) / 64);
+        continue;
       }
+      std::size_t q = p;
+      while (true) {
+        if (live(k + 1, q)) next_.push_back(q);
+        const std::size_t n = step.characters ? passing(step, q, limit) : (q < limit && step.bytes[text_[q]] ? 1 : 0);
+        if (n == 0 || !live(k, q + n)) break;
+        q += n;
+      }
+      walked = q + 1;
+      walked_ += q - p + 1;
       GLEANER_WORK(1 + (q - p) / 8);
     }
   }
 
   bool at(std::size_t start) {
     reach_.assign(1, start);
-    for (const Step& step : program_.steps_) {
+    for (std::size_t k = 0; k < program_.steps_.size(); ++k) {
+      const Step& step = program_.steps_[k];
       const std::size_t limit = length_ - static_cast<std::size_t>(step.minAfter);
       next_.clear();
       if (step.count > 0)
-        fixed(step, limit);
+        fixed(k, step, limit);
       else
-        variable(step, limit);
+        variable(k, step, limit);
       reach_.swap(next_);
       if (reach_.empty()) return true;
     }
@@ -127,12 +250,70 @@ class CharacterSteps::Run {
   const std::uint8_t* text_;
   std::size_t length_;
   MatchReceiver& receiver_;
+  const Guide* guide_;
+  const std::size_t* budget_;
+  std::size_t walked_ = 0;
   std::vector<std::size_t> reach_, next_;
+};
+
+// The plain walk first: a slice whose walks take more than kWalkShare bytes
+// a start hands the rest of the text to the backward pass, made once, by
+// the first run that needs it (as `?*z` would walk the whole text from
+// every start where no z follows).
+class CharacterSteps::Prepared final : public PreparedText {
+  static constexpr std::size_t kWalkShare = 32;
+  static constexpr std::size_t kWalkSlack = 1 << 16;
+
+ public:
+  Prepared(const CharacterSteps& steps, std::string_view text, const PrepareContext& context, bool mayPrepare,
+           bool guidedAtOnce)
+      : steps_(steps), text_(text), context_(context), mayPrepare_(mayPrepare) {
+    if (guidedAtOnce) guide();
+  }
+
+  void run(MatchReceiver& receiver, StartRange starts) const override {
+    runInSlices(receiver, starts, text_.size(), [&](StartRange slice) {
+      if (const Guide* ready = ready_.load(std::memory_order_acquire))
+        return Run(steps_, text_, receiver, ready).all(slice).has_value();
+      const std::size_t budget = kWalkShare * (slice.end - slice.begin) + kWalkSlack;
+      const std::optional<std::size_t> at =
+          Run(steps_, text_, receiver, nullptr, mayPrepare_ ? &budget : nullptr).all(slice);
+      if (!at) return false;
+      if (*at >= slice.end) return true;
+      return Run(steps_, text_, receiver, &guide()).all({*at, slice.end}).has_value();
+    });
+  }
+
+ private:
+  const Guide& guide() const {
+    if (const Guide* ready = ready_.load(std::memory_order_acquire)) return *ready;
+    const std::lock_guard lock(preparing_);
+    if (guide_.alive.empty()) {
+      guide_ = steps_.guide(text_, context_.watch);
+      ready_.store(&guide_, std::memory_order_release);
+    }
+    return guide_;
+  }
+
+  const CharacterSteps& steps_;
+  std::string_view text_;
+  PrepareContext context_;
+  bool mayPrepare_;
+  mutable std::mutex preparing_;
+  mutable Guide guide_;
+  mutable std::atomic<const Guide*> ready_{nullptr};
 };
 
 bool CharacterSteps::search(std::string_view text, MatchReceiver& receiver, StartRange starts) const {
   if (neverMatches_ || steps_.empty()) return true;
-  return Run(*this, text, receiver).all(starts);
+  return Run(*this, text, receiver, nullptr).all(starts).has_value();
+}
+
+std::unique_ptr<const PreparedText> CharacterSteps::prepare(std::string_view text, const PrepareContext& context,
+                                                            std::size_t memoryCap, bool guidedAtOnce) const {
+  const std::size_t needed = (3 * steps_.size() + 2) * (text.size() / 8 + 8);
+  const bool room = !neverMatches_ && !steps_.empty() && needed <= memoryCap;
+  return std::make_unique<Prepared>(*this, text, context, room, room && guidedAtOnce);
 }
 
 }  // namespace gleaner::detail

@@ -22,6 +22,16 @@ class CharacterSteps {
   // receiver stopped the search.
   bool search(std::string_view text, MatchReceiver& receiver, StartRange starts) const;
 
+  // The text for runs over ranges of starts: the plain walk while it costs
+  // a few bytes a start, else, from there on, the walk guided by the
+  // positions from which the steps left can still complete (a backward
+  // pass, a bit a byte and step), which never enters a position that leads
+  // nowhere. Without room for those (more than `memoryCap` bytes), the
+  // plain walk throughout.
+  // `guidedAtOnce` (for the tests): the guided walk from the first start.
+  std::unique_ptr<const PreparedText> prepare(std::string_view text, const PrepareContext& context,
+                                              std::size_t memoryCap, bool guidedAtOnce = false) const;
+
  private:
   struct Step {
     std::int64_t count;     // characters or bytes; 0: any number
@@ -33,6 +43,14 @@ class CharacterSteps {
     bool takes(char32_t code) const { return code < 128 ? bytes[code] : takesAll || codes.contains(code); }
   };
   class Run;
+  class Prepared;
+  using Bits = std::vector<std::uint64_t>;
+  struct Guide {
+    std::vector<Bits> alive;    // [k]: bit q where steps k.. can complete from position q
+    std::vector<Bits> fails;    // [k], variable steps: where the run of step k ends (a character it fails)
+    std::vector<Bits> targets;  // [k], variable steps: the positions of its runs that alive[k + 1] holds
+  };
+  Guide guide(std::string_view text, WorkWatch* watch) const;
 
   std::vector<Step> steps_;
   std::int64_t minLength_ = 0;

@@ -123,7 +123,7 @@ std::unique_ptr<const PreparedText> SearchStrategy::prepare(std::string_view tex
   // Character steps: only the span engine decodes UTF-8 so far.
   if (plan_->hasCharacterSteps()) {
     lastChoiceMade = Choice::span;
-    return std::make_unique<SpanSlices>(span_, text);
+    return span_.characterSteps()->prepare(text, context, tuning_.memoryCap);
   }
   // No other way costs less than the filter's one pass, however many match.
   if (runsAsAScan()) {

@@ -495,7 +495,8 @@ class SpanPrepared final : public PreparedText {
 }  // namespace
 
 std::unique_ptr<const PreparedText> SpanEngine::prepare(std::string_view text,
-                                                      const PrepareContext& /*context*/) const {
+                                                      const PrepareContext& context) const {
+  if (characters_) return characters_->prepare(text, context, EngineTuning{}.memoryCap);
   return std::make_unique<SpanPrepared>(*this, text);
 }
 

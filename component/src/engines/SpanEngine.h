@@ -76,6 +76,8 @@ class SpanEngine final : public Engine {
   // the text and a word of its bits per match.
   bool filterDecides() const noexcept { return filterDecides_; }
   bool runsAsAScan() const noexcept override { return filterDecides_; }
+  // The walk of a plan with character steps, else null.
+  const CharacterSteps* characterSteps() const noexcept { return characters_.get(); }
 
  private:
   struct Step {
