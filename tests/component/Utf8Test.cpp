@@ -172,6 +172,17 @@ TEST(Utf8Test, LongRunsWithoutAMatchEndInLinearTime) {
   EXPECT_EQ(found.back().length, 4u);
 }
 
+TEST(Utf8Test, WithinLinesCharactersStopAtLineFeeds) {
+  MatchOptions options = utf8();
+  options.withinLines = true;
+  const auto list = [&](const char* pattern, std::string_view text) {
+    return show(positions(Matcher(pattern, options).findAll(text)));
+  };
+  EXPECT_EQ(list("a*b", "a\nb a\xC3\xA9" "b"), "5;4 ");
+  EXPECT_EQ(list("?*[!,x]", "\xC3\xA9\n"), "1;2 ");
+  EXPECT_EQ(list("a?", "a\r\n"), "");  // the CR of CR LF ends the line
+}
+
 TEST(Utf8Test, LengthsStayInBytes) {
   const Matcher matcher("?\xC3\xA9", utf8());
   EXPECT_EQ(matcher.minLength(), 3u);
