@@ -168,26 +168,31 @@ class CharacterSteps::Run {
   // Whether steps k.. can complete from q, as far as the backward pass knows.
   bool live(std::size_t k, std::size_t q) const { return !guide_ || has(guide_->alive[k], q); }
 
-  void fixed(std::size_t k, const Step& step, std::size_t limit) {
+  // The position after the fixed `step` from p, or 0 where it fails (a
+  // step takes at least one byte, so 0 is never such a position).
+  std::size_t after(const Step& step, std::size_t p, std::size_t limit) {
     const auto count = static_cast<std::size_t>(step.count);
-    for (const std::size_t p : reach_) {
-      std::size_t q = p;
-      if (step.characters) {
-        std::size_t taken = 0;
-        for (; taken < count; ++taken) {
-          const std::size_t n = passing(step, q, limit);
-          if (n == 0) break;
-          q += n;
-        }
-        if (taken < count) continue;
-      } else {
-        if (p + count > limit) continue;
-        while (q < p + count && step.bytes[text_[q]]) ++q;
-        if (q < p + count) continue;
+    std::size_t q = p;
+    if (step.characters) {
+      for (std::size_t taken = 0; taken < count; ++taken) {
+        const std::size_t n = passing(step, q, limit);
+        if (n == 0) return 0;
+        q += n;
       }
-      GLEANER_WORK(1 + (q - p) / 8);
-      walked_ += q - p + 1;
-      if (live(k + 1, q)) next_.push_back(q);
+    } else {
+      if (p + count > limit) return 0;
+      while (q < p + count && step.bytes[text_[q]]) ++q;
+      if (q < p + count) return 0;
+    }
+    GLEANER_WORK(1 + (q - p) / 8);
+    walked_ += q - p + 1;
+    return q;
+  }
+
+  void fixed(std::size_t k, const Step& step, std::size_t limit) {
+    for (const std::size_t p : reach_) {
+      const std::size_t q = after(step, p, limit);
+      if (q != 0 && live(k + 1, q)) next_.push_back(q);
     }
   }
 
@@ -223,8 +228,16 @@ class CharacterSteps::Run {
   }
 
   bool at(std::size_t start) {
-    reach_.assign(1, start);
-    for (std::size_t k = 0; k < program_.steps_.size(); ++k) {
+    // While the steps are fixed there is one position, kept out of the lists.
+    const std::vector<Step>& steps = program_.steps_;
+    std::size_t k = 0, q = start;
+    for (; k < steps.size() && steps[k].count > 0; ++k) {
+      q = after(steps[k], q, length_ - static_cast<std::size_t>(steps[k].minAfter));
+      if (q == 0 || !live(k + 1, q)) return true;
+    }
+    if (k == steps.size()) return receiver_.onMatches(start, q - start, q - start);
+    reach_.assign(1, q);
+    for (; k < steps.size(); ++k) {
       const Step& step = program_.steps_[k];
       const std::size_t limit = length_ - static_cast<std::size_t>(step.minAfter);
       next_.clear();
