@@ -50,6 +50,15 @@ ByteView::ByteView(py::handle text, TextKind kind, bool latin1InPlace) : kind_(k
 // which begins no sequence: one character of its own, as re counts it, that
 // "?", "*" and negated classes take.
 void ByteView::encode(py::handle text) {
+  encoded_ = true;
+  // CPython's own encoder, whose result the str keeps for the next search;
+  // it refuses a lone surrogate, which the loop below takes.
+  Py_ssize_t size = 0;
+  if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size)) {
+    chars_ = {utf8, static_cast<std::size_t>(size)};
+    return;
+  }
+  PyErr_Clear();
   const int kind = PyUnicode_KIND(text.ptr());
   const void* data = PyUnicode_DATA(text.ptr());
   const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text.ptr()));
@@ -76,24 +85,26 @@ void ByteView::encode(py::handle text) {
       utf8 += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  counted_.reserve(utf8.size() / 64 + 1);
-  std::uint64_t before = 0;
-  for (std::size_t p = 0; p < utf8.size(); ++p) {
-    if (p % 64 == 0) counted_.push_back(before);
-    before += begins(utf8[p]);
-  }
   chars_ = utf8;
-  encoded_ = true;
 }
 
-std::size_t ByteView::indexOf(std::size_t offset) const noexcept {
+std::size_t ByteView::indexOf(std::size_t offset) const {
   if (offset >= chars_.size()) return static_cast<std::size_t>(PyUnicode_GET_LENGTH(text_.ptr()));
+  if (counted_.empty()) {
+    // Made at the first match that needs it: a count needs none.
+    counted_.reserve(chars_.size() / 64 + 1);
+    std::uint64_t before = 0;
+    for (std::size_t p = 0; p < chars_.size(); ++p) {
+      if (p % 64 == 0) counted_.push_back(before);
+      before += begins(chars_[p]);
+    }
+  }
   std::size_t index = counted_[offset / 64];
   for (std::size_t p = offset / 64 * 64; p < offset; ++p) index += begins(chars_[p]);
   return index;
 }
 
-Match ByteView::inText(Match m) const noexcept {
+Match ByteView::inText(Match m) const {
   if (!encoded_) return m;
   const std::size_t first = indexOf(m.offset);
   return {first, indexOf(m.offset + m.length) - first};

@@ -33,7 +33,7 @@ class ByteView {
   // Whether chars() holds the UTF-8 form of a str.
   bool encoded() const noexcept { return encoded_; }
   // A match of chars() in the text's own units: code points for a str.
-  Match inText(Match m) const noexcept;
+  Match inText(Match m) const;
   // text[offset:offset + length] as the text's own type, str or bytes; in
   // the text's own units.
   pybind11::object slice(std::size_t offset, std::size_t length) const;
@@ -43,7 +43,7 @@ class ByteView {
     void operator()(Py_buffer* view) const noexcept;
   };
   // The code point index of byte `offset` of the UTF-8 form.
-  std::size_t indexOf(std::size_t offset) const noexcept;
+  std::size_t indexOf(std::size_t offset) const;
   void encode(pybind11::handle text);
 
   TextKind kind_;
@@ -51,10 +51,10 @@ class ByteView {
   std::unique_ptr<Py_buffer, Release> view_;
   std::string_view chars_;
   bool encoded_ = false;
-  // The UTF-8 form of a str that is not searched in place; on the heap, so
-  // that chars() stays where it is when the view moves.
+  // The UTF-8 form of a str with a lone surrogate, which CPython's encoder
+  // refuses; on the heap, so that chars() stays where it is when the view moves.
   std::unique_ptr<std::string> utf8_;
-  std::vector<std::uint64_t> counted_;  // code points before each 64 bytes of it
+  mutable std::vector<std::uint64_t> counted_;  // code points before each 64 bytes of chars()
 };
 
 }  // namespace gleaner::python
