@@ -51,7 +51,7 @@ TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
                                              "\xC0\xAF", "\xED\xA0\x80"};
   const std::vector<std::string> elements = {"a", "k", "S", "\xC3\xA9", "\xE2\x82\xAC", "?", "*", "*[$2]",
                                              "?[a-\xC3\xA9]", "?[!,\xE2\x82\xAC]", "?[#8364]", "*[a,\xF0\x9F\x98\x80]",
-                                             "?[#$C9]", "*[!,a]", "\xC3\x89"};
+                                             "?[#$C9]", "*[!,a]", "\xC3\x89", "*[a-c]", "?[b,#$6B]", "*[!,b]b"};
   testing::SeededRandom random(27);
   std::size_t decoded = 0, matched = 0;
   for (int round = 0; round < 300; ++round) {
@@ -130,6 +130,11 @@ TEST(Utf8Test, WildcardsTakeWholeCharactersAndInvalidBytesOneByOne) {
                  {"a??b", "a\xC0\xAF" "b", "1;4 "},          // an overlong form
                  {"a???b", "a\xED\xA0\x80" "b", "1;5 "},     // a surrogate
                  {"\xC3\xA9", "\xC3\xA9\xC3\xA9", "1;2 3;2 "},
+                 // Runs that bytes take alike, and where they begin and end.
+                 {"<*[!,>]>", "<\xC3\xA9>", "1;4 "},
+                 {"*[a-c]*[!,x]y", "\xC3\xA9y", "1;3 3;1 "},
+                 {"y*[!,x]*[a-c]", "y\xC3\xA9", "1;1 1;3 "},
+                 {"*[a-c]?", "\xC3\xA9", "1;2 "},
              },
              CaseMode::exact);
 }

@@ -28,7 +28,9 @@ CharacterSteps::CharacterSteps(const SearchPlan& plan)
     steps_.push_back(std::move(step));
   }
   if (steps_.empty()) return;
-  startsAtCharacter_ = steps_[0].characters;
+  // A first byte step of ASCII may take nothing, and leave the start to a
+  // character step: every start is tested.
+  startsAtCharacter_ = true;
   if (steps_[0].count > 0 && !(plan.steps[0].accepted == TCharSet::full()))
     firstBytes_ = std::make_unique<ScanSet>(plan.steps[0].accepted);
 }

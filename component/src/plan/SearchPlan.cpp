@@ -2,6 +2,7 @@
 // compile it, merge neighbouring items that cannot differ, widen the sets.
 #include "plan/SearchPlan.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Messages.h"
@@ -54,11 +55,38 @@ TCharSet firstBytes(const CodeSet& codes) {
   return bytes;
 }
 
-// Whether the items around item k take bytes: a "*" of any character
-// between two of them runs from one character's end to another's start,
-// which any run of bytes does, so it stays a byte step.
-bool betweenBytes(const std::vector<PatternItem>& items, std::size_t k) {
-  return k > 0 && k + 1 < items.size() && !items[k - 1].characters && !items[k + 1].characters;
+// The items with the character items that bytes run alike turned into
+// byte items, their sets widened for `mode` first:
+// - a set of ASCII characters alone, one byte each, anywhere;
+// - a "*" whose set holds every character beyond ASCII, between two fixed
+//   byte items: its run goes from one character's end to another's start,
+//   and any run of bytes of the set there is one of whole characters.
+std::vector<PatternItem> asBytesWhereAlike(const std::vector<PatternItem>& items, CaseMode mode) {
+  std::vector<PatternItem> out = items;
+  CodeSet beyondAscii;
+  beyondAscii.add(0x80, kCharacterEnd - 1);
+  const auto toBytes = [](PatternItem& item, const CodeSet& codes) {
+    item.characters = false;
+    item.chars = TCharSet();
+    for (const CodeSet::Range& r : codes.ranges())
+      if (r.lo < 0x80) item.chars.addRange(static_cast<std::uint8_t>(r.lo), static_cast<std::uint8_t>(std::min<char32_t>(r.hi, 0x7F)));
+  };
+  std::vector<CodeSet> widened(out.size());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (!out[k].characters) continue;
+    widened[k] = widenedCodes(out[k].codes, mode);
+    if (widened[k].empty() || widened[k].onlyAscii()) toBytes(out[k], widened[k]);
+  }
+  std::vector<bool> bytes(out.size());
+  for (std::size_t k = 0; k < out.size(); ++k) bytes[k] = !out[k].characters;
+  for (std::size_t k = 1; k + 1 < out.size(); ++k) {
+    const bool fixedBytesAround = bytes[k - 1] && out[k - 1].count > 0 && bytes[k + 1] && out[k + 1].count > 0;
+    if (!out[k].characters || out[k].count != 0 || !fixedBytesAround) continue;
+    if (!beyondAscii.isSubsetOf(widened[k])) continue;
+    toBytes(out[k], widened[k]);
+    out[k].chars.addRange(0x80, 0xFF);
+  }
+  return out;
 }
 
 }  // namespace
@@ -85,9 +113,9 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
   steps.reserve(plan->items.size());
   TCharSet lastChars, lastAccepted;  // widening is costlier than comparing
   int lastLiteral = -1;
-  for (std::size_t k = 0; k < plan->items.size(); ++k) {
-    const PatternItem& item = plan->items[k];
-    if (item.characters && !(item.count == 0 && item.codes.isAll() && betweenBytes(plan->items, k))) {
+  const std::vector<PatternItem> lowered = text == TextMode::utf8 ? asBytesWhereAlike(plan->items, mode) : plan->items;
+  for (const PatternItem& item : lowered) {
+    if (item.characters) {
       CodeSet codes = widenedCodes(item.codes, mode);
       if (withinLines) {
         CodeSet lineFeed;
