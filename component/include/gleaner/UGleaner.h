@@ -48,6 +48,18 @@
 //   UTF-8 alone. Codes are digits and are not folded: "?[#65]" then never
 //   matches.
 //
+// UTF-8 TEXT
+//
+//   A Matcher with MatchOptions::text = TextMode::utf8 reads the pattern and
+//   the text as UTF-8: "?" is one character, "*" any run of whole characters,
+//   "*[$3]" three characters, a class holds code points ("?[à-ÿ]", "#8364"
+//   and "#$20AC" are the euro sign; "#321" is "Ł"). No match begins or ends
+//   inside a character, and offsets and lengths stay in bytes: "?" over "é€"
+//   gives {0,2} and {2,3}. A byte of no valid sequence is one character that
+//   only "?", "*" and negated classes take. CaseMode::unicode folds by
+//   Unicode simple case folding there ("k" finds the Kelvin sign, "ß" does
+//   not find "ss"); latin1 folds the ISO 8859-1 capitals as characters.
+//
 // ERRORS
 //
 //   The library's own errors are an EGleaner (a gleaner::Exception, a
