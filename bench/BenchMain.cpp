@@ -20,6 +20,7 @@
 #include "RegexTranslation.h"
 #include "FindAllBench.h"
 #include "ScaleBench.h"
+#include "Utf8Bench.h"
 #include "gleaner/UGleaner.h"
 
 namespace gleaner::bench {
@@ -401,6 +402,7 @@ int main(int argc, char** argv) {
   gleaner::bench::registerAll();
   gleaner::bench::registerScale();
   gleaner::bench::registerFindAll();
+  gleaner::bench::registerUtf8();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -436,6 +436,11 @@ def check_targets(rows, python_items):
                       "find-all/log 1GiB -c err?r/pipe", "peak_MiB", 64)
     t.at_most("find-all `-c`, 1 GiB piped in: time ≤ 1.5× the same file mapped",
               [("find-all/log 1GiB -c err?r/pipe", "find-all/log 1GiB -c err?r/file")], 1.5)
+    for pattern in ("e?t", "?[à-ÿ]?", "<*[!,>]>"):
+        t.at_most(f"UTF-8, {code(pattern)}, 16 MiB, 10 % beyond ASCII: UTF-8 mode ≤ 2× bytes mode",
+                  [(f"utf8/{pattern}/16MiB/utf8", f"utf8/{pattern}/16MiB/bytes")], 2)
+        t.at_most(f"UTF-8, {code(pattern)}, 16 MiB: `CaseMode::unicode` ≤ 1.5× exact",
+                  [(f"utf8/{pattern}/16MiB/unicode", f"utf8/{pattern}/16MiB/utf8")], 1.5)
     for item in python_items:
         check_python(t, item)
     return t.lines

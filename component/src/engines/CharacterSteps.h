@@ -55,7 +55,7 @@ class CharacterSteps {
   std::vector<Step> steps_;
   std::int64_t minLength_ = 0;
   bool neverMatches_ = false;
-  bool startsAtCharacter_ = false;  // the first step decodes: a start must begin a character
+  bool startsAtCharacter_ = false;  // a start must begin a character
   std::unique_ptr<ScanSet> firstBytes_;  // the bytes a match begins with, when not all
 };
 
