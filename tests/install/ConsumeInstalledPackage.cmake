@@ -31,7 +31,7 @@ endif()
 file(READ "${man_page}" man_text)
 if(NOT man_text MATCHES "max.-count" OR NOT man_text MATCHES "Exit status"
    OR NOT man_text MATCHES "EXAMPLES" OR NOT man_text MATCHES "PATTERN SYNTAX"
-   OR NOT man_text MATCHES "UTF.-8")
+   OR NOT man_text MATCHES "UTF.-8" OR NOT man_text MATCHES "LINE VIEW" OR NOT man_text MATCHES "word.-regexp")
   message(FATAL_ERROR "the man page does not describe the options, the syntax and examples:\n${man_text}")
 endif()
 
