@@ -241,6 +241,7 @@ Parsed parseCommandLine(int argc, char** argv) {
   // The first option that asked for the line view, and the last that
   // asked for what it cannot print, for the message that refuses both.
   std::string lineViewBy, refusedBy;
+  std::optional<std::size_t> after, before, context;
   const auto showLinesBy = [&](const std::string& option) {
     if (!settings.showLines) lineViewBy = option;
     settings.showLines = true;
@@ -273,8 +274,10 @@ Parsed parseCommandLine(int argc, char** argv) {
       case 'C': {
         std::size_t n = 0;
         if (!readNumber(optarg, n)) return usageError("invalid context length '" + std::string(optarg) + "'");
-        if (c != 'B') settings.after = n;
-        if (c != 'A') settings.before = n;
+        // As grep's: -A and -B win over -C wherever they stand.
+        if (c == 'A') after = n;
+        else if (c == 'B') before = n;
+        else context = n;
         showLinesBy(std::string("-") + static_cast<char>(c));
         break;
       }
@@ -320,6 +323,8 @@ Parsed parseCommandLine(int argc, char** argv) {
     std::cerr << "find-all: the pattern is empty: a match is at least one byte long\n";
     return {std::nullopt, 2};
   }
+  settings.after = after ? after : context;
+  settings.before = before ? before : context;
   if (settings.showLines && !refusedBy.empty())
     return usageError(refusedBy + " cannot be used with " + lineViewBy);
   // Each of these works on lines, which no match may cross.
