@@ -482,7 +482,7 @@ PREAMBLE = """\
 # Benchmark results
 
 Written by `make bench` from one run; do not edit by hand. `make bench` builds the `bench` preset
-(Release, no tests, no demo) with the release build of `examples/find-all`, runs
+(Release, no tests, no demo) with the release build of `tools/find-all`, runs
 `build/bench/bench/gleaner-bench` with its JSON output (`BENCH_ARGS` are passed on), then
 `python/bench.py` when `make python` has built the module, and renders both with
 `bench/make_results.py`.
