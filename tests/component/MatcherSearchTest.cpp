@@ -575,6 +575,23 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
   }
 }
 
+// A list whose count goes over to groups and back to listing (lines of
+// "ab", every start a match or next to one): the progress of the count and
+// of the listing together still never passes the text nor falls.
+TEST(MatcherSearchTest, ProgressOfAListThatCountsByGroupsStaysWithinTheText) {
+  for (const std::size_t lines : {210'000u, 300'000u, 420'000u}) {
+    std::string text;
+    for (std::size_t k = 0; k < lines; ++k) text += "ab\n";
+    for (const unsigned threads : {1u, 8u}) {
+      ProgressLog log;
+      const Matcher matcher("a*[!,#10]b", MatchOptions{.threads = threads, .progress = log.callback()});
+      EXPECT_EQ(matcher.findAll(text).size(), lines);
+      log.expectRisesTo(text.size(), std::to_string(text.size()) + " bytes on " + std::to_string(threads) +
+                                         " threads");
+    }
+  }
+}
+
 // A stop asked for by the progress callback ends a search that finds
 // nothing before it has searched the whole text.
 TEST(MatcherSearchTest, AStopFromTheProgressCallbackEndsASearchWithoutMatches) {

@@ -467,7 +467,11 @@ void countLeftByGroups(const GroupCounter& counter, const PreparedText& prepared
   }
   const std::vector<std::size_t> listed = countChunks(prepared, chunks, schedule.threads, watch,
                                                      limit - std::min(limit, total), nullptr, 0, nullptr, &done);
-  for (const std::size_t k : which) counts[k] = listed[k];
+  // That count told the progress of their starts: the listing must not again.
+  for (const std::size_t k : which) {
+    counts[k] = listed[k];
+    kept[k].reported = true;
+  }
 }
 
 std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
