@@ -17,6 +17,9 @@ void SearchWatch::report() {
 }
 
 void SearchWatch::finish(std::size_t total) {
+  // A stop asked for from a report before this one ends the search, even
+  // where no checkpoint came after that report.
+  checkStop();
   if (progress_ && total != reported_) call(total);
 }
 

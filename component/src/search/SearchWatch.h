@@ -39,8 +39,9 @@ class SearchWatch final : public WorkWatch {
   // On the calling thread: reports the starts done when they changed since
   // the last report.
   void report();
-  // On the calling thread, once the search is complete: reports `total`
-  // unless it was the last report, so that the last call says the whole.
+  // On the calling thread, once the search is complete: throws "search
+  // stopped" when a stop is requested, else reports `total` unless it was
+  // the last report, so that the last call says the whole.
   void finish(std::size_t total);
 
  private:
