@@ -386,6 +386,8 @@ TEST(GroupCountTest, ALongDenseTextIsCountedByGroupsAtOnce) {
     options.progress = [&](std::size_t starts) { lastProgress = starts; };
     EXPECT_EQ(Matcher("x*y", options).count(text), expected) << threads;
     EXPECT_EQ(lastProgress, text.size()) << threads;
+    options.matchLimit = expected;
+    EXPECT_EQ(Matcher("x*y", options).count(text), expected) << threads;
     options.matchLimit = expected - 1;
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
         << threads;

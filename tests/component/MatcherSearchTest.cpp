@@ -312,6 +312,7 @@ TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
       {"**", "ab"},           // 0;1 0;2 1;1, the first two in one batch
       {"a", "aaaaaaaaaaa"},   // a few in every chunk: the limit holds over their sum
       {"*[!,c]", "abcabcab"}, // runs cut by the limit
+      {"x*", "yxab"},         // one run of lengths, the text's last, cut by the limit
   };
   for (const auto& c : cases) {
     const std::size_t total = Matcher(c.pattern).count(c.text);
@@ -453,6 +454,21 @@ TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {
             }),
             stopped);
   EXPECT_EQ(calls, 1u);
+  // The same from inside a walk of matches(): the batches buffered ahead of
+  // the walk belong to later starts, and end too.
+  std::stop_source walking;
+  const Matcher walked("a", MatchOptions{.threads = 3, .stop = walking.get_token()});
+  const std::string many(1 << 20, 'a');
+  calls = 0;
+  EXPECT_EQ(errorOf([&] {
+              for (const Match m : walked.matches(many)) {
+                (void)m;
+                ++calls;
+                walking.request_stop();
+              }
+            }),
+            stopped);
+  EXPECT_EQ(calls, 1u);
 }
 
 // A search's own token stops that search alone: the same Matcher, its
@@ -529,6 +545,8 @@ struct ProgressLog {
     SCOPED_TRACE(what);
     ASSERT_FALSE(values.empty());
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    // The whole is told once: the final total is not reported again.
+    EXPECT_EQ(std::count(values.begin(), values.end(), size), 1);
     EXPECT_LE(*std::max_element(values.begin(), values.end()), size);
     EXPECT_EQ(values.back(), size);
     EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()),
@@ -554,6 +572,23 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
       else if (std::string_view(how) == "cursor") viaCursor(matcher, text, s);
       else viaVisit(matcher, text, s);
       log.expectRisesTo(text.size(), how + threads);
+    }
+  }
+  // An empty text reports its total of 0; a text shorter than the first
+  // chunk reports no more starts than it has.
+  for (const std::string_view text : {std::string_view(), std::string_view("aba")}) {
+    for (const unsigned threads : {1u, 4u}) {
+      ProgressLog log;
+      const Matcher matcher("a", MatchOptions{.threads = threads, .progress = log.callback()});
+      const std::string t = std::to_string(text.size()) + " bytes with " + std::to_string(threads) + " threads";
+      const std::vector<std::function<void()>> searches = {
+          [&] { matcher.count(text); }, [&] { matcher.findAll(text); },
+          [&] { matcher.forEach(text, [](Match) {}); }, [&] { viaRange(matcher, text); }};
+      for (std::size_t k = 0; k < searches.size(); ++k) {
+        log.clear();
+        searches[k]();
+        log.expectRisesTo(text.size(), "search " + std::to_string(k) + ", " + t);
+      }
     }
   }
   const std::string text((3 << 20) + 5, 'a');

@@ -31,6 +31,8 @@ using testing::repeatedTo;
 
 TEST(StrategyChoiceTest, TheTextDecides) {
   const detail::EngineTuning standard;
+  detail::EngineTuning noSpanFirst;
+  noSpanFirst.spanShare = 0;
   const Case cases[] = {
       // A rare literal at a fixed offset: the span engine's start filter
       // tries one start, whatever the pattern's length.
@@ -38,6 +40,9 @@ TEST(StrategyChoiceTest, TheTextDecides) {
        Choice::spanFirst},
       {"long match, rare literal", "a" + std::string(200, '?') + "b*[c]", oneB(4096), standard,
        Choice::spanFirst},
+      // A share of 0: no first try, the choice by cost at once.
+      {"rare literal, span share 0", "a" + std::string(30, '?') + "b*[c]", oneB(4096), noSpanFirst,
+       Choice::windows},
       // One length, each start decided by the filter alone: the span engine
       // at once, however many starts match.
       {"one length, rare literal", "a" + std::string(30, '?') + "b", oneB(4096), standard, Choice::span},

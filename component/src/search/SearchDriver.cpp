@@ -465,13 +465,11 @@ void countLeftByGroups(const GroupCounter& counter, const PreparedText& prepared
     }
     return;
   }
+  // Counted with their kept matches dropped and no room to keep more: the
+  // starts are told to the progress once, as they are listed.
   const std::vector<std::size_t> listed = countChunks(prepared, chunks, schedule.threads, watch,
-                                                     limit - std::min(limit, total), nullptr, 0, nullptr, &done);
-  // That count told the progress of their starts: the listing must not again.
-  for (const std::size_t k : which) {
-    counts[k] = listed[k];
-    kept[k].reported = true;
-  }
+                                                     limit - std::min(limit, total), &kept, 0, nullptr, &done);
+  for (const std::size_t k : which) counts[k] = listed[k];
 }
 
 std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
