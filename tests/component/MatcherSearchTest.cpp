@@ -573,9 +573,21 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
       else viaVisit(matcher, text, s);
       log.expectRisesTo(text.size(), how + threads);
     }
+    // A text shorter than the first chunk, run to its end at once (no
+    // match fills a buffer): no more starts than it has.
+    Schedule wide = s;
+    wide.chunkStarts = 1 << 16;
+    const std::string_view text = "xaxxaxx";
+    for (const char* how : {"count", "list", "cursor", "forEach"}) {
+      log.clear();
+      if (std::string_view(how) == "count") viaCount(matcher, text, wide);
+      else if (std::string_view(how) == "list") viaList(matcher, text, wide);
+      else if (std::string_view(how) == "cursor") viaCursor(matcher, text, wide);
+      else viaVisit(matcher, text, wide);
+      log.expectRisesTo(text.size(), how + threads + ", one chunk past the text");
+    }
   }
-  // An empty text reports its total of 0; a text shorter than the first
-  // chunk reports no more starts than it has.
+  // An empty text reports its total of 0, through every entry point.
   for (const std::string_view text : {std::string_view(), std::string_view("aba")}) {
     for (const unsigned threads : {1u, 4u}) {
       ProgressLog log;

@@ -31,8 +31,6 @@ using testing::repeatedTo;
 
 TEST(StrategyChoiceTest, TheTextDecides) {
   const detail::EngineTuning standard;
-  detail::EngineTuning noSpanFirst;
-  noSpanFirst.spanShare = 0;
   const Case cases[] = {
       // A rare literal at a fixed offset: the span engine's start filter
       // tries one start, whatever the pattern's length.
@@ -40,9 +38,6 @@ TEST(StrategyChoiceTest, TheTextDecides) {
        Choice::spanFirst},
       {"long match, rare literal", "a" + std::string(200, '?') + "b*[c]", oneB(4096), standard,
        Choice::spanFirst},
-      // A share of 0: no first try, the choice by cost at once.
-      {"rare literal, span share 0", "a" + std::string(30, '?') + "b*[c]", oneB(4096), noSpanFirst,
-       Choice::windows},
       // One length, each start decided by the filter alone: the span engine
       // at once, however many starts match.
       {"one length, rare literal", "a" + std::string(30, '?') + "b", oneB(4096), standard, Choice::span},
@@ -77,6 +72,20 @@ TEST(StrategyChoiceTest, TheTextDecides) {
     engine->prepare(c.text)->run(counter);
     EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(c.expected));
   }
+}
+
+// A span share of 0 makes no first try on the span engine: the choice by
+// cost is made as the text is prepared, before any run (a first try at a
+// share of 0 would give up at once, and leave the same choice after a run).
+TEST(StrategyChoiceTest, ASpanShareOfZeroMakesNoFirstTry) {
+  const auto plan = detail::planPattern("a" + std::string(30, '?') + "b*[c]", CaseMode::exact);
+  const std::string text = oneB(4096);
+  detail::EngineTuning tuning;
+  const auto tried = detail::makeEngine(plan, detail::EngineKind::automatic, tuning)->prepare(text);
+  EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(Choice::spanFirst));
+  tuning.spanShare = 0;
+  const auto chosen = detail::makeEngine(plan, detail::EngineKind::automatic, tuning)->prepare(text);
+  EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(Choice::windows));
 }
 
 // A run that costs one scan of the text, however many match, is what lets a
