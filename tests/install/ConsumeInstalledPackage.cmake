@@ -67,6 +67,7 @@ endif()
 # --- the example's behaviour --------------------------------------------------
 
 include("${CMAKE_CURRENT_LIST_DIR}/FindAllRuns.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/FindAllEdgeRuns.cmake")
 
 # --- the version file refuses another major version ---------------------------
 
