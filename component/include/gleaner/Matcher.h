@@ -62,9 +62,11 @@ struct MatchOptions {
   // When set, called now and then during a search, on the thread that
   // called the search only, with the number of starts (text offsets)
   // searched so far: it never falls, never passes the text size, and a
-  // search that completes calls it last with the text size. Also called
-  // where nothing matches, so a stop requested from it ends such a search
-  // early too. Its exceptions leave the search.
+  // search that completes calls it last with the text size, and with the
+  // text size only then. Also called where nothing matches, so a stop
+  // requested from it ends such a search early too: a stop requested from
+  // any call before that last one ends the search. Its exceptions leave the
+  // search.
   std::function<void(std::size_t startsDone)> progress{};
   // Keeps every match within one line: no item matches a line feed, and a
   // match never ends on a carriage return that a line feed follows (CR LF is

@@ -627,7 +627,7 @@ std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared
 
 std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule,
                          const SearchStop& stop) {
-  SearchWatch watch(stop, state.options.progress);
+  SearchWatch watch(stop, state.options.progress, text.size());
   watch.checkStop();
   if (text.empty()) {
     watch.finish(0);
@@ -662,7 +662,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
 
 std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
                                const Schedule& schedule, const SearchStop& stop) {
-  SearchWatch watch(stop, state.options.progress);
+  SearchWatch watch(stop, state.options.progress, text.size());
   watch.checkStop();
   std::vector<Match> list;
   if (!text.empty()) list = listChunks(state, text, schedule, watch);

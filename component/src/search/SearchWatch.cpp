@@ -24,6 +24,9 @@ void SearchWatch::finish(std::size_t total) {
 }
 
 void SearchWatch::call(std::size_t value) {
+  // Work after every start is done (a chunk listed again) looks at the
+  // watch too; the whole was said.
+  if (value == total_ && reported_ == total_) return;
   reported_ = value;
   (*progress_)(value);
 }

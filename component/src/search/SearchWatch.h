@@ -19,9 +19,10 @@ class SearchWatch final : public WorkWatch {
  public:
   using Progress = std::function<void(std::size_t startsDone)>;
 
-  // Made on the calling thread, which alone calls `progress`.
-  SearchWatch(const SearchStop& stop, const Progress& progress)
-      : stop_(stop), progress_(progress ? &progress : nullptr), caller_(std::this_thread::get_id()) {}
+  // Made on the calling thread, which alone calls `progress`, for a search
+  // of `total` starts: that total is reported once, whatever calls follow.
+  SearchWatch(const SearchStop& stop, const Progress& progress, std::size_t total)
+      : stop_(stop), progress_(progress ? &progress : nullptr), caller_(std::this_thread::get_id()), total_(total) {}
 
   // Throws "search stopped" when a stop is requested; on the calling thread,
   // then reports the starts done so far.
@@ -50,6 +51,7 @@ class SearchWatch final : public WorkWatch {
   SearchStop stop_;
   const Progress* progress_;
   std::thread::id caller_;
+  std::size_t total_;
   std::atomic<std::size_t> done_{0};
   std::size_t reported_ = std::numeric_limits<std::size_t>::max();  // calling thread only
 };
