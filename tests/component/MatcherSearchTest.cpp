@@ -21,6 +21,7 @@
 #include "search/MatcherState.h"
 #include "ReferenceEngine.h"
 #include "search/SearchDriver.h"
+#include "search/SearchWatch.h"
 #include "search/VisitMatches.h"
 #include "SeededRandom.h"
 #include "ErrorOf.h"
@@ -620,6 +621,28 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
       }
     }
   }
+}
+
+// What the searches tell their progress through: a report tells a change
+// only; a checkpoint tells the count again (so that a callback that stops
+// a long search hears from it while the count stands still), but never the
+// whole twice.
+TEST(MatcherSearchTest, AWatchReportsChangesAndTheWholeOnce) {
+  std::vector<std::size_t> seen;
+  const detail::SearchWatch::Progress progress = [&](std::size_t done) { seen.push_back(done); };
+  detail::SearchWatch watch({}, progress, 10);
+  watch.report();
+  watch.report();
+  watch.done(3);
+  watch.report();
+  watch.report();
+  watch.checkpoint();
+  watch.done(7);
+  watch.report();
+  watch.checkpoint();
+  watch.report();
+  watch.finish(10);
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 3, 3, 10}));
 }
 
 // A list whose count goes over to groups and back to listing (lines of
