@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ByteView.h"
@@ -44,7 +45,8 @@ Core compile(const py::bytes& pattern, bool strTexts, const std::string& caseNam
   if (limit) options.matchLimit = *limit;
   options.threads = threads;
   try {
-    return Core{gleaner::Matcher(std::string(pattern), std::move(options)),
+    // Viewed, not copied: a pattern too long is refused before any copy.
+    return Core{gleaner::Matcher(std::string_view(pattern), std::move(options)),
                 strTexts ? TextKind::str : TextKind::bytes};
   } catch (const gleaner::EGleaner& error) {
     gleaner::python::raisePatternError(error);

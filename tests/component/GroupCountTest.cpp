@@ -305,15 +305,21 @@ TEST(GroupCountTest, ManyMatchesAreCountedAndListedAsTheTextHolds) {
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).findAll(text); }), "Matcher: too many matches")
         << threads;
 
+    // Asked for once some starts are done, in a report before the last:
+    // on several threads the helpers may have done them all by the time
+    // the calling thread first reports, and the list is then made whole.
     std::stop_source source;
     MatchOptions stopping;
     stopping.threads = threads;
+    bool asked = false;
     stopping.progress = [&](std::size_t starts) {
-      if (starts > 0) source.request_stop();
+      if (starts == 0 || starts == text.size()) return;
+      asked = true;
+      source.request_stop();
     };
-    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", stopping).findAll(text, source.get_token()); }),
-              "Matcher: search stopped")
-        << threads;
+    const std::string error = testing::errorOf([&] { Matcher("x*y", stopping).findAll(text, source.get_token()); });
+    EXPECT_TRUE(asked || threads > 1);
+    EXPECT_EQ(error, asked ? "Matcher: search stopped" : "") << threads;
   }
 }
 
@@ -380,20 +386,28 @@ TEST(GroupCountTest, ALongDenseTextIsCountedByGroupsAtOnce) {
     options.progress = [&](std::size_t starts) { lastProgress = starts; };
     EXPECT_EQ(Matcher("x*y", options).count(text), expected) << threads;
     EXPECT_EQ(lastProgress, text.size()) << threads;
+    options.matchLimit = expected;
+    EXPECT_EQ(Matcher("x*y", options).count(text), expected) << threads;
     options.matchLimit = expected - 1;
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
         << threads;
 
+    // Asked for in a report before the last, whose starts are the whole
+    // text: the search stops. Where the helpers count every piece before
+    // the calling thread first looks, no report comes before the last one
+    // and the count completes; on one thread the reports always come.
     std::stop_source source;
     MatchOptions stopping;
     stopping.threads = threads;
-    std::size_t calls = 0;
-    stopping.progress = [&](std::size_t) {
-      if (++calls == 2) source.request_stop();
+    bool asked = false;
+    stopping.progress = [&](std::size_t starts) {
+      if (starts == text.size()) return;
+      asked = true;
+      source.request_stop();
     };
-    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", stopping).count(text, source.get_token()); }),
-              "Matcher: search stopped")
-        << threads;
+    const std::string error = testing::errorOf([&] { Matcher("x*y", stopping).count(text, source.get_token()); });
+    EXPECT_TRUE(asked || threads > 1);
+    EXPECT_EQ(error, asked ? "Matcher: search stopped" : "") << threads;
   }
 }
 

@@ -83,6 +83,7 @@ endif()
 # --- the installed find-all's behaviour --------------------------------------------------
 
 include("${CMAKE_CURRENT_LIST_DIR}/FindAllRuns.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/FindAllEdgeRuns.cmake")
 
 # --- the version file refuses another major version ---------------------------
 

@@ -465,8 +465,10 @@ void countLeftByGroups(const GroupCounter& counter, const PreparedText& prepared
     }
     return;
   }
+  // Counted with their kept matches dropped and no room to keep more: the
+  // starts are told to the progress once, as they are listed.
   const std::vector<std::size_t> listed = countChunks(prepared, chunks, schedule.threads, watch,
-                                                     limit - std::min(limit, total), nullptr, 0, nullptr, &done);
+                                                     limit - std::min(limit, total), &kept, 0, nullptr, &done);
   for (const std::size_t k : which) counts[k] = listed[k];
 }
 
@@ -625,7 +627,7 @@ std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared
 
 std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule,
                          const SearchStop& stop) {
-  SearchWatch watch(stop, state.options.progress);
+  SearchWatch watch(stop, state.options.progress, text.size());
   watch.checkStop();
   if (text.empty()) {
     watch.finish(0);
@@ -660,7 +662,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
 
 std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
                                const Schedule& schedule, const SearchStop& stop) {
-  SearchWatch watch(stop, state.options.progress);
+  SearchWatch watch(stop, state.options.progress, text.size());
   watch.checkStop();
   std::vector<Match> list;
   if (!text.empty()) list = listChunks(state, text, schedule, watch);
