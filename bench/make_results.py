@@ -372,6 +372,18 @@ class Targets:
         value = max(times) / min(times)
         self.add(target, f"slowest / fastest = {value:.2f}", value <= limit)
 
+    def speedup_on_free_cores(self, target, name, threads, least):
+        """t(1 thread) / t(`threads`) at least `least`; "n/a" where fewer
+        cores than `threads` were free when the many-thread row began."""
+        one, many = self.row(f"{name}/t1"), self.row(f"{name}/t{threads}")
+        if one is None or many is None:
+            return
+        free = many.counter("free_cores")
+        if free is not None and free < threads:
+            self.lines.append(f"| {target} | {free:.0f} free cores | n/a |")
+            return
+        self.at_least(target, f"{name}/t1", f"{name}/t{threads}", least)
+
     def threads(self, workload, how, eight_at_least):
         rows = {t: self.row(f"{workload}/{how}/t{t}") for t in (1, 2, 4, 8)}
         if rows[1] is None:
@@ -403,7 +415,7 @@ def check_targets(rows, python_items):
                   [(f"none/{pattern}/{s}/count", f"none/{pattern}/{s}/hyperscan") for s in sizes], 1.5,
                   labels=sizes)
     growth = ["log error*timeout", "ee*zq away from samples", "163-byte literal over {a,b}",
-              "bbbaba*b*[!,b]bbbaba over 95% a", "a*b forEach over a+bc"]
+              "bbbaba*b*[!,b]bbbaba over 95% a", "a*b forEach over a+bc", "aabaaa*a*[!,b]ababab over 90% a"]
     for shape in growth:
         how = "forEach" if "forEach" in shape else "count"
         t.at_most(f"Growth, {escape(shape)}, 1 thread: t(64 MiB) / t(16 MiB) ≤ 5",
@@ -420,6 +432,8 @@ def check_targets(rows, python_items):
     for workload in ("threads/html meta/256MiB", "threads/log error*timeout/256MiB"):
         for how, least in (("count", 5), ("findAll", 5), ("forEach", 3)):
             t.threads(workload, how, least)
+    t.speedup_on_free_cores("`aabaaa*a*[!,b]ababab` over 64 MiB of 90 % a, `count`: 8 threads ≥ 5× faster than 1",
+                            "threads/aabaaa*a*[!,b]ababab over 90% a/64MiB/count", 8, 5)
     for workload, label in (("html-tags/256KiB", "`<*>` over 256 KiB"), ("star/4KiB", "`*` over 4 KiB"),
                             ("run-a3000/*a*a*a*", "`*a*a*a*` over 3000 a")):
         t.at_most(f"Output-bound, {label}: component ≤ 2.5× the 8-byte fill",

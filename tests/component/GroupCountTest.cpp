@@ -65,12 +65,13 @@ const std::vector<CountVariant>& countVariants() {
 }
 
 std::optional<std::size_t> groupCount(const detail::SearchPlan& plan, const CountVariant& variant,
-                                      std::string_view text, const std::vector<StartRange>& starts) {
+                                      std::string_view text, const std::vector<StartRange>& starts,
+                                      const GroupCounter::Limits* limits = nullptr) {
   const auto counter = GroupCounter::make(plan, variant.tuning);
   EXPECT_TRUE(counter) << "no counter for a short pattern";
   if (!counter) return std::nullopt;
   const detail::SearchTasks tasks(variant.threads);
-  return counter->count(text, starts, {nullptr, &tasks, {}});
+  return counter->count(text, starts, {nullptr, &tasks, {}, limits});
 }
 
 std::size_t referenceCount(const std::vector<PatternItem>& items, const std::string& text, CaseMode mode,
@@ -237,31 +238,86 @@ TEST(GroupCountTest, WithinLinesNoMatchEndsOnTheCrOfACrLf) {
   }
 }
 
-TEST(GroupCountTest, GivesUpPastItsStatesOrItsSteps) {
+// Past its tables it gives up, whatever its limits; within them it gives
+// up only past the limits a caller sets, and goes on without them.
+TEST(GroupCountTest, GivesUpPastItsTablesOrTheLimitsSet) {
   // "?" x 6 then "*": each start lives on in a state of its own for 6 bytes.
   const auto plan = detail::planPattern("??????*", CaseMode::exact);
   const std::string text(40, 'a');
   const std::size_t all = 35 * 36 / 2;
   CountTuning fewStates;
   fewStates.maxStates = 6;
-  CountTuning fewSteps;
-  fewSteps.stepsPerByte = 2;
-  fewSteps.stepSlack = 10;
   CountTuning fewConfigurations;
   fewConfigurations.maxConfigs = 4;
-  CountTuning enoughSteps = fewSteps;
-  enoughSteps.stepsPerByte = 8;
+  const GroupCounter::Limits fewSteps{0.1, 0, 4};
+  const GroupCounter::Limits enoughSteps{4, 0, 64};
   for (unsigned threads : {1u, 2u}) {
-    const auto count = [&](CountTuning tuning) {
+    const auto count = [&](CountTuning tuning, const GroupCounter::Limits* limits) {
       tuning.pieceBytes = 16;
       tuning.noteBytes = 4;
-      return groupCount(*plan, {"", tuning, threads}, text, {StartRange{}});
+      return groupCount(*plan, {"", tuning, threads}, text, {StartRange{}}, limits);
     };
-    EXPECT_EQ(count(fewStates), std::nullopt) << threads;
-    EXPECT_EQ(count(fewSteps), std::nullopt) << threads;
-    EXPECT_EQ(count(fewConfigurations), std::nullopt) << threads;
-    EXPECT_EQ(count(enoughSteps), all) << threads;
+    EXPECT_EQ(count(fewStates, nullptr), std::nullopt) << threads;
+    EXPECT_EQ(count(fewConfigurations, nullptr), std::nullopt) << threads;
+    EXPECT_EQ(count({}, &fewSteps), std::nullopt) << threads;
+    EXPECT_EQ(count({}, &enoughSteps), all) << threads;
+    EXPECT_EQ(count({}, nullptr), all) << threads;
   }
+}
+
+// Texts whose matches are many, through the Matcher's count, against what
+// the text holds: groups that stay within the tables however late their
+// matches come (a start's first match some 1,400 bytes on, thousands of
+// starts joining on the way); joins far more frequent than matches, which
+// go back to listing; and groups that outgrow the slots of a configuration
+// (a start alone for 40 bytes), which fall back to listing the starts left.
+TEST(GroupCountTest, DenseCountsHoldWithinTheTablesAndPastThem) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::string text;
+    std::size_t expected;
+  };
+  std::vector<Case> cases;
+  {
+    // "aabaaa*a*[!,b]ababab" over {a,b}: a match ends after "ababab" with
+    // an "a" before it, and starts at any "aabaaa" that ends before that "a".
+    Random random(25);
+    std::string text(std::size_t{384} << 10, 'a');
+    for (char& c : text)
+      if (random.below(10) == 0) c = 'b';
+    std::size_t starts = 0, expected = 0;
+    for (std::size_t e = 13; e <= text.size(); ++e) {
+      if (text.compare(e - 13, 6, "aabaaa") == 0) ++starts;
+      if (text.compare(e - 6, 6, "ababab") == 0 && text[e - 7] == 'a') expected += starts;
+    }
+    cases.push_back({"late matches", "aabaaa*a*[!,b]ababab", std::move(text), expected});
+  }
+  {
+    // "a*[a]b" over runs of "a" that mostly end in "c": a run of n before a
+    // "b" makes n matches, and every "a" joins the run's group.
+    Random random(26);
+    std::string text;
+    std::size_t expected = 0;
+    while (text.size() < (std::size_t{256} << 10)) {
+      const std::size_t run = 100 + random.below(200);
+      text.append(run, 'a');
+      const bool b = random.below(20) == 0;
+      text += b ? 'b' : 'c';
+      if (b) expected += run;
+    }
+    cases.push_back({"frequent joins", "a*[a]b", std::move(text), expected});
+  }
+  {
+    const std::size_t n = 1500;
+    cases.push_back({"past the slots", "a" + std::string(40, '?') + "*", std::string(n, 'a'), (n - 40) * (n - 39) / 2});
+  }
+  for (const Case& c : cases)
+    for (unsigned threads : {1u, 3u}) {
+      MatchOptions options;
+      options.threads = threads;
+      EXPECT_EQ(Matcher(c.pattern, options).count(c.text), c.expected) << c.name << ", " << threads << " threads";
+    }
 }
 
 // A text where "x*y" has far more matches than one per 128 starts once it

@@ -34,6 +34,11 @@ constexpr std::int32_t kDead = 0;
 constexpr std::int32_t kInitial = 1;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+// What a change that only adds singles to groups or ends matches costs
+// beside one that moves the groups into other slots, in the steps a
+// budget counts: a few additions against a walk over every slot.
+constexpr double kPlainStepWeight = 1.0 / 4;
+
 // Thrown when the automaton or the work passes its bound; the count says nothing.
 struct GiveUp {};
 
@@ -149,6 +154,16 @@ class GroupCounter::Automaton {
     std::vector<std::pair<std::int8_t, std::int8_t>> moves;  // slot (-1: the new start) into slot
     std::vector<std::int8_t> gone;                      // slots whose group ends
     std::vector<std::int8_t> matching;                  // slots after whose group is at a match end
+    // Where no counted group meets another, leaves its slot or ends (the
+    // common case: new starts and singles joining groups), `grown` says
+    // all that changes in the counts, and the moves need not be walked.
+    bool plain = false;
+    struct Growth {
+      std::int8_t slot;
+      bool counted;         // the slot kept its counted group, else it held a single
+      std::uint8_t joined;  // singles and the new start that joined it
+    };
+    std::vector<Growth> grown;
   };
   static constexpr std::int32_t kNoGroups = 0;
   static constexpr std::size_t kMaxSlots = 32;
@@ -302,11 +317,18 @@ std::int32_t GroupCounter::Automaton::makeStep(std::int32_t config, unsigned c, 
   std::vector<Slot> after = configs_[static_cast<std::size_t>(config)];
   Change change;
   std::vector<bool> met(after.size() + 1, false);
+  // Per slot after: the singles that joined it, and whether its first
+  // group was a counted one that stayed in its slot.
+  std::vector<unsigned> joiners(after.size() + 1, 0);
+  std::vector<bool> keptCounted(after.size() + 1, false);
+  bool countedMoved = false;
   const auto place = [&](std::int8_t from, std::int32_t state, bool single) {
     for (std::size_t j = 0; j < after.size(); ++j) {
       if (after[j].state != state) continue;
       change.moves.emplace_back(from, static_cast<std::int8_t>(j));
       met[j] = true;
+      ++joiners[j];
+      countedMoved = countedMoved || !single;
       return;
     }
     std::size_t j = from >= 0 ? static_cast<std::size_t>(from) : 0;
@@ -315,8 +337,12 @@ std::int32_t GroupCounter::Automaton::makeStep(std::int32_t config, unsigned c, 
       if (after.size() == kMaxSlots) throw GiveUp{};
       after.emplace_back();
       met.push_back(false);
+      joiners.push_back(0);
+      keptCounted.push_back(false);
     }
     after[j] = {state, single};
+    keptCounted[j] = !single;
+    countedMoved = countedMoved || (!single && static_cast<std::size_t>(from) != j);
     change.moves.emplace_back(from, static_cast<std::int8_t>(j));
   };
   bool countedGone = false;
@@ -341,7 +367,9 @@ std::int32_t GroupCounter::Automaton::makeStep(std::int32_t config, unsigned c, 
     if (!met[j]) continue;
     after[j].single = false;
     joined = true;
+    change.grown.push_back({static_cast<std::int8_t>(j), keptCounted[j], static_cast<std::uint8_t>(joiners[j])});
   }
+  change.plain = !countedMoved && !countedGone;
   for (std::size_t j = 0; j < after.size(); ++j)
     if (after[j].state >= 0 && accepting(after[j].state)) change.matching.push_back(static_cast<std::int8_t>(j));
   change.to = configOf(std::move(after));
@@ -403,18 +431,20 @@ std::size_t startsWithin(const std::vector<StartRange>& ranges, std::size_t from
 // The steps a walk may take that do more than move its groups on: at any
 // point, `perByte` for each byte walked so far, `perMatch` for each match
 // counted so far, and `slack` beside.
+// Without limits it only keeps the account.
 class Budget {
  public:
-  Budget(const GroupCounter::Limits& limits, std::size_t from) : limits_(limits), from_(from) {}
-  void spend(std::size_t steps, std::size_t at, std::size_t matches) {
-    spent_ += static_cast<double>(steps);
-    if (spent_ > static_cast<double>(limits_.slack) + limits_.perByte * static_cast<double>(at - from_) +
-                     limits_.perMatch * static_cast<double>(matches))
+  Budget(const GroupCounter::Limits* limits, std::size_t from) : limits_(limits), from_(from) {}
+  void spend(double steps, std::size_t at, std::size_t matches) {
+    spent_ += steps;
+    if (limits_ && spent_ > static_cast<double>(limits_->slack) + limits_->perByte * static_cast<double>(at - from_) +
+                     limits_->perMatch * static_cast<double>(matches))
       throw GiveUp{};
   }
+  double spent() const noexcept { return spent_; }
 
  private:
-  GroupCounter::Limits limits_;
+  const GroupCounter::Limits* limits_;
   std::size_t from_;
   double spent_ = 0;
 };
@@ -573,10 +603,34 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
   std::uint64_t change = 0;  // changes made, for the nodes a change joins
   std::array<std::size_t, Automaton::kMaxSlots> after{};
   std::array<std::int32_t, Automaton::kMaxSlots> afterOwners{};
+  // The matches that end after byte p, once the counts are those after it.
+  const auto countEnds = [&](const Automaton::Change& c, std::size_t p) {
+    const std::uint8_t b = bytes[p];
+    if (shape.withinLines && b == '\r' && p + 1 < size && bytes[p + 1] == '\n') return;
+    if (ends) *ends += c.matching.size();
+    const std::vector<Slot>& next = automaton.config(c.to);
+    for (const std::int8_t j : c.matching) {
+      const auto k = static_cast<std::size_t>(j);
+      const bool single = next[k].single;
+      total = addSaturated(total, single ? 1 : counts[k]);
+      if (nodes && !single && owners[k] >= 0) ++nodes->visits[static_cast<std::size_t>(owners[k])];
+    }
+  };
   const auto apply = [&](const Automaton::Change& c, std::size_t p) {
+    if (c.plain) {
+      budget.spend(kPlainStepWeight * static_cast<double>(c.grown.size() + c.matching.size()), p, total);
+      for (const Automaton::Change::Growth& g : c.grown) {
+        const auto j = static_cast<std::size_t>(g.slot);
+        counts[j] = addSaturated(g.counted ? counts[j] : 1, g.joined);
+        if (!g.counted) owners[j] = -1;
+      }
+      config = c.to;
+      countEnds(c, p);
+      return;
+    }
     const std::vector<Slot>& before = automaton.config(config);
     const std::vector<Slot>& next = automaton.config(c.to);
-    budget.spend(c.moves.size() + 1, p, total);
+    budget.spend(static_cast<double>(c.moves.size() + 1), p, total);
     ++change;
     for (std::size_t j = 0; j < next.size(); ++j) {
       after[j] = 0;
@@ -606,20 +660,12 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
         const std::int32_t node = before[static_cast<std::size_t>(i)].single ? -1 : owners[static_cast<std::size_t>(i)];
         if (node >= 0) nodes->last[static_cast<std::size_t>(node)] = kDead;
       }
-    const std::uint8_t b = bytes[p];
-    if (!shape.withinLines || !(b == '\r' && p + 1 < size && bytes[p + 1] == '\n')) {
-      if (ends) *ends += c.matching.size();
-      for (const std::int8_t j : c.matching) {
-        const auto k = static_cast<std::size_t>(j);
-        total = addSaturated(total, next[k].single ? 1 : after[k]);
-        if (nodes && afterOwners[k] >= 0) ++nodes->visits[static_cast<std::size_t>(afterOwners[k])];
-      }
-    }
     for (std::size_t j = 0; j < next.size(); ++j) {
       counts[j] = after[j];
       owners[j] = afterOwners[j];
     }
     config = c.to;
+    countEnds(c, p);
   };
 
   std::size_t p = from;
@@ -716,7 +762,9 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
       } else {
         apply(automaton.change(entry), p - 1);
       }
-      if (config == Automaton::kNoGroups || automaton.pairs()) break;
+      // After a change the next byte is likely one too: stay here till one
+      // only moves the groups on.
+      if (config == Automaton::kNoGroups || (entry >= 0 && automaton.pairs())) break;
     }
   }
   unload();
@@ -752,7 +800,7 @@ struct Piece {
 // noted group or the piece ends; returns their matches and adds the groups
 // they leave in to `leaves`.
 std::size_t walkThrough(const Shape& shape, Piece& piece, std::string_view text, std::vector<Group> groups,
-                        const GroupCounter::Limits& limits, WorkWatch* watch, KeyedGroups& leaves) {
+                        const GroupCounter::Limits* limits, WorkWatch* watch, KeyedGroups& leaves) {
   Automaton& automaton = *piece.automaton;
   std::vector<Group> reached;
   Meeting meeting(piece.notes, piece.nodes, reached);
@@ -862,11 +910,6 @@ std::unique_ptr<const GroupCounter> GroupCounter::make(const SearchPlan& plan, c
 
 namespace {
 
-GroupCounter::Limits limitsOf(const Shape& shape, const GroupCounter::Context& context) {
-  if (context.limits) return *context.limits;
-  return GroupCounter::Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
-}
-
 // One walk over the whole of `text` on this thread, with the starts
 // `starts` permits.
 std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vector<StartRange>& starts,
@@ -874,7 +917,7 @@ std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vect
   Automaton automaton(shape);
   Starts permitted(starts);
   NoNotes none;
-  Budget budget(limitsOf(shape, context), 0);
+  Budget budget(context.limits, 0);
   std::vector<Group> groups;
   return walk(shape, automaton, text, 0, text.size(), &permitted, groups, nullptr, none, budget, context.watch);
 }
@@ -882,7 +925,7 @@ std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vect
 }  // namespace
 
 double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
-                                      double around) const {
+                                      double around, double* stepsPerMatch) const {
   // The first stretch looked at, and the matches the probe must have seen
   // before it ends sooner: fewer say little (a start alive at the end of
   // 16 KiB of a page can make its guess 8,000 times too high).
@@ -897,7 +940,7 @@ double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBy
     const std::vector<StartRange> all{StartRange{}};
     Starts permitted(all);
     NoNotes none;
-    Budget budget(limitsOf(shape, context), 0);
+    Budget budget(context.limits, 0);
     std::vector<Group> groups;
     std::size_t matches = 0, ends = 0;
     for (std::size_t done = 0, stretch = kFirstStretch;; stretch *= 2) {
@@ -914,6 +957,7 @@ double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBy
       const double projected =
           static_cast<double>(matches) * n / x + (alive / x) * (static_cast<double>(ends) / x) * (n * n - x * x) / 2;
       const double density = projected / n;
+      if (stepsPerMatch) *stepsPerMatch = budget.spent() / std::max(1.0, static_cast<double>(matches));
       if (done == probe) return density;
       if (around > 0 && matches >= kTelling && (density < around / 2 || density > around * 4)) return density;
     }
@@ -935,7 +979,7 @@ namespace {
 // through the pieces after it until they meet a noted group.
 std::vector<std::size_t> countPieces(const Shape& shape, std::string_view text, const std::vector<std::size_t>& bounds,
                                      const std::vector<StartRange>& starts, bool byPiece,
-                                     const GroupCounter::Context& context, const GroupCounter::Limits& limits) {
+                                     const GroupCounter::Context& context, const GroupCounter::Limits* limits) {
   const std::size_t size = text.size();
   const std::size_t pieces = bounds.size();
   AutomatonPool pool(shape);
@@ -1032,7 +1076,7 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
                                                const Context& context) const {
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
-  const Limits limits = limitsOf(shape, context);
+  const Limits* limits = context.limits;
   try {
     const unsigned threads = context.tasks ? context.tasks->threads() : 1;
     const std::size_t pieces =
@@ -1059,7 +1103,7 @@ std::optional<std::vector<std::size_t>> GroupCounter::countEach(std::string_view
                                                                 const Context& context) const {
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
-  const Limits limits = limitsOf(shape, context);
+  const Limits* limits = context.limits;
   // A piece for each range and for each stretch between two of them.
   std::vector<std::size_t> bounds, pieceOf;
   constexpr std::size_t kEmpty = std::numeric_limits<std::size_t>::max();

@@ -432,9 +432,16 @@ void fillGrowing(std::vector<Match>& list, const std::vector<std::size_t>& at, u
 // a byte where its groups only move on.
 constexpr std::size_t kStartsPerListedMatch = 128;
 // The group count's steps that do more than move the groups on cost about
-// what listing a match does: it goes on while they stay below half its
-// matches and one in 64 bytes, with some slack, and gives up past that.
+// what listing a match does: where the chunks are counted to be listed
+// (listed anyway), it goes on while they stay below half its matches and
+// one in 64 bytes, with some slack, and gives up past that. A count alone
+// sets no limit: the group count's work is bounded by the text.
 constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
+// A listed match costs some 4 of the group count's steps. A count hands the starts left to groups with the
+// listing's own pace as their limit, so that joins far more frequent than
+// matches give the starts back to the listing soon.
+constexpr double kStepsPerListedMatch = 4;
+constexpr std::size_t kDenseStepSlack = std::size_t{1} << 14;
 
 // The counts of the chunks a list's count left when it went over to
 // groups, each chunk on its own so that the list can be laid out; listed
@@ -612,7 +619,16 @@ std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared
     else
       left.push_back(range);
   }
-  if (const std::optional<std::size_t> grouped = counter.count(text, left, context)) {
+  // The listing's pace over the chunks it finished, and at least the one at
+  // which it went over.
+  std::size_t startsSeen = 0;
+  for (std::size_t k = 0; k < chunks.count; ++k) startsSeen += done[k] ? chunks[k].end - chunks[k].begin : 0;
+  const double pace = std::max(1.0 / kStartsPerListedMatch,
+                               static_cast<double>(total) / static_cast<double>(std::max<std::size_t>(1, startsSeen)));
+  const GroupCounter::Limits limits{kStepsPerListedMatch * pace, kStepsPerListedMatch, kDenseStepSlack};
+  GroupCounter::Context paced = context;
+  paced.limits = &limits;
+  if (const std::optional<std::size_t> grouped = counter.count(text, left, paced)) {
     if (*grouped > limit - std::min(limit, total)) throwTooManyMatches();
     return total + *grouped;
   }
@@ -632,13 +648,17 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
     return 0;
   }
   SearchTasks tasks(schedule.threads);
-  const GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }, &kGroupLimits};
+  const GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }, nullptr};
   // A long text whose start says its matches will be many is counted by
   // groups at once, before the text is prepared for listing.
+  // Where the probe's joins cost more than listing its matches would, the
+  // text is listed and may go over to groups later at the listing's pace.
   bool grouped = false;
+  double steps = 0;
   if (state.counter && text.size() >= kProbedText &&
       state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context,
-                                      1.0 / kStartsPerListedMatch) * kStartsPerListedMatch >= 1) {
+                                      1.0 / kStartsPerListedMatch, &steps) * kStartsPerListedMatch >= 1 &&
+      steps <= kStepsPerListedMatch) {
     grouped = true;
     if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();
