@@ -135,6 +135,7 @@ void runRow(benchmark::State& state, const Row& row) {
 }
 
 std::string sizeName(std::size_t size) {
+  if (size % kMiB != 0) return std::to_string(size) + "B";
   return size >= (kMiB << 10) ? std::to_string(size / (kMiB << 10)) + "GiB" : std::to_string(size / kMiB) + "MiB";
 }
 
@@ -213,6 +214,15 @@ void registerScale() {
   for (unsigned threads : {1u, 8u})
     rows.add("threads/aabaaa*a*[!,b]ababab over 90% a", lateMatches, true, ninety, 64 * kMiB, How::count,
              threads, 30);
+
+  // One pattern written two ways: "*?" 8,000 times, and "?" 8,000 times
+  // then "*", over 80,000 "x" (2,592,108,001 matches each).
+  static const TextSource xs{"x", 80000, [](std::size_t n) { return std::string(n, 'x'); }};
+  std::string starQuestion, questionsThenStar(8000, '?');
+  for (int k = 0; k < 8000; ++k) starQuestion += "*?";
+  questionsThenStar += '*';
+  rows.add("equivalent/(*?) x 8000 over x", starQuestion, true, xs, 80000, How::count, 1, 20);
+  rows.add("equivalent/? x 8000 then * over x", questionsThenStar, true, xs, 80000, How::count, 1, 20);
 
   for (const char* pattern : {"*[!,#10]?", "*[a-z]?", "?*[!,#10]"})
     for (std::size_t size : {16 * kMiB, 64 * kMiB})

@@ -425,6 +425,8 @@ def check_targets(rows, python_items):
                   [(f"lines/{pattern}/64MiB/count", f"lines/{pattern}/16MiB/count")], 5)
     t.spread("Fixed runs `a` + k × `?` + `b`, k = 30, 62, 63, 200, over 32 MiB: within 2× of each other",
              [f"fixed-run/a+{k}?+b/32MiB/count" for k in (30, 62, 63, 200)], 2)
+    t.at_most("Equivalent patterns, over 80,000 x: t(`(*?)` × 8,000) / t(`?` × 8,000 then `*`) ≤ 1.5",
+              [("equivalent/(*?) x 8000 over x/80000B/count", "equivalent/? x 8000 then * over x/80000B/count")], 1.5)
     t.at_most("`error*timeout`, log: t(1 GiB) / t(128 MiB) ≤ 9",
               [("big/log error*timeout/1GiB/count", "big/log error*timeout/128MiB/count")], 9)
     t.counter_at_most("`error*timeout`, 1 GiB log: working memory beside the text ≤ 300 MiB (peak MiB)",
@@ -533,7 +535,7 @@ def render(context, rows, python_items):
         ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),
         ("Searches that find nothing", side_by_side(rows, {"none"}, 1e-6, "µs")),
         ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),
-        ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run"}, 1e-3, "ms", peak=True)),
+        ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run", "equivalent"}, 1e-3, "ms", peak=True)),
         ("Threads", threads_table(rows)),
         ("find-all, whole process", flat_table(rows, "find-all", 1e-3, "ms")),
         ("Peak memory", memory_table(rows)),
