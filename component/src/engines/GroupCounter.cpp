@@ -563,111 +563,161 @@ class Meeting final : public NoteHook {
   std::vector<Group>& reached_;  // in the piece's last states
 };
 
-// Walks `groups` over [from, to), adding a start wherever `starts` permits
-// one; returns the matches that end on the way. With `nodes`, charges each
-// match to its group's node and joins nodes where their groups meet. Runs
-// on the automaton's configurations: a byte that only moves the groups on
-// costs one table look-up, whatever their number.
-std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text, std::size_t from,
-                 std::size_t to, Starts* starts, std::vector<Group>& groups, Nodes* nodes, NoteHook& hook,
-                 Budget& budget, WorkWatch* watch, std::size_t* ends = nullptr) {
+// One walk of groups over a stretch of the text, on the automaton's
+// configurations: the groups as a configuration, their counts and nodes by
+// slot, and the matches counted so far.
+class Walker {
+ public:
   using Slot = Automaton::Slot;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t total = 0;
 
-  // The groups as a configuration, the counts and nodes by slot.
-  std::array<std::size_t, Automaton::kMaxSlots> counts{};
-  std::array<std::int32_t, Automaton::kMaxSlots> owners{};
-  owners.fill(-1);
-  std::int32_t config = Automaton::kNoGroups;
-  const auto load = [&] {
-    if (groups.size() > Automaton::kMaxSlots) throw GiveUp{};
-    std::vector<Slot> slots;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-      slots.push_back({groups[i].state, false});
-      counts[i] = groups[i].count;
-      owners[i] = groups[i].node;
-    }
-    config = automaton.configOf(std::move(slots));
-  };
-  const auto unload = [&] {
-    groups.clear();
-    const std::vector<Slot>& slots = automaton.config(config);
-    for (std::size_t i = 0; i < slots.size(); ++i)
-      if (slots[i].state >= 0)
-        groups.push_back({slots[i].state, slots[i].single ? 1 : counts[i], slots[i].single ? -1 : owners[i]});
-  };
-  load();
+  Walker(const Shape& shape, Automaton& automaton, std::string_view text, Nodes* nodes, Budget& budget,
+         std::size_t* ends)
+      : shape_(shape),
+        automaton_(automaton),
+        bytes_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        size_(text.size()),
+        nodes_(nodes),
+        budget_(budget),
+        ends_(ends) {
+    owners_.fill(-1);
+  }
 
-  std::uint64_t change = 0;  // changes made, for the nodes a change joins
-  std::array<std::size_t, Automaton::kMaxSlots> after{};
-  std::array<std::int32_t, Automaton::kMaxSlots> afterOwners{};
-  // The matches that end after byte p, once the counts are those after it.
-  const auto countEnds = [&](const Automaton::Change& c, std::size_t p) {
-    const std::uint8_t b = bytes[p];
-    if (shape.withinLines && b == '\r' && p + 1 < size && bytes[p + 1] == '\n') return;
-    if (ends) *ends += c.matching.size();
-    const std::vector<Slot>& next = automaton.config(c.to);
-    for (const std::int8_t j : c.matching) {
-      const auto k = static_cast<std::size_t>(j);
-      const bool single = next[k].single;
-      total = addSaturated(total, single ? 1 : counts[k]);
-      if (nodes && !single && owners[k] >= 0) ++nodes->visits[static_cast<std::size_t>(owners[k])];
-    }
-  };
-  const auto apply = [&](const Automaton::Change& c, std::size_t p) {
-    if (c.plain) {
-      budget.spend(kPlainStepWeight * static_cast<double>(c.grown.size() + c.matching.size()), p, total);
-      for (const Automaton::Change::Growth& g : c.grown) {
-        const auto j = static_cast<std::size_t>(g.slot);
-        counts[j] = addSaturated(g.counted ? counts[j] : 1, g.joined);
-        if (!g.counted) owners[j] = -1;
-      }
-      config = c.to;
-      countEnds(c, p);
-      return;
-    }
-    const std::vector<Slot>& before = automaton.config(config);
-    const std::vector<Slot>& next = automaton.config(c.to);
-    budget.spend(static_cast<double>(c.moves.size() + 1), p, total);
-    ++change;
-    for (std::size_t j = 0; j < next.size(); ++j) {
-      after[j] = 0;
-      afterOwners[j] = -1;
-    }
-    for (const auto& [fromSlot, toSlot] : c.moves) {
-      const auto j = static_cast<std::size_t>(toSlot);
-      const bool one = fromSlot < 0 || before[static_cast<std::size_t>(fromSlot)].single;
-      after[j] = addSaturated(after[j], one ? 1 : counts[static_cast<std::size_t>(fromSlot)]);
-      if (!nodes || one) continue;
-      const std::int32_t node = owners[static_cast<std::size_t>(fromSlot)];
-      if (node < 0) continue;
-      std::int32_t& into = afterOwners[j];
-      if (into < 0) {
-        into = node;
-      } else if (nodes->born[static_cast<std::size_t>(into)] == change) {
-        nodes->parent[static_cast<std::size_t>(node)] = into;
-      } else {
-        const std::int32_t joined = nodes->add(change);
-        nodes->parent[static_cast<std::size_t>(into)] = joined;
-        nodes->parent[static_cast<std::size_t>(node)] = joined;
-        into = joined;
-      }
-    }
-    if (nodes)
-      for (const std::int8_t i : c.gone) {
-        const std::int32_t node = before[static_cast<std::size_t>(i)].single ? -1 : owners[static_cast<std::size_t>(i)];
-        if (node >= 0) nodes->last[static_cast<std::size_t>(node)] = kDead;
-      }
-    for (std::size_t j = 0; j < next.size(); ++j) {
-      counts[j] = after[j];
-      owners[j] = afterOwners[j];
-    }
-    config = c.to;
-    countEnds(c, p);
-  };
+  // Walks the groups over [from, to), adding a start wherever `starts`
+  // permits one, and stopping where `hook` asks to look at them.
+  void run(std::size_t from, std::size_t to, Starts* starts, std::vector<Group>& groups, NoteHook& hook,
+           WorkWatch* watch);
+  std::size_t total() const noexcept { return total_; }
 
+ private:
+  void load(const std::vector<Group>& groups);
+  void unload(std::vector<Group>& groups) const;
+  // The configuration after [p, stop) as far as whole look-ups of four,
+  // two or one byte take it, where the bytes only move the groups on;
+  // each returns where it stopped. Inlined into run(): they take turns
+  // every few bytes where changes are frequent.
+  [[gnu::always_inline]] std::size_t quadSteps(std::size_t p, std::size_t stop, bool start);
+  [[gnu::always_inline]] std::size_t pairSteps(std::size_t p, std::size_t stop, bool start);
+  // Bytes one at a time, changes included, until one only moves the groups
+  // on where pairs can take over again.
+  [[gnu::always_inline]] std::size_t byteSteps(std::size_t p, std::size_t stop, bool start);
+  void apply(const Automaton::Change& c, std::size_t p);
+  void applyPlain(const Automaton::Change& c, std::size_t p);
+  void joinNodes(std::int32_t node, std::size_t into);
+  void countEnds(const Automaton::Change& c, std::size_t p);
+
+  const Shape& shape_;
+  Automaton& automaton_;
+  const std::uint8_t* bytes_;
+  std::size_t size_;
+  Nodes* nodes_;
+  Budget& budget_;
+  std::size_t* ends_;
+  std::size_t total_ = 0;
+  std::int32_t config_ = Automaton::kNoGroups;
+  std::array<std::size_t, Automaton::kMaxSlots> counts_{};
+  std::array<std::int32_t, Automaton::kMaxSlots> owners_{};
+  std::uint64_t change_ = 0;  // changes made, for the nodes a change joins
+  std::array<std::size_t, Automaton::kMaxSlots> after_{};
+  std::array<std::int32_t, Automaton::kMaxSlots> afterOwners_{};
+};
+
+void Walker::load(const std::vector<Group>& groups) {
+  if (groups.size() > Automaton::kMaxSlots) throw GiveUp{};
+  std::vector<Slot> slots;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    slots.push_back({groups[i].state, false});
+    counts_[i] = groups[i].count;
+    owners_[i] = groups[i].node;
+  }
+  config_ = automaton_.configOf(std::move(slots));
+}
+
+void Walker::unload(std::vector<Group>& groups) const {
+  groups.clear();
+  const std::vector<Slot>& slots = automaton_.config(config_);
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (slots[i].state >= 0)
+      groups.push_back({slots[i].state, slots[i].single ? 1 : counts_[i], slots[i].single ? -1 : owners_[i]});
+}
+
+inline std::size_t Walker::quadSteps(std::size_t p, std::size_t stop, bool start) {
+  // Four bytes a look-up, the configuration kept times classes^4.
+  const std::size_t classes = shape_.classes;
+  const std::size_t fourth = classes * classes * classes * classes;
+  const std::int32_t* quads = automaton_.quadSteps(start);
+  auto at = static_cast<std::size_t>(config_) * fourth;
+  while (p + 3 < stop) {
+    const std::size_t high = shape_.classOf[bytes_[p]] * classes + shape_.classOf[bytes_[p + 1]];
+    const std::size_t low = shape_.classOf[bytes_[p + 2]] * classes + shape_.classOf[bytes_[p + 3]];
+    const std::size_t c = high * classes * classes + low;
+    std::int32_t entry = quads[at + c];
+    if (entry == Automaton::kUnknown) {
+      entry = automaton_.makeQuadStep(static_cast<std::int32_t>(at / fourth), c, start);
+      quads = automaton_.quadSteps(start);
+    }
+    if (entry < 0) break;
+    at = static_cast<std::size_t>(entry);
+    p += 4;
+  }
+  config_ = static_cast<std::int32_t>(at / fourth);
+  return p;
+}
+
+inline std::size_t Walker::pairSteps(std::size_t p, std::size_t stop, bool start) {
+  // Two bytes a look-up while they only move the groups on; the
+  // configuration is kept times classes^2 so that the look-ups chain with
+  // an add alone.
+  const std::size_t classes = shape_.classes;
+  const std::size_t square = classes * classes;
+  const std::int32_t* pairs = automaton_.pairSteps(start);
+  auto at = static_cast<std::size_t>(config_) * square;
+  while (p + 1 < stop) {
+    const std::size_t c = shape_.classOf[bytes_[p]] * classes + shape_.classOf[bytes_[p + 1]];
+    std::int32_t entry = pairs[at + c];
+    if (entry == Automaton::kUnknown) {
+      entry = automaton_.makePairStep(static_cast<std::int32_t>(at / square), static_cast<unsigned>(c / classes),
+                                      static_cast<unsigned>(c % classes), start);
+      pairs = automaton_.pairSteps(start);
+    }
+    if (entry < 0) break;
+    at = static_cast<std::size_t>(entry);
+    p += 2;
+    if (automaton_.quads(static_cast<std::int32_t>(at / square))) break;  // one pair, then fours again
+  }
+  config_ = static_cast<std::int32_t>(at / square);
+  return p;
+}
+
+inline std::size_t Walker::byteSteps(std::size_t p, std::size_t stop, bool start) {
+  // All the bytes without the two-byte tables, else the one the pair could
+  // not take and those after it that change the groups too.
+  const std::int32_t* table = automaton_.steps(0, start);
+  const std::size_t row = shape_.classes;
+  while (p < stop) {
+    const unsigned c = shape_.classOf[bytes_[p]];
+    std::int32_t entry = table[static_cast<std::size_t>(config_) * row + c];
+    if (entry == Automaton::kUnknown) {
+      entry = automaton_.makeStep(config_, c, start);
+      table = automaton_.steps(0, start);
+    }
+    ++p;
+    if (entry >= 0) {
+      config_ = entry;
+    } else if (entry == Automaton::kEmptied) {
+      config_ = Automaton::kNoGroups;
+    } else {
+      apply(automaton_.change(entry), p - 1);
+    }
+    // After a change the next byte is likely one too: stay here till one
+    // only moves the groups on.
+    if (config_ == Automaton::kNoGroups || (entry >= 0 && automaton_.pairs())) break;
+  }
+  return p;
+}
+
+void Walker::run(std::size_t from, std::size_t to, Starts* starts, std::vector<Group>& groups, NoteHook& hook,
+                 WorkWatch* watch) {
+  load(groups);
   std::size_t p = from;
   std::size_t nextWatch = from + kWatchBytes;
   std::size_t note = hook.first(p);
@@ -679,19 +729,19 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
     if (p >= note) {
       note = hook.first(p);
       if (note == p) {
-        unload();
+        unload(groups);
         hook.at(p, groups);
-        load();
+        load(groups);
         note = hook.first(p + 1);
       }
     }
     if (p >= to) break;
-    if (config == Automaton::kNoGroups) {
+    if (config_ == Automaton::kNoGroups) {
       if (!starts) break;
       const std::size_t start = starts->next(p);
       if (start >= to) break;
       const std::size_t end = std::min(to, starts->rangeEnd());
-      p = findFirstIn(shape.firstBytes, bytes, start, end);
+      p = findFirstIn(shape_.firstBytes, bytes_, start, end);
       if (p == end) continue;
       if (p >= nextWatch || p > note) continue;  // looked at above first; no group to lose
     }
@@ -699,76 +749,99 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
     const bool start = starts && starts->permits(p);
     std::size_t stop = std::min({to, note, nextWatch});
     if (starts) stop = std::min(stop, start ? starts->rangeEnd() : starts->next(p));
-    if (automaton.quads(config)) {
-      // Four bytes a look-up, kept the same way.
-      const std::size_t classes = shape.classes;
-      const std::size_t fourth = classes * classes * classes * classes;
-      const std::int32_t* quads = automaton.quadSteps(start);
-      auto at = static_cast<std::size_t>(config) * fourth;
-      while (p + 3 < stop) {
-        const std::size_t high = shape.classOf[bytes[p]] * classes + shape.classOf[bytes[p + 1]];
-        const std::size_t low = shape.classOf[bytes[p + 2]] * classes + shape.classOf[bytes[p + 3]];
-        const std::size_t c = high * classes * classes + low;
-        std::int32_t entry = quads[at + c];
-        if (entry == Automaton::kUnknown) {
-          entry = automaton.makeQuadStep(static_cast<std::int32_t>(at / fourth), c, start);
-          quads = automaton.quadSteps(start);
-        }
-        if (entry < 0) break;
-        at = static_cast<std::size_t>(entry);
-        p += 4;
-      }
-      config = static_cast<std::int32_t>(at / fourth);
-    }
-    if (automaton.pairs()) {
-      // Two bytes a look-up while they only move the groups on; the
-      // configuration is kept times classes^2 so that the look-ups chain
-      // with an add alone.
-      const std::size_t square = std::size_t{shape.classes} * shape.classes;
-      const std::int32_t* pairs = automaton.pairSteps(start);
-      auto at = static_cast<std::size_t>(config) * square;
-      while (p + 1 < stop) {
-        const std::size_t c = shape.classOf[bytes[p]] * std::size_t{shape.classes} + shape.classOf[bytes[p + 1]];
-        std::int32_t entry = pairs[at + c];
-        if (entry == Automaton::kUnknown) {
-          entry = automaton.makePairStep(static_cast<std::int32_t>(at / square),
-                                         static_cast<unsigned>(c / shape.classes),
-                                         static_cast<unsigned>(c % shape.classes), start);
-          pairs = automaton.pairSteps(start);
-        }
-        if (entry < 0) break;
-        at = static_cast<std::size_t>(entry);
-        p += 2;
-        if (automaton.quads(static_cast<std::int32_t>(at / square))) break;  // one pair, then fours again
-      }
-      config = static_cast<std::int32_t>(at / square);
-    }
-    // A byte at a time: all of them without the two-byte tables, else the
-    // one the pair could not take, then back to pairs.
-    const std::int32_t* table = automaton.steps(0, start);
-    const std::size_t row = shape.classes;
-    while (p < stop) {
-      const unsigned c = shape.classOf[bytes[p]];
-      std::int32_t entry = table[static_cast<std::size_t>(config) * row + c];
-      if (entry == Automaton::kUnknown) {
-        entry = automaton.makeStep(config, c, start);
-        table = automaton.steps(0, start);
-      }
-      ++p;
-      if (entry >= 0) {
-        config = entry;
-      } else if (entry == Automaton::kEmptied) {
-        config = Automaton::kNoGroups;
-      } else {
-        apply(automaton.change(entry), p - 1);
-      }
-      // After a change the next byte is likely one too: stay here till one
-      // only moves the groups on.
-      if (config == Automaton::kNoGroups || (entry >= 0 && automaton.pairs())) break;
-    }
+    if (automaton_.quads(config_)) p = quadSteps(p, stop, start);
+    if (automaton_.pairs()) p = pairSteps(p, stop, start);
+    p = byteSteps(p, stop, start);
   }
-  unload();
-  return total;
+  unload(groups);
+}
+
+void Walker::applyPlain(const Automaton::Change& c, std::size_t p) {
+  budget_.spend(kPlainStepWeight * static_cast<double>(c.grown.size() + c.matching.size()), p, total_);
+  for (const Automaton::Change::Growth& g : c.grown) {
+    const auto j = static_cast<std::size_t>(g.slot);
+    counts_[j] = addSaturated(g.counted ? counts_[j] : 1, g.joined);
+    if (!g.counted) owners_[j] = -1;
+  }
+  config_ = c.to;
+  countEnds(c, p);
+}
+
+// The change of byte p: the groups moved into their slots after, their
+// counts added where they meet, and with nodes, the nodes of counted groups
+// that meet joined.
+void Walker::apply(const Automaton::Change& c, std::size_t p) {
+  if (c.plain) return applyPlain(c, p);
+  const std::vector<Slot>& before = automaton_.config(config_);
+  const std::vector<Slot>& next = automaton_.config(c.to);
+  budget_.spend(static_cast<double>(c.moves.size() + 1), p, total_);
+  ++change_;
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    after_[j] = 0;
+    afterOwners_[j] = -1;
+  }
+  for (const auto& [fromSlot, toSlot] : c.moves) {
+    const auto j = static_cast<std::size_t>(toSlot);
+    const bool one = fromSlot < 0 || before[static_cast<std::size_t>(fromSlot)].single;
+    after_[j] = addSaturated(after_[j], one ? 1 : counts_[static_cast<std::size_t>(fromSlot)]);
+    if (nodes_ && !one) joinNodes(owners_[static_cast<std::size_t>(fromSlot)], j);
+  }
+  if (nodes_)
+    for (const std::int8_t i : c.gone) {
+      const auto slot = static_cast<std::size_t>(i);
+      const std::int32_t node = before[slot].single ? -1 : owners_[slot];
+      if (node >= 0) nodes_->last[static_cast<std::size_t>(node)] = kDead;
+    }
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    counts_[j] = after_[j];
+    owners_[j] = afterOwners_[j];
+  }
+  config_ = c.to;
+  countEnds(c, p);
+}
+
+// A counted group's node goes into slot `into`: the slot's node, or a node
+// made by this change that the nodes meeting there share.
+void Walker::joinNodes(std::int32_t node, std::size_t into) {
+  if (node < 0) return;
+  std::int32_t& owner = afterOwners_[into];
+  if (owner < 0) {
+    owner = node;
+  } else if (nodes_->born[static_cast<std::size_t>(owner)] == change_) {
+    nodes_->parent[static_cast<std::size_t>(node)] = owner;
+  } else {
+    const std::int32_t joined = nodes_->add(change_);
+    nodes_->parent[static_cast<std::size_t>(owner)] = joined;
+    nodes_->parent[static_cast<std::size_t>(node)] = joined;
+    owner = joined;
+  }
+}
+
+// The matches that end after byte p, once the counts are those after it;
+// within lines, none ends on the CR of a CR LF.
+void Walker::countEnds(const Automaton::Change& c, std::size_t p) {
+  if (shape_.withinLines && bytes_[p] == '\r' && p + 1 < size_ && bytes_[p + 1] == '\n') return;
+  if (ends_) *ends_ += c.matching.size();
+  const std::vector<Slot>& next = automaton_.config(c.to);
+  for (const std::int8_t j : c.matching) {
+    const auto k = static_cast<std::size_t>(j);
+    const bool single = next[k].single;
+    total_ = addSaturated(total_, single ? 1 : counts_[k]);
+    if (nodes_ && !single && owners_[k] >= 0) ++nodes_->visits[static_cast<std::size_t>(owners_[k])];
+  }
+}
+
+// Walks `groups` over [from, to), adding a start wherever `starts` permits
+// one; returns the matches that end on the way. With `nodes`, charges each
+// match to its group's node and joins nodes where their groups meet. A
+// byte that only moves the groups on costs one table look-up, whatever
+// their number.
+std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text, std::size_t from,
+                 std::size_t to, Starts* starts, std::vector<Group>& groups, Nodes* nodes, NoteHook& hook,
+                 Budget& budget, WorkWatch* watch, std::size_t* ends = nullptr) {
+  Walker walker(shape, automaton, text, nodes, budget, ends);
+  walker.run(from, to, starts, groups, hook, watch);
+  return walker.total();
 }
 
 using KeyedGroups = std::vector<std::pair<std::string, std::size_t>>;
