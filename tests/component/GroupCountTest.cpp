@@ -35,6 +35,7 @@ struct CountVariant {
   const char* name;
   CountTuning tuning;
   unsigned threads;
+  bool ranges = true;  // counts each range on its own too (no fallback there)
 };
 
 CountTuning inPieces(std::size_t pieceBytes, std::size_t noteBytes) {
@@ -50,9 +51,17 @@ CountTuning widest(unsigned bytes) {
   return tuning;
 }
 
+// Room for one configuration beside the empty one: past it, the count goes
+// on group by group.
+CountTuning fewConfigurations(CountTuning tuning = {}) {
+  tuning.maxConfigs = 2;
+  return tuning;
+}
+
 // One thread a byte, two or four bytes a look-up; pieces of 3 bytes noted
 // at every byte; pieces of 5 noted every 2 bytes, so that groups coming in
-// meet a note or reach the piece's end.
+// meet a note or reach the piece's end; past the configurations' tables,
+// group by group, from one thread or from pieces.
 const std::vector<CountVariant>& countVariants() {
   static const std::vector<CountVariant> variants = {
       {"one thread", {}, 1},
@@ -60,6 +69,8 @@ const std::vector<CountVariant>& countVariants() {
       {"two bytes a look-up", widest(2), 1},
       {"pieces of 3, noted every byte", inPieces(3, 1), 3},
       {"pieces of 5, noted every 2 bytes", inPieces(5, 2), 2},
+      {"group by group", fewConfigurations(), 1, false},
+      {"pieces of 3, then group by group", fewConfigurations(inPieces(3, 1)), 3, false},
   };
   return variants;
 }
@@ -175,6 +186,7 @@ TEST(GroupCountTest, EachRangeCountsItsOwnStarts) {
       at = end;
     }
     for (const CountVariant& variant : countVariants()) {
+      if (!variant.ranges) continue;
       const auto counter = GroupCounter::make(*generated.plan, variant.tuning);
       ASSERT_TRUE(counter);
       const detail::SearchTasks tasks(variant.threads);
@@ -238,9 +250,10 @@ TEST(GroupCountTest, WithinLinesNoMatchEndsOnTheCrOfACrLf) {
   }
 }
 
-// Past its tables it gives up, whatever its limits; within them it gives
-// up only past the limits a caller sets, and goes on without them.
-TEST(GroupCountTest, GivesUpPastItsTablesOrTheLimitsSet) {
+// Past its states it gives up; past its configurations it goes on group by
+// group; and either way it gives up past the limits a caller sets, and goes
+// on without them.
+TEST(GroupCountTest, GivesUpPastItsStatesOrTheLimitsSet) {
   // "?" x 6 then "*": each start lives on in a state of its own for 6 bytes.
   const auto plan = detail::planPattern("??????*", CaseMode::exact);
   const std::string text(40, 'a');
@@ -258,10 +271,34 @@ TEST(GroupCountTest, GivesUpPastItsTablesOrTheLimitsSet) {
       return groupCount(*plan, {"", tuning, threads}, text, {StartRange{}}, limits);
     };
     EXPECT_EQ(count(fewStates, nullptr), std::nullopt) << threads;
-    EXPECT_EQ(count(fewConfigurations, nullptr), std::nullopt) << threads;
+    EXPECT_EQ(count(fewConfigurations, nullptr), all) << threads;
+    EXPECT_EQ(count(fewConfigurations, &fewSteps), std::nullopt) << threads;
+    EXPECT_EQ(count(fewConfigurations, &enoughSteps), all) << threads;
     EXPECT_EQ(count({}, &fewSteps), std::nullopt) << threads;
     EXPECT_EQ(count({}, &enoughSteps), all) << threads;
     EXPECT_EQ(count({}, nullptr), all) << threads;
+  }
+}
+
+// A start alone for 40 bytes: more groups alive than a configuration has
+// slots (one in ten bytes is a "b", which starts nothing), so that the
+// count goes on group by group, over all starts and over some of them.
+TEST(GroupCountTest, PastTheSlotsTheCountGoesOnGroupByGroup) {
+  const auto plan = detail::planPattern("a" + std::string(40, '?') + "*", CaseMode::exact);
+  const std::string text = randomText(40, "aaaaaaaaab", 3000);
+  const auto expected = [&](std::size_t from, std::size_t to) {
+    std::size_t n = 0;
+    for (std::size_t s = from; s < to && s + 41 <= text.size(); ++s)
+      if (text[s] == 'a') n += text.size() - s - 40;
+    return n;
+  };
+  for (unsigned threads : {1u, 3u}) {
+    CountTuning tuning;
+    tuning.pieceBytes = 500;
+    EXPECT_EQ(groupCount(*plan, {"", tuning, threads}, text, {StartRange{}}), expected(0, text.size())) << threads;
+    EXPECT_EQ(groupCount(*plan, {"", tuning, threads}, text, {{100, 900}, {1500, 2980}}),
+              expected(100, 900) + expected(1500, 2980))
+        << threads;
   }
 }
 

@@ -38,9 +38,16 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // beside one that moves the groups into other slots, in the steps a
 // budget counts: a few additions against a walk over every slot.
 constexpr double kPlainStepWeight = 1.0 / 4;
+// What stepping one group through the states' table costs, past the
+// configurations' tables, in the same steps.
+constexpr double kGroupStepWeight = 1.0 / 8;
 
-// Thrown when the automaton or the work passes its bound; the count says nothing.
-struct GiveUp {};
+// Thrown when the automaton or the work passes its bound; the count says
+// nothing, or goes on group by group where only the configurations grew
+// past their tables.
+struct GiveUp {
+  enum class Past { states, configurations, limits } past;
+};
 
 std::size_t addSaturated(std::size_t a, std::size_t b) noexcept {
   std::size_t sum;
@@ -184,7 +191,7 @@ class GroupCounter::Automaton {
     }
     const auto found = configIds_.find(key);
     if (found != configIds_.end()) return found->second;
-    if (configs_.size() >= maxConfigs_) throw GiveUp{};
+    if (configs_.size() >= maxConfigs_) throw GiveUp{GiveUp::Past::configurations};
     const auto id = static_cast<std::int32_t>(configs_.size());
     configIds_.emplace(std::move(key), id);
     configs_.push_back(std::move(slots));
@@ -270,7 +277,7 @@ class GroupCounter::Automaton {
     std::string key(reinterpret_cast<const char*>(set), shape_.words * sizeof(std::uint64_t));
     const auto found = ids_.find(key);
     if (found != ids_.end()) return found->second;
-    if (ids_.size() >= shape_.tuning.maxStates) throw GiveUp{};
+    if (ids_.size() >= shape_.tuning.maxStates) throw GiveUp{GiveUp::Past::states};
     const auto id = static_cast<std::int32_t>(ids_.size());
     ids_.emplace(std::move(key), id);
     bits_.insert(bits_.end(), set, set + shape_.words);
@@ -334,7 +341,7 @@ std::int32_t GroupCounter::Automaton::makeStep(std::int32_t config, unsigned c, 
     std::size_t j = from >= 0 ? static_cast<std::size_t>(from) : 0;
     while (j < after.size() && after[j].state >= 0) ++j;
     if (j == after.size()) {
-      if (after.size() == kMaxSlots) throw GiveUp{};
+      if (after.size() == kMaxSlots) throw GiveUp{GiveUp::Past::configurations};
       after.emplace_back();
       met.push_back(false);
       joiners.push_back(0);
@@ -439,7 +446,7 @@ class Budget {
     spent_ += steps;
     if (limits_ && spent_ > static_cast<double>(limits_->slack) + limits_->perByte * static_cast<double>(at - from_) +
                      limits_->perMatch * static_cast<double>(matches))
-      throw GiveUp{};
+      throw GiveUp{GiveUp::Past::limits};
   }
   double spent() const noexcept { return spent_; }
 
@@ -622,7 +629,7 @@ class Walker {
 };
 
 void Walker::load(const std::vector<Group>& groups) {
-  if (groups.size() > Automaton::kMaxSlots) throw GiveUp{};
+  if (groups.size() > Automaton::kMaxSlots) throw GiveUp{GiveUp::Past::configurations};
   std::vector<Slot> slots;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     slots.push_back({groups[i].state, false});
@@ -995,6 +1002,64 @@ std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vect
   return walk(shape, automaton, text, 0, text.size(), &permitted, groups, nullptr, none, budget, context.watch);
 }
 
+// Past the configurations' tables: every group stepped on its own through
+// the states' table, on one thread. A byte costs a look-up for each group
+// alive, at most one for each state, whatever the matches.
+std::size_t walkGroupByGroup(const Shape& shape, std::string_view text, const std::vector<StartRange>& starts,
+                             const GroupCounter::Context& context) {
+  Automaton automaton(shape);
+  Starts permitted(starts);
+  Budget budget(context.limits, 0);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
+  std::vector<std::pair<std::int32_t, std::size_t>> groups, next;  // state, starts
+  std::vector<std::size_t> slotOf, madeAt;  // by state: its place in `next`, and the byte it was made for
+  std::size_t total = 0;
+  std::size_t nextWatch = kWatchBytes;
+  for (std::size_t p = 0; p < size; ++p) {
+    if (p >= nextWatch) {
+      if (context.watch) context.watch->checkpoint();
+      nextWatch = p + kWatchBytes;
+    }
+    if (groups.empty()) {
+      const std::size_t start = permitted.next(p);
+      if (start >= size) break;
+      const std::size_t end = std::min(size, permitted.rangeEnd());
+      p = findFirstIn(shape.firstBytes, bytes, start, end);
+      if (p == end) {
+        --p;
+        continue;
+      }
+    }
+    const unsigned c = shape.classOf[bytes[p]];
+    next.clear();
+    const auto add = [&](std::int32_t state, std::size_t count) {
+      const std::int32_t to = automaton.step(state, c);
+      if (to == kDead) return;
+      const auto id = static_cast<std::size_t>(to);
+      if (id >= slotOf.size()) {
+        slotOf.resize(id + 1);
+        madeAt.resize(id + 1, kNone);
+      }
+      if (madeAt[id] == p) {
+        next[slotOf[id]].second = addSaturated(next[slotOf[id]].second, count);
+        return;
+      }
+      madeAt[id] = p;
+      slotOf[id] = next.size();
+      next.emplace_back(to, count);
+    };
+    for (const auto& [state, count] : groups) add(state, count);
+    if (permitted.permits(p)) add(kInitial, 1);
+    budget.spend(kGroupStepWeight * static_cast<double>(groups.size() + 1), p, total);
+    if (!shape.withinLines || !(bytes[p] == '\r' && p + 1 < size && bytes[p + 1] == '\n'))
+      for (const auto& [state, count] : next)
+        if (automaton.accepting(state)) total = addSaturated(total, count);
+    groups.swap(next);
+  }
+  return total;
+}
+
 }  // namespace
 
 double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
@@ -1164,6 +1229,13 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
       total = countPieces(shape, text, bounds, starts, false, context, limits)[0];
     }
     // Told once the count is made: one that gives up has counted nothing.
+    if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
+    return total;
+  } catch (const GiveUp& past) {
+    if (past.past != GiveUp::Past::configurations) return std::nullopt;
+  }
+  try {
+    const std::size_t total = walkGroupByGroup(shape, text, starts, context);
     if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
     return total;
   } catch (const GiveUp&) {

@@ -66,8 +66,9 @@ class GroupCounter {
   };
 
   // The matches whose start lies in one of `starts` (ascending, disjoint),
-  // or nothing when the automaton grows past the tuning's bounds or its
-  // work past the context's limits.
+  // or nothing when the automaton grows past the tuning's states or its
+  // work past the context's limits. Past the configurations it goes on
+  // group by group, on one thread (docs/group-count.md).
   // A count past SIZE_MAX is SIZE_MAX. Throws what the watch throws.
   std::optional<std::size_t> count(std::string_view text, const std::vector<StartRange>& starts,
                                    const Context& context) const;
