@@ -426,7 +426,8 @@ def check_targets(rows, python_items):
     t.spread("Fixed runs `a` + k × `?` + `b`, k = 30, 62, 63, 200, over 32 MiB: within 2× of each other",
              [f"fixed-run/a+{k}?+b/32MiB/count" for k in (30, 62, 63, 200)], 2)
     t.at_most("Equivalent patterns, over 80,000 x: t(`(*?)` × 8,000) / t(`?` × 8,000 then `*`) ≤ 1.5",
-              [("equivalent/(*?) x 8000 over x/80000B/count", "equivalent/? x 8000 then * over x/80000B/count")], 1.5)
+              [("equivalent/(*?) x 8000 over x/80000B/count",
+                "equivalent/? x 8000 then * over x/80000B/count")], 1.5)
     t.at_most("`error*timeout`, log: t(1 GiB) / t(128 MiB) ≤ 9",
               [("big/log error*timeout/1GiB/count", "big/log error*timeout/128MiB/count")], 9)
     t.counter_at_most("`error*timeout`, 1 GiB log: working memory beside the text ≤ 300 MiB (peak MiB)",

@@ -432,14 +432,15 @@ void fillGrowing(std::vector<Match>& list, const std::vector<std::size_t>& at, u
 // a byte where its groups only move on.
 constexpr std::size_t kStartsPerListedMatch = 128;
 // The group count's steps that do more than move the groups on cost about
-// what listing a match does: where the chunks are counted to be listed
-// (listed anyway), it goes on while they stay below half its matches and
-// one in 64 bytes, with some slack, and gives up past that. A count alone
-// sets no limit: the group count's work is bounded by the text.
+// what listing a match does: where a list's chunks are counted (listed
+// anyway), it goes on while they stay below half its matches and one in 64
+// bytes, with some slack, and gives up past that.
 constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
-// A listed match costs some 4 of the group count's steps. A count hands the starts left to groups with the
-// listing's own pace as their limit, so that joins far more frequent than
-// matches give the starts back to the listing soon.
+// A listed match costs some 4 of the group count's steps. A count hands
+// the starts left to groups with the listing's own pace as their limit, so
+// that joins far more frequent than matches give the starts back to the
+// listing soon; one counted by groups at once sets no limit, as the group
+// count's work is bounded by the text (docs/group-count.md).
 constexpr double kStepsPerListedMatch = 4;
 constexpr std::size_t kDenseStepSlack = std::size_t{1} << 14;
 
@@ -650,9 +651,9 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   SearchTasks tasks(schedule.threads);
   const GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }, nullptr};
   // A long text whose start says its matches will be many is counted by
-  // groups at once, before the text is prepared for listing.
-  // Where the probe's joins cost more than listing its matches would, the
-  // text is listed and may go over to groups later at the listing's pace.
+  // groups at once, before the text is prepared for listing; but where the
+  // probe's joins cost more than listing its matches would, it is listed
+  // and may go over to groups later at the listing's pace.
   bool grouped = false;
   double steps = 0;
   if (state.counter && text.size() >= kProbedText &&
