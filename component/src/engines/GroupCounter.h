@@ -47,7 +47,8 @@ class GroupCounter {
   // `perByte` for each byte and `perMatch` for each match it has counted so
   // far, and `slack` beside. A step is a group a change walks over, some
   // 30 times a byte that only moves the groups on; a change that only adds
-  // singles to groups or ends matches weighs a quarter step a group.
+  // singles to groups or ends matches weighs a quarter step a group, and a
+  // group stepped on its own (past the configurations) an eighth.
   struct Limits {
     double perByte;
     double perMatch;
