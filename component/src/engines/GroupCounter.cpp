@@ -41,6 +41,9 @@ constexpr double kPlainStepWeight = 1.0 / 4;
 // What stepping one group through the states' table costs, past the
 // configurations' tables, in the same steps.
 constexpr double kGroupStepWeight = 1.0 / 8;
+// And a walk that starts again where its groups had all ended: the scan
+// for the next start and the tables' first look-ups.
+constexpr double kRestartWeight = 3.0 / 4;
 
 // Thrown when the automaton or the work passes its bound; the count says
 // nothing, or goes on group by group where only the configurations grew
@@ -442,15 +445,25 @@ std::size_t startsWithin(const std::vector<StartRange>& ranges, std::size_t from
 class Budget {
  public:
   Budget(const GroupCounter::Limits* limits, std::size_t from) : limits_(limits), from_(from) {}
-  void spend(double steps, std::size_t at, std::size_t matches) {
+  // Adds `steps` at byte `at`; true where they pass what `matches` allow.
+  bool spend(double steps, std::size_t at, std::size_t matches) {
     spent_ += steps;
-    if (limits_ && spent_ > static_cast<double>(limits_->slack) + limits_->perByte * static_cast<double>(at - from_) +
-                     limits_->perMatch * static_cast<double>(matches))
+    return limits_ && spent_ > allowed(at, matches);
+  }
+  // Gives up unless the starts still alive, weighed as the limits say,
+  // make up for what was spent.
+  void settle(std::size_t at, std::size_t matches, std::size_t alive) const {
+    if (spent_ > allowed(at, matches) + limits_->perAlive * static_cast<double>(alive))
       throw GiveUp{GiveUp::Past::limits};
   }
   double spent() const noexcept { return spent_; }
 
  private:
+  double allowed(std::size_t at, std::size_t matches) const noexcept {
+    return static_cast<double>(limits_->slack) + limits_->perByte * static_cast<double>(at - from_) +
+           limits_->perMatch * static_cast<double>(matches);
+  }
+
   const GroupCounter::Limits* limits_;
   std::size_t from_;
   double spent_ = 0;
@@ -611,6 +624,8 @@ class Walker {
   void applyPlain(const Automaton::Change& c, std::size_t p);
   void joinNodes(std::int32_t node, std::size_t into);
   void countEnds(const Automaton::Change& c, std::size_t p);
+  // Charges the budget, which may give up.
+  void spend(double steps, std::size_t p);
 
   const Shape& shape_;
   Automaton& automaton_;
@@ -751,6 +766,7 @@ void Walker::run(std::size_t from, std::size_t to, Starts* starts, std::vector<G
       p = findFirstIn(shape_.firstBytes, bytes_, start, end);
       if (p == end) continue;
       if (p >= nextWatch || p > note) continue;  // looked at above first; no group to lose
+      spend(kRestartWeight, p);
     }
     // Up to the next place to look at, with a start at every byte or at none.
     const bool start = starts && starts->permits(p);
@@ -764,7 +780,7 @@ void Walker::run(std::size_t from, std::size_t to, Starts* starts, std::vector<G
 }
 
 void Walker::applyPlain(const Automaton::Change& c, std::size_t p) {
-  budget_.spend(kPlainStepWeight * static_cast<double>(c.grown.size() + c.matching.size()), p, total_);
+  spend(kPlainStepWeight * static_cast<double>(c.grown.size() + c.matching.size()), p);
   for (const Automaton::Change::Growth& g : c.grown) {
     const auto j = static_cast<std::size_t>(g.slot);
     counts_[j] = addSaturated(g.counted ? counts_[j] : 1, g.joined);
@@ -781,7 +797,7 @@ void Walker::apply(const Automaton::Change& c, std::size_t p) {
   if (c.plain) return applyPlain(c, p);
   const std::vector<Slot>& before = automaton_.config(config_);
   const std::vector<Slot>& next = automaton_.config(c.to);
-  budget_.spend(static_cast<double>(c.moves.size() + 1), p, total_);
+  spend(static_cast<double>(c.moves.size() + 1), p);
   ++change_;
   for (std::size_t j = 0; j < next.size(); ++j) {
     after_[j] = 0;
@@ -822,6 +838,15 @@ void Walker::joinNodes(std::int32_t node, std::size_t into) {
     nodes_->parent[static_cast<std::size_t>(node)] = joined;
     owner = joined;
   }
+}
+
+void Walker::spend(double steps, std::size_t p) {
+  if (!budget_.spend(steps, p, total_)) return;
+  std::size_t alive = 0;
+  const std::vector<Slot>& slots = automaton_.config(config_);
+  for (std::size_t j = 0; j < slots.size(); ++j)
+    if (slots[j].state >= 0) alive = addSaturated(alive, slots[j].single ? 1 : counts_[j]);
+  budget_.settle(p, total_, alive);
 }
 
 // The matches that end after byte p, once the counts are those after it;
@@ -1051,7 +1076,11 @@ std::size_t walkGroupByGroup(const Shape& shape, std::string_view text, const st
     };
     for (const auto& [state, count] : groups) add(state, count);
     if (permitted.permits(p)) add(kInitial, 1);
-    budget.spend(kGroupStepWeight * static_cast<double>(groups.size() + 1), p, total);
+    if (budget.spend(kGroupStepWeight * static_cast<double>(groups.size() + 1), p, total)) {
+      std::size_t alive = 0;
+      for (const auto& group : groups) alive = addSaturated(alive, group.second);
+      budget.settle(p, total, alive);
+    }
     if (!shape.withinLines || !(bytes[p] == '\r' && p + 1 < size && bytes[p + 1] == '\n'))
       for (const auto& [state, count] : next)
         if (automaton.accepting(state)) total = addSaturated(total, count);

@@ -53,6 +53,11 @@ class GroupCounter {
     double perByte;
     double perMatch;
     std::size_t slack;
+    // Where the steps pass the above, what each start still alive makes up
+    // for, as a match to come: early in a text whose matches come late,
+    // such starts are many (all those in a loop over any byte), where joins
+    // far more frequent than matches leave few.
+    double perAlive = 0;
   };
 
   struct Context {
