@@ -1,8 +1,9 @@
 // The count by groups against the reference: generated patterns and texts,
-// on one thread and in pieces of a few bytes noted every byte or two, over
-// all starts and over a few ranges of them; the line-end rule; where it
-// gives up; and the Matcher's count, which goes over to it when matches
-// are many.
+// on one thread and in pieces of a few bytes noted every byte or two, and
+// group by group past its configurations, over all starts and over a few
+// ranges of them; the line-end rule; where it gives up; and the Matcher's
+// count, which goes over to it when matches are many and back to listing
+// where it gives up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
