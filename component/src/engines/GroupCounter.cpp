@@ -448,13 +448,14 @@ class Budget {
   // Adds `steps` at byte `at`; true where they pass what `matches` allow.
   bool spend(double steps, std::size_t at, std::size_t matches) {
     spent_ += steps;
-    return limits_ && spent_ > allowed(at, matches);
+    return limits_ && spent_ > allowed(at, matches) + credit_;
   }
   // Gives up unless the starts still alive, weighed as the limits say,
-  // make up for what was spent.
-  void settle(std::size_t at, std::size_t matches, std::size_t alive) const {
-    if (spent_ > allowed(at, matches) + limits_->perAlive * static_cast<double>(alive))
-      throw GiveUp{GiveUp::Past::limits};
+  // make up for what was spent; their weight then stands until the steps
+  // pass it too, so that the starts are not summed at every step.
+  void settle(std::size_t at, std::size_t matches, std::size_t alive) {
+    credit_ = limits_->perAlive * static_cast<double>(alive);
+    if (spent_ > allowed(at, matches) + credit_) throw GiveUp{GiveUp::Past::limits};
   }
   double spent() const noexcept { return spent_; }
 
@@ -467,6 +468,7 @@ class Budget {
   const GroupCounter::Limits* limits_;
   std::size_t from_;
   double spent_ = 0;
+  double credit_ = 0;  // of the starts alive when last settled
 };
 
 // What a group did between two notes: the matches a start in it made, and
