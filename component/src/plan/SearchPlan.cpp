@@ -32,6 +32,63 @@ int singleMember(const TCharSet& chars) {
   return -1;
 }
 
+// Adds a step, merged into the last one where the two cannot differ.
+void append(std::vector<PlanStep>& steps, const PlanStep& step) {
+  const std::int64_t count = step.count;
+  const TCharSet& accepted = step.accepted;
+  if (count == 0 && accepted.empty()) return;  // takes nothing, always passes
+  if (!steps.empty() && (steps.back().count == 0) == (count == 0)) {
+    PlanStep& last = steps.back();
+    if (count > 0 && last.accepted == accepted) {
+      last.count += count;  // n then m bytes of one set: n + m bytes of it
+      if (last.literal != step.literal) last.literal = -1;
+      return;
+    }
+    // Two neighbouring variable items reach what the wider one reaches alone.
+    if (count == 0 && isSubset(accepted, last.accepted)) return;
+    if (count == 0 && isSubset(last.accepted, accepted)) {
+      last.accepted = accepted;
+      last.literal = -1;
+      return;
+    }
+  }
+  steps.push_back(step);
+}
+
+// Fixed and variable steps of one set, side by side, take any string of that
+// set at least as long as the fixed ones' bytes, in whatever order they
+// stand: "*?*?" takes what "??*" takes. Each such run becomes its fixed
+// bytes, then one variable step, so that equivalent patterns are searched
+// alike (a variable step before fixed ones makes every engine try each of
+// its lengths for each start). Steps of other sets keep their places:
+// "*[a]?" is not "?*[a]". The merged steps may meet new neighbours, so
+// they are appended again.
+std::vector<PlanStep> inOneOrder(std::vector<PlanStep> steps) {
+  for (;;) {
+    std::vector<PlanStep> ordered;
+    ordered.reserve(steps.size());
+    for (std::size_t k = 0; k < steps.size();) {
+      std::size_t end = k;
+      std::int64_t fixed = 0;
+      bool variable = false;
+      int literal = -2;  // of the fixed steps: -2 none yet, -1 differing
+      for (; end < steps.size() && steps[end].accepted == steps[k].accepted; ++end) {
+        fixed += steps[end].count;
+        if (steps[end].count == 0) {
+          variable = true;
+        } else {
+          literal = literal == -2 || literal == steps[end].literal ? steps[end].literal : -1;
+        }
+      }
+      if (fixed > 0) append(ordered, {fixed, steps[k].accepted, 0, literal});
+      if (variable) append(ordered, {0, steps[k].accepted, 0, -1});
+      k = end;
+    }
+    if (ordered.size() == steps.size()) return ordered;
+    steps = std::move(ordered);
+  }
+}
+
 }  // namespace
 
 std::string foldedPattern(std::string_view pattern, CaseMode mode) {
@@ -49,8 +106,8 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
   for (int b = 0; b < 256; ++b)
     plan->fold[static_cast<std::size_t>(b)] = foldByte(static_cast<std::uint8_t>(b), mode);
 
-  std::vector<PlanStep>& steps = plan->steps;
-  steps.reserve(plan->items.size());
+  std::vector<PlanStep> merged;
+  merged.reserve(plan->items.size());
   TCharSet lastChars, lastAccepted;  // widening is costlier than comparing
   int lastLiteral = -1;
   for (const PatternItem& item : plan->items) {
@@ -63,27 +120,11 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
         if (lastAccepted.empty()) lastLiteral = -1;
       }
     }
-    const TCharSet& accepted = lastAccepted;
     // A count below 1 takes any number of bytes, as a variable item does.
-    const std::int64_t count = item.count > 0 ? item.count : 0;
-    if (count == 0 && accepted.empty()) continue;  // takes nothing, always passes
-    if (!steps.empty() && (steps.back().count == 0) == (count == 0)) {
-      PlanStep& last = steps.back();
-      if (count > 0 && last.accepted == accepted) {
-        last.count += count;  // n then m bytes of one set: n + m bytes of it
-        if (last.literal != lastLiteral) last.literal = -1;
-        continue;
-      }
-      // Two neighbouring variable items reach what the wider one reaches alone.
-      if (count == 0 && isSubset(accepted, last.accepted)) continue;
-      if (count == 0 && isSubset(last.accepted, accepted)) {
-        last.accepted = accepted;
-        last.literal = -1;
-        continue;
-      }
-    }
-    steps.push_back({count, accepted, 0, lastLiteral});
+    append(merged, {item.count > 0 ? item.count : 0, lastAccepted, 0, lastLiteral});
   }
+  plan->steps = inOneOrder(std::move(merged));
+  std::vector<PlanStep>& steps = plan->steps;
 
   std::int64_t after = 0;
   bool bounded = true;
