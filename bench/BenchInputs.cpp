@@ -224,6 +224,14 @@ std::string mostlyA(std::size_t size) {
   return text;
 }
 
+std::string ninetyPercentA(std::size_t size) {
+  Random random(25);
+  std::string text(size, 'a');
+  for (char& c : text)
+    if (random.below(10) == 0) c = 'b';
+  return text;
+}
+
 std::string aThenBc(std::size_t size) {
   std::string text = "a";
   while (text.size() + 2 <= size) text += "bc";

@@ -52,6 +52,9 @@ std::string randomAB(std::size_t size, std::uint64_t seed);
 // `size` bytes of which about 95 % are "a" and the rest "b".
 std::string mostlyA(std::size_t size);
 
+// `size` bytes of which about 90 % are "a" and the rest "b".
+std::string ninetyPercentA(std::size_t size);
+
 // "a" followed by "bc" repeated up to `size` bytes.
 std::string aThenBc(std::size_t size);
 

@@ -5,6 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +73,15 @@ struct Row {
   int repeats;
 };
 
+// The cores this process may run on, less the load of the last minute.
+double freeCores() {
+  cpu_set_t set;
+  const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  double load[1] = {0};
+  if (getloadavg(load, 1) != 1) load[0] = 0;
+  return std::max(0.0, std::floor(usable - load[0]));
+}
+
 void runRow(benchmark::State& state, const Row& row) {
   const std::string_view text = textOf(*row.source, row.size);
   // Made in the child, so that no search threads exist before a fork.
@@ -113,11 +127,15 @@ void runRow(benchmark::State& state, const Row& row) {
   }
   // Growth ratios compare texts on either side of the cache's size.
   work.coldCache = row.name.rfind("growth/", 0) == 0 || row.name.rfind("lines/", 0) == 0;
+  // The cores no other work held when the row began, for the targets that
+  // need some number of them free.
+  if (row.threads > 1) state.counters["free_cores"] = freeCores();
   timeCapped(state, work, row.capSeconds, row.repeats, row.how == How::hyperscan ? "ends" : "matches");
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()));
 }
 
 std::string sizeName(std::size_t size) {
+  if (size % kMiB != 0) return std::to_string(size) + "B";
   return size >= (kMiB << 10) ? std::to_string(size / (kMiB << 10)) + "GiB" : std::to_string(size / kMiB) + "MiB";
 }
 
@@ -160,6 +178,7 @@ void registerScale() {
   static const TextSource away{"away", 64 * kMiB, literalAwayFromSamples};
   static const TextSource ab{"ab", 64 * kMiB, [](std::size_t n) { return randomAB(n, 10); }};
   static const TextSource mostly{"mostly-a", 64 * kMiB, mostlyA};
+  static const TextSource ninety{"ninety-a", 64 * kMiB, ninetyPercentA};
   static const TextSource abc{"a-bc", 64 * kMiB, aThenBc};
   static const TextSource lines{"lines", 64 * kMiB, shortLines};
   static const TextSource run{"run", 32 * kMiB, runOfAWithOneB};
@@ -187,6 +206,23 @@ void registerScale() {
                           How::count, 20);
   for (std::size_t size : {16 * kMiB, 64 * kMiB})
     rows.addWithHyperscan("growth/a*b forEach over a+bc", "a*b", true, abc, size, How::forEach, 20);
+  // Matches that grow with the square of the text (8.7 * 10^10 at 64 MiB),
+  // counted by groups: the time must grow with the text, and with threads.
+  const char* const lateMatches = "aabaaa*a*[!,b]ababab";
+  for (std::size_t size : {16 * kMiB, 64 * kMiB})
+    rows.addWithHyperscan("growth/aabaaa*a*[!,b]ababab over 90% a", lateMatches, true, ninety, size, How::count, 30);
+  for (unsigned threads : {1u, 8u})
+    rows.add("threads/aabaaa*a*[!,b]ababab over 90% a", lateMatches, true, ninety, 64 * kMiB, How::count,
+             threads, 30);
+
+  // One pattern written two ways: "*?" 8,000 times, and "?" 8,000 times
+  // then "*", over 80,000 "x" (2,592,108,001 matches each).
+  static const TextSource xs{"x", 80000, [](std::size_t n) { return std::string(n, 'x'); }};
+  std::string starQuestion, questionsThenStar(8000, '?');
+  for (int k = 0; k < 8000; ++k) starQuestion += "*?";
+  questionsThenStar += '*';
+  rows.add("equivalent/(*?) x 8000 over x", starQuestion, true, xs, 80000, How::count, 1, 20);
+  rows.add("equivalent/? x 8000 then * over x", questionsThenStar, true, xs, 80000, How::count, 1, 20);
 
   for (const char* pattern : {"*[!,#10]?", "*[a-z]?", "?*[!,#10]"})
     for (std::size_t size : {16 * kMiB, 64 * kMiB})

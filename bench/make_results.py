@@ -372,6 +372,18 @@ class Targets:
         value = max(times) / min(times)
         self.add(target, f"slowest / fastest = {value:.2f}", value <= limit)
 
+    def speedup_on_free_cores(self, target, name, threads, least):
+        """t(1 thread) / t(`threads`) at least `least`; "n/a" where fewer
+        cores than `threads` were free when the many-thread row began."""
+        one, many = self.row(f"{name}/t1"), self.row(f"{name}/t{threads}")
+        if one is None or many is None:
+            return
+        free = many.counter("free_cores")
+        if free is not None and free < threads:
+            self.lines.append(f"| {target} | {free:.0f} free cores | n/a |")
+            return
+        self.at_least(target, f"{name}/t1", f"{name}/t{threads}", least)
+
     def threads(self, workload, how, eight_at_least):
         rows = {t: self.row(f"{workload}/{how}/t{t}") for t in (1, 2, 4, 8)}
         if rows[1] is None:
@@ -403,7 +415,7 @@ def check_targets(rows, python_items):
                   [(f"none/{pattern}/{s}/count", f"none/{pattern}/{s}/hyperscan") for s in sizes], 1.5,
                   labels=sizes)
     growth = ["log error*timeout", "ee*zq away from samples", "163-byte literal over {a,b}",
-              "bbbaba*b*[!,b]bbbaba over 95% a", "a*b forEach over a+bc"]
+              "bbbaba*b*[!,b]bbbaba over 95% a", "a*b forEach over a+bc", "aabaaa*a*[!,b]ababab over 90% a"]
     for shape in growth:
         how = "forEach" if "forEach" in shape else "count"
         t.at_most(f"Growth, {escape(shape)}, 1 thread: t(64 MiB) / t(16 MiB) ≤ 5",
@@ -413,6 +425,9 @@ def check_targets(rows, python_items):
                   [(f"lines/{pattern}/64MiB/count", f"lines/{pattern}/16MiB/count")], 5)
     t.spread("Fixed runs `a` + k × `?` + `b`, k = 30, 62, 63, 200, over 32 MiB: within 2× of each other",
              [f"fixed-run/a+{k}?+b/32MiB/count" for k in (30, 62, 63, 200)], 2)
+    t.at_most("Equivalent patterns, over 80,000 x: t(`(*?)` × 8,000) / t(`?` × 8,000 then `*`) ≤ 1.5",
+              [("equivalent/(*?) x 8000 over x/80000B/count",
+                "equivalent/? x 8000 then * over x/80000B/count")], 1.5)
     t.at_most("`error*timeout`, log: t(1 GiB) / t(128 MiB) ≤ 9",
               [("big/log error*timeout/1GiB/count", "big/log error*timeout/128MiB/count")], 9)
     t.counter_at_most("`error*timeout`, 1 GiB log: working memory beside the text ≤ 300 MiB (peak MiB)",
@@ -420,6 +435,8 @@ def check_targets(rows, python_items):
     for workload in ("threads/html meta/256MiB", "threads/log error*timeout/256MiB"):
         for how, least in (("count", 5), ("findAll", 5), ("forEach", 3)):
             t.threads(workload, how, least)
+    t.speedup_on_free_cores("`aabaaa*a*[!,b]ababab` over 64 MiB of 90 % a, `count`: 8 threads ≥ 5× faster than 1",
+                            "threads/aabaaa*a*[!,b]ababab over 90% a/64MiB/count", 8, 5)
     for workload, label in (("html-tags/256KiB", "`<*>` over 256 KiB"), ("star/4KiB", "`*` over 4 KiB"),
                             ("run-a3000/*a*a*a*", "`*a*a*a*` over 3000 a")):
         t.at_most(f"Output-bound, {label}: component ≤ 2.5× the 8-byte fill",
@@ -487,7 +504,7 @@ PREAMBLE = """\
 # Benchmark results
 
 Written by `make bench` from one run; do not edit by hand. `make bench` builds the `bench` preset
-(Release, no tests, no demo) with the release build of `examples/find-all`, runs
+(Release, no tests, no demo) with the release build of `tools/find-all`, runs
 `build/bench/bench/gleaner-bench` with its JSON output (`BENCH_ARGS` are passed on), then
 `python/bench.py` when `make python` has built the module, and renders both with
 `bench/make_results.py`.
@@ -524,7 +541,7 @@ def render(context, rows, python_items):
         ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),
         ("Searches that find nothing", side_by_side(rows, {"none"}, 1e-6, "µs")),
         ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),
-        ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run"}, 1e-3, "ms", peak=True)),
+        ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run", "equivalent"}, 1e-3, "ms", peak=True)),
         ("Threads", threads_table(rows)),
         ("find-all, whole process", flat_table(rows, "find-all", 1e-3, "ms")),
         ("Peak memory", memory_table(rows)),

@@ -95,6 +95,16 @@ class TargetTest(unittest.TestCase):
         self.assertEqual(run({1: 100, 2: 60, 4: 30, 8: 20.5}), "not met")    # 4.9× on 8
         self.assertEqual(run({1: 100, 2: 101, 4: 30, 8: 10}), "not met")     # 2 threads slower
 
+    def test_a_speedup_on_too_few_free_cores_reads_n_a(self):
+        def run(eight, free):
+            name = "threads/aabaaa*a*[!,b]ababab over 90% a/64MiB/count"
+            rows = [entry(f"{name}/t1/manual_time", 100), entry(f"{name}/t8/manual_time", eight, free_cores=free)]
+            return verdict(next(v for k, v in targets(rows).items() if "aabaaa" in k and "8 threads" in k))
+
+        self.assertEqual(run(20, 8.0), "met")        # 5.0×
+        self.assertEqual(run(20.5, 14.0), "not met")  # 4.9×
+        self.assertEqual(run(50, 7.0), "n/a")
+
     def test_the_fixed_runs_spread(self):
         def run(times):
             rows = [entry(f"fixed-run/a+{k}?+b/32MiB/count", s) for k, s in zip((30, 62, 63, 200), times)]

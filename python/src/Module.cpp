@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ByteView.h"
@@ -93,7 +94,9 @@ Core compile(py::handle pattern, bool strTexts, const std::string& caseName, boo
       throw py::value_error("case=\"unicode\" needs str patterns or text=\"utf8\"");
     options.text = utf8Text ? gleaner::TextMode::utf8 : gleaner::TextMode::bytes;
     try {
-      gleaner::Matcher matcher(std::string(py::bytes(py::reinterpret_borrow<py::object>(pattern))), options);
+      // Viewed, not copied: a pattern too long is refused before any copy.
+      const auto bytes = py::reinterpret_borrow<py::bytes>(pattern);
+      gleaner::Matcher matcher(std::string_view(bytes), options);
       const std::size_t fewest = matcher.minLength();
       const std::optional<std::size_t> most = matcher.maxLength();
       return Core{std::move(matcher), std::nullopt, TextKind::bytes, fewest, most};

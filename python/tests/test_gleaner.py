@@ -190,6 +190,18 @@ def test_pattern_errors(pattern, offset, reason):
     assert pattern[caught.value.offset] in "*?"
 
 
+def test_a_pattern_error_with_no_element_at_fault_has_no_offset():
+    # 2^31 - 1 zero bytes that are never touched: refused before any copy.
+    try:
+        pattern = bytes((1 << 31) - 1)
+    except MemoryError:
+        pytest.skip("no room to reserve 2 GiB of address space")
+    with pytest.raises(gleaner.PatternError) as caught:
+        gleaner.Matcher(pattern)
+    assert str(caught.value) == "invalid pattern: pattern too long"
+    assert (caught.value.offset, caught.value.reason) == (None, "pattern too long")
+
+
 @pytest.mark.parametrize("search", ["find_all", "count", "find_all_arrays"])
 def test_too_many_matches(search):
     run = lambda limit: getattr(gleaner.Matcher(b"a", limit=limit), search)(b"aaa")

@@ -6,7 +6,9 @@ timer thread runs at all only because the search released the GIL."""
 import mmap
 import os
 import signal
+import statistics
 import threading
+import time
 
 import pytest
 
@@ -66,3 +68,30 @@ def test_a_search_on_another_thread_leaves_the_gil():
     text[-1] = 1
     worker.join()
     assert result == [1]
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals go to the main thread")
+def test_sigint_is_seen_within_a_few_hundredths_of_a_second(zeros):
+    # Signals sent at moments spread over 0.4 s, so that a watcher that
+    # looked only every 0.4 s would leave a median wait of some 0.2 s; one
+    # that looks every 0.04 s leaves a few hundredths, and the median keeps
+    # a slow try on a loaded machine from failing the test.
+    matcher = gleaner.Matcher(b"?")
+    waits = []
+    for k in range(7):
+        sent = []
+
+        def send():
+            sent.append(time.monotonic())
+            os.kill(os.getpid(), signal.SIGINT)
+
+        timer = threading.Timer(0.1 + k * 0.4 / 7, send)
+        timer.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                matcher.count(zeros)
+        finally:
+            timer.cancel()
+            timer.join()
+        waits.append(time.monotonic() - sent[0])
+    assert statistics.median(waits) < 0.15, waits

@@ -2,6 +2,7 @@
 // temporary that owns its bytes would read freed memory), TAKEN_* must.
 #include <array>
 #include <cstddef>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,18 @@
 #include <vector>
 
 #include "gleaner/Matcher.h"
+
+// Owns its bytes and shows them as a string_view: a temporary of it dies
+// with its string.
+struct Owner {
+  std::string s;
+  operator std::string_view() const { return s; }
+};
+// Shows bytes it does not own, but the compiler cannot tell it from Owner.
+struct Viewer {
+  const char* p;
+  operator std::string_view() const { return p; }
+};
 
 void walk(gleaner::MatchRange range) {
   for (const gleaner::Match& m : range) (void)m;
@@ -36,6 +49,10 @@ void cases(const gleaner::Matcher& matcher) {
   walk(matcher.matches(std::array<unsigned char, 4>{}));
 #elif defined(REFUSED_UNSIGNED_STRING)
   walk(matcher.matches(std::basic_string<unsigned char>(4, 'a')));
+#elif defined(REFUSED_OWNING_CONVERTIBLE)
+  walk(matcher.matches(Owner{"abc"}));
+#elif defined(REFUSED_VIEWING_CONVERTIBLE)
+  walk(matcher.matches(Viewer{"abc"}));
 #elif defined(TAKEN_STRING_LVALUE)
   walk(matcher.matches(text));
 #elif defined(TAKEN_CONST_VECTOR_LVALUE)
@@ -47,6 +64,12 @@ void cases(const gleaner::Matcher& matcher) {
   walk(matcher.matches(std::span<const unsigned char>(bytes)));
   walk(matcher.matches(std::as_bytes(std::span(bytes))));
   walk(matcher.matches(gleaner::TextView(text)));
+#elif defined(TAKEN_BORROWED_RANGE)
+  walk(matcher.matches(std::ranges::subrange(bytes.data(), bytes.data() + bytes.size())));
+#elif defined(TAKEN_CONVERTIBLES_AS_VIEWS)
+  const Owner owner{"abc"};
+  walk(matcher.matches(owner));
+  walk(matcher.matches(std::string_view(Viewer{"abc"})));
 #elif defined(TAKEN_LITERAL_AND_POINTER)
   walk(matcher.matches("abc"));
   walk(matcher.matches(text.c_str()));
@@ -54,6 +77,7 @@ void cases(const gleaner::Matcher& matcher) {
   (void)matcher.count(std::string("abc"));
   (void)matcher.findAll(std::vector<unsigned char>(8, 'a'));
   matcher.forEach(std::string("abc"), [](gleaner::Match) {});
+  (void)matcher.count(Owner{"abc"});
 #else
 #error "no case chosen"
 #endif

@@ -209,6 +209,18 @@ class PrepareWatch final : public detail::WorkWatch {
   std::size_t calls = 0;
 };
 
+// A text searched block by block finds where each block's matches may
+// reach before it builds any block: that pass too looks at its watch, once
+// every 64 blocks.
+TEST(EngineSplitTest, FindingTheReachesOfManyBlocksLooksAtTheWatch) {
+  const std::string text = lettersText(3 * 64 * 4, 6, "ab", 2);  // 256 blocks of 3 starts
+  const auto engine = detail::makeEngine(detail::planPattern("a?b", CaseMode::exact), detail::EngineKind::live,
+                                         testing::tuned(1, 3, 256, 1, 64, 1 << 20));
+  PrepareWatch watch;
+  const auto prepared = engine->prepare(text, {&watch, nullptr});
+  EXPECT_GE(watch.calls, 4u);
+}
+
 // Over 4 MiB without a match, every engine variant but the span engine (that
 // checks only between its runs) looks at its watch in preparation or in the
 // run at least once a MiB, and a stop thrown from the run's checkpoint

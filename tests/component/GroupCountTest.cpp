@@ -1,8 +1,9 @@
 // The count by groups against the reference: generated patterns and texts,
-// on one thread and in pieces of a few bytes noted every byte or two, over
-// all starts and over a few ranges of them; the line-end rule; where it
-// gives up; and the Matcher's count, which goes over to it when matches
-// are many.
+// on one thread and in pieces of a few bytes noted every byte or two, and
+// group by group past its configurations, over all starts and over a few
+// ranges of them; the line-end rule; where it gives up; and the Matcher's
+// count, which goes over to it when matches are many and back to listing
+// where it gives up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ struct CountVariant {
   const char* name;
   CountTuning tuning;
   unsigned threads;
+  bool ranges = true;  // counts each range on its own too (no fallback there)
 };
 
 CountTuning inPieces(std::size_t pieceBytes, std::size_t noteBytes) {
@@ -50,9 +52,17 @@ CountTuning widest(unsigned bytes) {
   return tuning;
 }
 
+// Room for one configuration beside the empty one: past it, the count goes
+// on group by group.
+CountTuning fewConfigurations(CountTuning tuning = {}) {
+  tuning.maxConfigs = 2;
+  return tuning;
+}
+
 // One thread a byte, two or four bytes a look-up; pieces of 3 bytes noted
 // at every byte; pieces of 5 noted every 2 bytes, so that groups coming in
-// meet a note or reach the piece's end.
+// meet a note or reach the piece's end; past the configurations' tables,
+// group by group, from one thread or from pieces.
 const std::vector<CountVariant>& countVariants() {
   static const std::vector<CountVariant> variants = {
       {"one thread", {}, 1},
@@ -60,17 +70,20 @@ const std::vector<CountVariant>& countVariants() {
       {"two bytes a look-up", widest(2), 1},
       {"pieces of 3, noted every byte", inPieces(3, 1), 3},
       {"pieces of 5, noted every 2 bytes", inPieces(5, 2), 2},
+      {"group by group", fewConfigurations(), 1, false},
+      {"pieces of 3, then group by group", fewConfigurations(inPieces(3, 1)), 3, false},
   };
   return variants;
 }
 
 std::optional<std::size_t> groupCount(const detail::SearchPlan& plan, const CountVariant& variant,
-                                      std::string_view text, const std::vector<StartRange>& starts) {
+                                      std::string_view text, const std::vector<StartRange>& starts,
+                                      const GroupCounter::Limits* limits = nullptr) {
   const auto counter = GroupCounter::make(plan, variant.tuning);
   EXPECT_TRUE(counter) << "no counter for a short pattern";
   if (!counter) return std::nullopt;
   const detail::SearchTasks tasks(variant.threads);
-  return counter->count(text, starts, {nullptr, &tasks, {}});
+  return counter->count(text, starts, {nullptr, &tasks, {}, limits});
 }
 
 std::size_t referenceCount(const std::vector<PatternItem>& items, const std::string& text, CaseMode mode,
@@ -174,6 +187,7 @@ TEST(GroupCountTest, EachRangeCountsItsOwnStarts) {
       at = end;
     }
     for (const CountVariant& variant : countVariants()) {
+      if (!variant.ranges) continue;
       const auto counter = GroupCounter::make(*generated.plan, variant.tuning);
       ASSERT_TRUE(counter);
       const detail::SearchTasks tasks(variant.threads);
@@ -237,31 +251,111 @@ TEST(GroupCountTest, WithinLinesNoMatchEndsOnTheCrOfACrLf) {
   }
 }
 
-TEST(GroupCountTest, GivesUpPastItsStatesOrItsSteps) {
+// Past its states it gives up; past its configurations it goes on group by
+// group; and either way it gives up past the limits a caller sets, and goes
+// on without them.
+TEST(GroupCountTest, GivesUpPastItsStatesOrTheLimitsSet) {
   // "?" x 6 then "*": each start lives on in a state of its own for 6 bytes.
   const auto plan = detail::planPattern("??????*", CaseMode::exact);
   const std::string text(40, 'a');
   const std::size_t all = 35 * 36 / 2;
   CountTuning fewStates;
   fewStates.maxStates = 6;
-  CountTuning fewSteps;
-  fewSteps.stepsPerByte = 2;
-  fewSteps.stepSlack = 10;
   CountTuning fewConfigurations;
   fewConfigurations.maxConfigs = 4;
-  CountTuning enoughSteps = fewSteps;
-  enoughSteps.stepsPerByte = 8;
+  const GroupCounter::Limits fewSteps{0.1, 0, 4};
+  const GroupCounter::Limits enoughSteps{4, 0, 64};
   for (unsigned threads : {1u, 2u}) {
-    const auto count = [&](CountTuning tuning) {
+    const auto count = [&](CountTuning tuning, const GroupCounter::Limits* limits) {
       tuning.pieceBytes = 16;
       tuning.noteBytes = 4;
-      return groupCount(*plan, {"", tuning, threads}, text, {StartRange{}});
+      return groupCount(*plan, {"", tuning, threads}, text, {StartRange{}}, limits);
     };
-    EXPECT_EQ(count(fewStates), std::nullopt) << threads;
-    EXPECT_EQ(count(fewSteps), std::nullopt) << threads;
-    EXPECT_EQ(count(fewConfigurations), std::nullopt) << threads;
-    EXPECT_EQ(count(enoughSteps), all) << threads;
+    EXPECT_EQ(count(fewStates, nullptr), std::nullopt) << threads;
+    EXPECT_EQ(count(fewConfigurations, nullptr), all) << threads;
+    EXPECT_EQ(count(fewConfigurations, &fewSteps), std::nullopt) << threads;
+    EXPECT_EQ(count(fewConfigurations, &enoughSteps), all) << threads;
+    EXPECT_EQ(count({}, &fewSteps), std::nullopt) << threads;
+    EXPECT_EQ(count({}, &enoughSteps), all) << threads;
+    EXPECT_EQ(count({}, nullptr), all) << threads;
   }
+}
+
+// A start alone for 40 bytes: more groups alive than a configuration has
+// slots (one in ten bytes is a "b", which starts nothing), so that the
+// count goes on group by group, over all starts and over some of them.
+TEST(GroupCountTest, PastTheSlotsTheCountGoesOnGroupByGroup) {
+  const auto plan = detail::planPattern("a" + std::string(40, '?') + "*", CaseMode::exact);
+  const std::string text = randomText(40, "aaaaaaaaab", 3000);
+  const auto expected = [&](std::size_t from, std::size_t to) {
+    std::size_t n = 0;
+    for (std::size_t s = from; s < to && s + 41 <= text.size(); ++s)
+      if (text[s] == 'a') n += text.size() - s - 40;
+    return n;
+  };
+  for (unsigned threads : {1u, 3u}) {
+    CountTuning tuning;
+    tuning.pieceBytes = 500;
+    EXPECT_EQ(groupCount(*plan, {"", tuning, threads}, text, {StartRange{}}), expected(0, text.size())) << threads;
+    EXPECT_EQ(groupCount(*plan, {"", tuning, threads}, text, {{100, 900}, {1500, 2980}}),
+              expected(100, 900) + expected(1500, 2980))
+        << threads;
+  }
+}
+
+// Texts whose matches are many, through the Matcher's count, against what
+// the text holds: groups that stay within the tables however late their
+// matches come (a start's first match some 1,400 bytes on, thousands of
+// starts joining on the way); joins far more frequent than matches, which
+// go back to listing; and groups that outgrow the slots of a configuration
+// (a start alone for 40 bytes), which fall back to listing the starts left.
+TEST(GroupCountTest, DenseCountsHoldWithinTheTablesAndPastThem) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::string text;
+    std::size_t expected;
+  };
+  std::vector<Case> cases;
+  {
+    // "aabaaa*a*[!,b]ababab" over {a,b}: a match ends after "ababab" with
+    // an "a" before it, and starts at any "aabaaa" that ends before that "a".
+    Random random(25);
+    std::string text(std::size_t{384} << 10, 'a');
+    for (char& c : text)
+      if (random.below(10) == 0) c = 'b';
+    std::size_t starts = 0, expected = 0;
+    for (std::size_t e = 13; e <= text.size(); ++e) {
+      if (text.compare(e - 13, 6, "aabaaa") == 0) ++starts;
+      if (text.compare(e - 6, 6, "ababab") == 0 && text[e - 7] == 'a') expected += starts;
+    }
+    cases.push_back({"late matches", "aabaaa*a*[!,b]ababab", std::move(text), expected});
+  }
+  {
+    // "a*[a]b" over runs of "a" that mostly end in "c": a run of n before a
+    // "b" makes n matches, and every "a" joins the run's group.
+    Random random(26);
+    std::string text;
+    std::size_t expected = 0;
+    while (text.size() < (std::size_t{256} << 10)) {
+      const std::size_t run = 100 + random.below(200);
+      text.append(run, 'a');
+      const bool b = random.below(20) == 0;
+      text += b ? 'b' : 'c';
+      if (b) expected += run;
+    }
+    cases.push_back({"frequent joins", "a*[a]b", std::move(text), expected});
+  }
+  {
+    const std::size_t n = 1500;
+    cases.push_back({"past the slots", "a" + std::string(40, '?') + "*", std::string(n, 'a'), (n - 40) * (n - 39) / 2});
+  }
+  for (const Case& c : cases)
+    for (unsigned threads : {1u, 3u}) {
+      MatchOptions options;
+      options.threads = threads;
+      EXPECT_EQ(Matcher(c.pattern, options).count(c.text), c.expected) << c.name << ", " << threads << " threads";
+    }
 }
 
 // A text where "x*y" has far more matches than one per 128 starts once it
@@ -305,15 +399,21 @@ TEST(GroupCountTest, ManyMatchesAreCountedAndListedAsTheTextHolds) {
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).findAll(text); }), "Matcher: too many matches")
         << threads;
 
+    // Asked for once some starts are done, in a report before the last:
+    // on several threads the helpers may have done them all by the time
+    // the calling thread first reports, and the list is then made whole.
     std::stop_source source;
     MatchOptions stopping;
     stopping.threads = threads;
+    bool asked = false;
     stopping.progress = [&](std::size_t starts) {
-      if (starts > 0) source.request_stop();
+      if (starts == 0 || starts == text.size()) return;
+      asked = true;
+      source.request_stop();
     };
-    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", stopping).findAll(text, source.get_token()); }),
-              "Matcher: search stopped")
-        << threads;
+    const std::string error = testing::errorOf([&] { Matcher("x*y", stopping).findAll(text, source.get_token()); });
+    EXPECT_TRUE(asked || threads > 1);
+    EXPECT_EQ(error, asked ? "Matcher: search stopped" : "") << threads;
   }
 }
 
@@ -380,20 +480,28 @@ TEST(GroupCountTest, ALongDenseTextIsCountedByGroupsAtOnce) {
     options.progress = [&](std::size_t starts) { lastProgress = starts; };
     EXPECT_EQ(Matcher("x*y", options).count(text), expected) << threads;
     EXPECT_EQ(lastProgress, text.size()) << threads;
+    options.matchLimit = expected;
+    EXPECT_EQ(Matcher("x*y", options).count(text), expected) << threads;
     options.matchLimit = expected - 1;
     EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", options).count(text); }), "Matcher: too many matches")
         << threads;
 
+    // Asked for in a report before the last, whose starts are the whole
+    // text: the search stops. Where the helpers count every piece before
+    // the calling thread first looks, no report comes before the last one
+    // and the count completes; on one thread the reports always come.
     std::stop_source source;
     MatchOptions stopping;
     stopping.threads = threads;
-    std::size_t calls = 0;
-    stopping.progress = [&](std::size_t) {
-      if (++calls == 2) source.request_stop();
+    bool asked = false;
+    stopping.progress = [&](std::size_t starts) {
+      if (starts == text.size()) return;
+      asked = true;
+      source.request_stop();
     };
-    EXPECT_EQ(testing::errorOf([&] { Matcher("x*y", stopping).count(text, source.get_token()); }),
-              "Matcher: search stopped")
-        << threads;
+    const std::string error = testing::errorOf([&] { Matcher("x*y", stopping).count(text, source.get_token()); });
+    EXPECT_TRUE(asked || threads > 1);
+    EXPECT_EQ(error, asked ? "Matcher: search stopped" : "") << threads;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "search/MatcherState.h"
 #include "ReferenceEngine.h"
 #include "search/SearchDriver.h"
+#include "search/SearchWatch.h"
 #include "search/VisitMatches.h"
 #include "SeededRandom.h"
 #include "ErrorOf.h"
@@ -312,6 +313,7 @@ TEST(MatcherSearchTest, TheLimitAllowsExactlyThatManyMatches) {
       {"**", "ab"},           // 0;1 0;2 1;1, the first two in one batch
       {"a", "aaaaaaaaaaa"},   // a few in every chunk: the limit holds over their sum
       {"*[!,c]", "abcabcab"}, // runs cut by the limit
+      {"x*", "yxab"},         // one run of lengths, the text's last, cut by the limit
   };
   for (const auto& c : cases) {
     const std::size_t total = Matcher(c.pattern).count(c.text);
@@ -453,6 +455,21 @@ TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {
             }),
             stopped);
   EXPECT_EQ(calls, 1u);
+  // The same from inside a walk of matches(): the batches buffered ahead of
+  // the walk belong to later starts, and end too.
+  std::stop_source walking;
+  const Matcher walked("a", MatchOptions{.threads = 3, .stop = walking.get_token()});
+  const std::string many(1 << 20, 'a');
+  calls = 0;
+  EXPECT_EQ(errorOf([&] {
+              for (const Match m : walked.matches(many)) {
+                (void)m;
+                ++calls;
+                walking.request_stop();
+              }
+            }),
+            stopped);
+  EXPECT_EQ(calls, 1u);
 }
 
 // A search's own token stops that search alone: the same Matcher, its
@@ -529,6 +546,8 @@ struct ProgressLog {
     SCOPED_TRACE(what);
     ASSERT_FALSE(values.empty());
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    // The whole is told once: the final total is not reported again.
+    EXPECT_EQ(std::count(values.begin(), values.end(), size), 1);
     EXPECT_LE(*std::max_element(values.begin(), values.end()), size);
     EXPECT_EQ(values.back(), size);
     EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()),
@@ -555,6 +574,35 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
       else viaVisit(matcher, text, s);
       log.expectRisesTo(text.size(), how + threads);
     }
+    // A text shorter than the first chunk, run to its end at once (no
+    // match fills a buffer): no more starts than it has.
+    Schedule wide = s;
+    wide.chunkStarts = 1 << 16;
+    const std::string_view text = "xaxxaxx";
+    for (const char* how : {"count", "list", "cursor", "forEach"}) {
+      log.clear();
+      if (std::string_view(how) == "count") viaCount(matcher, text, wide);
+      else if (std::string_view(how) == "list") viaList(matcher, text, wide);
+      else if (std::string_view(how) == "cursor") viaCursor(matcher, text, wide);
+      else viaVisit(matcher, text, wide);
+      log.expectRisesTo(text.size(), how + threads + ", one chunk past the text");
+    }
+  }
+  // An empty text reports its total of 0, through every entry point.
+  for (const std::string_view text : {std::string_view(), std::string_view("aba")}) {
+    for (const unsigned threads : {1u, 4u}) {
+      ProgressLog log;
+      const Matcher matcher("a", MatchOptions{.threads = threads, .progress = log.callback()});
+      const std::string t = std::to_string(text.size()) + " bytes with " + std::to_string(threads) + " threads";
+      const std::vector<std::function<void()>> searches = {
+          [&] { matcher.count(text); }, [&] { matcher.findAll(text); },
+          [&] { matcher.forEach(text, [](Match) {}); }, [&] { viaRange(matcher, text); }};
+      for (std::size_t k = 0; k < searches.size(); ++k) {
+        log.clear();
+        searches[k]();
+        log.expectRisesTo(text.size(), "search " + std::to_string(k) + ", " + t);
+      }
+    }
   }
   const std::string text((3 << 20) + 5, 'a');
   for (const unsigned threads : {1u, 4u}) {
@@ -571,6 +619,45 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
       if (threads == 1) {
         EXPECT_GT(log.values.size(), 2u) << "search " << k << t;  // also before the end
       }
+    }
+  }
+}
+
+// What the searches tell their progress through: a report tells a change
+// only; a checkpoint tells the count again (so that a callback that stops
+// a long search hears from it while the count stands still), but never the
+// whole twice.
+TEST(MatcherSearchTest, AWatchReportsChangesAndTheWholeOnce) {
+  std::vector<std::size_t> seen;
+  const detail::SearchWatch::Progress progress = [&](std::size_t done) { seen.push_back(done); };
+  detail::SearchWatch watch({}, progress, 10);
+  watch.report();
+  watch.report();
+  watch.done(3);
+  watch.report();
+  watch.report();
+  watch.checkpoint();
+  watch.done(7);
+  watch.report();
+  watch.checkpoint();
+  watch.report();
+  watch.finish(10);
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 3, 3, 10}));
+}
+
+// A list whose count goes over to groups and back to listing (lines of
+// "ab", every start a match or next to one): the progress of the count and
+// of the listing together still never passes the text nor falls.
+TEST(MatcherSearchTest, ProgressOfAListThatCountsByGroupsStaysWithinTheText) {
+  for (const std::size_t lines : {210'000u, 300'000u, 420'000u}) {
+    std::string text;
+    for (std::size_t k = 0; k < lines; ++k) text += "ab\n";
+    for (const unsigned threads : {1u, 8u}) {
+      ProgressLog log;
+      const Matcher matcher("a*[!,#10]b", MatchOptions{.threads = threads, .progress = log.callback()});
+      EXPECT_EQ(matcher.findAll(text).size(), lines);
+      log.expectRisesTo(text.size(), std::to_string(text.size()) + " bytes on " + std::to_string(threads) +
+                                         " threads");
     }
   }
 }

@@ -74,6 +74,20 @@ TEST(StrategyChoiceTest, TheTextDecides) {
   }
 }
 
+// A span share of 0 makes no first try on the span engine: the choice by
+// cost is made as the text is prepared, before any run (a first try at a
+// share of 0 would give up at once, and leave the same choice after a run).
+TEST(StrategyChoiceTest, ASpanShareOfZeroMakesNoFirstTry) {
+  const auto plan = detail::planPattern("a" + std::string(30, '?') + "b*[c]", CaseMode::exact);
+  const std::string text = oneB(4096);
+  detail::EngineTuning tuning;
+  const auto tried = detail::makeEngine(plan, detail::EngineKind::automatic, tuning)->prepare(text);
+  EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(Choice::spanFirst));
+  tuning.spanShare = 0;
+  const auto chosen = detail::makeEngine(plan, detail::EngineKind::automatic, tuning)->prepare(text);
+  EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(Choice::windows));
+}
+
 // A run that costs one scan of the text, however many match, is what lets a
 // list search run twice rather than keep its matches while it counts.
 TEST(StrategyChoiceTest, OnlyAFilterThatDecidesEveryMatchRunsAsAScan) {

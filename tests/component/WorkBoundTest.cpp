@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "engines/Engine.h"
 #include "engines/WorkCounter.h"
@@ -125,6 +126,26 @@ TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
       }
     }
   }
+}
+
+// The counter is each thread's own: a search on another thread leaves this
+// thread's count alone, and counts there what it counts here.
+TEST(WorkBoundTest, TheWorkCounterIsEachThreadsOwn) {
+  const auto engine = detail::makeEngine(detail::planPattern("a*b", CaseMode::exact), detail::EngineKind::live);
+  const std::string text = repeatedTo("ab", 4096);
+  const auto work = [&] {
+    const std::uint64_t before = detail::workCounter();
+    testing::MatchCounter counter;
+    engine->run(text, counter);
+    return detail::workCounter() - before;
+  };
+  const std::uint64_t here = work();
+  ASSERT_GT(here, 0u);
+  const std::uint64_t before = detail::workCounter();
+  std::uint64_t there = 0;
+  std::thread([&] { there = work(); }).join();
+  EXPECT_EQ(detail::workCounter(), before);
+  EXPECT_EQ(there, here);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-# Run by ctest (cmake -P): installs the build into WORK_DIR/prefix, builds
-# examples/find-all there with find_package(Gleaner 2.0) and installs it with
-# its man page, runs the table of find-all runs, checks that 1.0, 2.1 and 3.0
-# requests are refused, and builds and runs a probe from
-# `pkg-config --cflags --libs gleaner`.
+# Run by ctest (cmake -P): installs the build into WORK_DIR/prefix, checks
+# that find-all and its man page came with the library, runs the table of
+# find-all runs on the installed program, builds a probe with
+# find_package(Gleaner 2.0), checks that 1.0, 2.1 and 3.0 requests are
+# refused, and builds and runs the probe from `pkg-config --cflags --libs gleaner`.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var IN ITEMS BUILD_DIR SOURCE_DIR WORK_DIR LIBDIR GENERATOR CXX_COMPILER)
@@ -17,27 +17,13 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 
 include("${CMAKE_CURRENT_LIST_DIR}/ConsumerBuild.cmake")
 
-# --- install, then build the example against the installed package ----------
+# --- install: the library, find-all and its man page --------------------------
 
-run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --component gleaner ${config_args})
-
-set(example_build "${WORK_DIR}/find-all")
-configure_consumer("${SOURCE_DIR}/examples/find-all" "${example_build}" "-DCMAKE_PREFIX_PATH=${prefix}")
-
-# The package must come from the fresh prefix, not from the build tree or the system.
-file(STRINGS "${example_build}/CMakeCache.txt" gleaner_dir REGEX "^Gleaner_DIR:")
-if(NOT gleaner_dir STREQUAL "Gleaner_DIR:PATH=${prefix}/${LIBDIR}/cmake/Gleaner")
-  message(FATAL_ERROR "find_package found the wrong package: ${gleaner_dir}")
-endif()
-
-run_checked("${CMAKE_COMMAND}" --build "${example_build}" ${config_args})
-set(find_all "${example_build}/find-all")
+run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_args})
+set(find_all "${prefix}/bin/find-all")
 if(NOT EXISTS "${find_all}")
-  set(find_all "${example_build}/${CONFIG}/find-all")
+  message(FATAL_ERROR "find-all is not installed: ${find_all}")
 endif()
-
-# The program and its man page install beside the library.
-run_checked("${CMAKE_COMMAND}" --install "${example_build}" --prefix "${prefix}" ${config_args})
 set(man_page "${prefix}/share/man/man1/find-all.1")
 if(NOT EXISTS "${man_page}")
   message(FATAL_ERROR "the man page of find-all is not installed: ${man_page}")
@@ -45,28 +31,59 @@ endif()
 file(READ "${man_page}" man_text)
 if(NOT man_text MATCHES "max.-count" OR NOT man_text MATCHES "Exit status"
    OR NOT man_text MATCHES "EXAMPLES" OR NOT man_text MATCHES "PATTERN SYNTAX"
-   OR NOT man_text MATCHES "UTF.-8")
+   OR NOT man_text MATCHES "UTF.-8" OR NOT man_text MATCHES "LINE VIEW" OR NOT man_text MATCHES "word.-regexp")
   message(FATAL_ERROR "the man page does not describe the options, the syntax and examples:\n${man_text}")
 endif()
 
-# Without a build type the example builds Release; without help2man its
-# configure step says so and goes on. HELP2MAN=OFF stands for a machine
-# without it: find_program keeps a value that is not NOTFOUND.
-set(plain_build "${WORK_DIR}/find-all-plain")
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/find-all" -B "${plain_build}"
-    -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" -DHELP2MAN=OFF
+# Without help2man the configure step says so and goes on (HELP2MAN=OFF
+# stands for such a machine: find_program keeps a value that is not
+# NOTFOUND); GLEANER_BUILD_FIND_ALL=OFF leaves the tool out.
+set(plain_build "${WORK_DIR}/plain")
+set(plain_args -S "${SOURCE_DIR}" -B "${plain_build}" -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    -DGLEANER_BUILD_TESTS=OFF -DGLEANER_BUILD_DEMO=OFF)
+execute_process(COMMAND "${CMAKE_COMMAND}" ${plain_args} -DHELP2MAN=OFF
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "no man page, help2man was not found")
-  message(FATAL_ERROR "configuring find-all without help2man (${rc}):\n${out}")
+  message(FATAL_ERROR "configuring without help2man (${rc}):\n${out}")
 endif()
-file(STRINGS "${plain_build}/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
-if(NOT GENERATOR MATCHES "Multi-Config|Visual Studio|Xcode" AND NOT build_type STREQUAL "CMAKE_BUILD_TYPE:STRING=Release")
-  message(FATAL_ERROR "find-all without a build type: ${build_type}")
+execute_process(COMMAND "${CMAKE_COMMAND}" ${plain_args} -DGLEANER_BUILD_FIND_ALL=OFF
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(READ "${plain_build}/cmake_install.cmake" plain_install)
+if(NOT rc EQUAL 0 OR out MATCHES "find-all" OR plain_install MATCHES "tools/find-all")
+  message(FATAL_ERROR "GLEANER_BUILD_FIND_ALL=OFF still builds find-all (${rc}):\n${out}")
 endif()
 
-# --- the example's behaviour --------------------------------------------------
+# --- a program built against the installed package ---------------------------
+
+set(probe_source "${WORK_DIR}/probe-source")
+file(WRITE "${probe_source}/CMakeLists.txt"
+  "cmake_minimum_required(VERSION 3.25)\n"
+  "project(probe LANGUAGES CXX)\n"
+  "find_package(Gleaner 2.0 REQUIRED)\n"
+  "add_executable(probe \"${CMAKE_CURRENT_LIST_DIR}/PkgConfigProbe.cpp\")\n"
+  "target_link_libraries(probe PRIVATE gleaner::gleaner)\n"
+  "target_compile_features(probe PRIVATE cxx_std_20)\n")
+set(probe_build "${WORK_DIR}/probe")
+configure_consumer("${probe_source}" "${probe_build}" "-DCMAKE_PREFIX_PATH=${prefix}")
+# The package must come from the fresh prefix, not from the build tree or the system.
+file(STRINGS "${probe_build}/CMakeCache.txt" gleaner_dir REGEX "^Gleaner_DIR:")
+if(NOT gleaner_dir STREQUAL "Gleaner_DIR:PATH=${prefix}/${LIBDIR}/cmake/Gleaner")
+  message(FATAL_ERROR "find_package found the wrong package: ${gleaner_dir}")
+endif()
+run_checked("${CMAKE_COMMAND}" --build "${probe_build}" ${config_args})
+set(cmake_probe "${probe_build}/probe")
+if(NOT EXISTS "${cmake_probe}")
+  set(cmake_probe "${probe_build}/${CONFIG}/probe")
+endif()
+run_checked("${cmake_probe}")
+if(NOT output STREQUAL "1;2\n4;2\n2;1\n6\n")
+  message(FATAL_ERROR "the probe built with find_package printed:\n${output}")
+endif()
+
+# --- the installed find-all's behaviour --------------------------------------------------
 
 include("${CMAKE_CURRENT_LIST_DIR}/FindAllRuns.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/FindAllEdgeRuns.cmake")
 
 # --- the version file refuses another major version ---------------------------
 

@@ -270,6 +270,86 @@ expect_run(NAME "--lines: one match a line where * would cross them"
 expect_run(NAME "--lines over a stream, without a bound on the length"
   SCRIPT [=[cat "$W/pairs.txt" | "$0" --lines -c 'quick*lazy']=] RC 0 STDOUT "100000\n")
 
+# --- the line view, against grep ---------------------------------------------------
+
+# Line 1 holds two matches of "a" (so -m and -c count lines, not matches);
+# the context of lines 1 and 3 overlaps, that of 3 and 6 touches (no "--"),
+# and a gap of one line stands before line 10.
+set(grep_lines "${WORK_DIR}/grep-lines.txt")
+file(WRITE "${grep_lines}" "one a a\ntwo\nthree a\nfour\nfive\nsix a\nseven\neight\nnine\nten a\n")
+find_program(GREP grep REQUIRED)
+# expect_as_grep(ARGS...): find-all --show-lines ARGS prints what grep ARGS
+# prints, with its exit status.
+function(expect_as_grep)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "${GREP}" ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  expect_run(NAME "--show-lines ${ARGN} as grep prints it" ARGS --show-lines ${ARGN} RC ${rc} STDOUT "${out}")
+endfunction()
+expect_as_grep(-n a "${grep_lines}")
+expect_as_grep(-v a "${grep_lines}")
+expect_as_grep(-C 1 a "${grep_lines}")
+expect_as_grep(-A 0 -C 1 -n a "${grep_lines}")
+expect_as_grep(-n -B 2 -v e "${grep_lines}")
+expect_as_grep(-c a "${grep_lines}")
+expect_as_grep(-m 2 -n a "${grep_lines}")
+expect_as_grep(-m 1 -A 2 a "${grep_lines}")
+expect_as_grep(--color=always -n a "${grep_lines}")
+expect_as_grep(--color=always -C 1 -v a "${grep_lines}")
+expect_as_grep(-A 1 -H x "${dashes}" "${grep_lines}" "${dashes}")
+set(words "${WORK_DIR}/words.txt")
+file(WRITE "${words}" "ab\nxab\nab_\n-ab-ab9\nabab\n")
+expect_as_grep(--color=always -w -n ab "${words}")
+expect_as_grep(-x -n "two" "${grep_lines}")
+expect_run(NAME "-v implies the line view"
+  ARGS -v -c a "${grep_lines}" RC 0 STDOUT "6\n")
+expect_run(NAME "--color=auto does not colour a pipe"
+  ARGS --show-lines --color=auto ten "${grep_lines}" RC 0 STDOUT "ten a\n")
+expect_run(NAME "--show-lines and -o"
+  ARGS --show-lines -o a "${grep_lines}" RC 2 STDOUT "" STDERR "^find-all: -o cannot be used with --show-lines\n${usage}")
+expect_run(NAME "-C and --json"
+  ARGS --json -C 1 a "${grep_lines}" RC 2 STDOUT "" STDERR "^find-all: --json cannot be used with -C\n${usage}")
+expect_run(NAME "a bad context length"
+  ARGS -A x a "${grep_lines}" RC 2 STDOUT "" STDERR "^find-all: invalid context length 'x'\n${usage}")
+
+# A zero byte in the first 32 KiB makes a file binary: its lines are not
+# printed, counts are; -a prints them. A zero byte past them does not.
+set(binary "${WORK_DIR}/binary.bin")
+execute_process(COMMAND printf "xa\\nb\\000\\nya\\n" OUTPUT_FILE "${binary}")
+set(late_zero "${WORK_DIR}/late-zero.txt")
+execute_process(COMMAND sh -c [=[printf 'xa\n'; head -c 33000 /dev/zero | tr '\0' y; head -c 8 /dev/zero]=] OUTPUT_FILE "${late_zero}")
+expect_run(NAME "a binary file matches"
+  ARGS --show-lines a "${binary}" RC 0 STDOUT "" STDERR "^find-all: [^\n]*binary.bin: binary file matches\n$")
+expect_run(NAME "a piped binary file matches"
+  ARGS -n a INPUT "${binary}" RC 0 STDOUT "1:2;1\n3:2;1\n" STDERR "^$")
+expect_run(NAME "a binary file, piped to the line view"
+  ARGS -v a INPUT "${binary}" RC 0 STDOUT "" STDERR "^find-all: \\(standard input\\): binary file matches\n$")
+expect_run(NAME "a binary file's lines counted"
+  ARGS --show-lines -c a "${binary}" RC 0 STDOUT "2\n" STDERR "^$")
+expect_run(NAME "-a prints a binary file's lines"
+  SCRIPT [=["$0" -a -v -n a "$W/binary.bin" | tr '\0' '@']=] RC 0 STDOUT "2:b@\n" STDERR "^$")
+expect_run(NAME "a zero byte past the first 32 KiB"
+  ARGS --show-lines a "${late_zero}" RC 0 STDOUT "xa\n" STDERR "^$")
+
+# --- -w, -x and the empty pattern, in every output mode -------------------------------
+
+expect_run(NAME "-w: no letter, digit or _ on either side"
+  ARGS -w -o "?[a,x]" "${dashes}" RC 0 STDOUT "1;1:a\n6;1:x\n")
+expect_run(NAME "-w counts"
+  ARGS -w -c x "${dashes}" RC 0 STDOUT "1\n")
+expect_run(NAME "-w under --json"
+  ARGS -w --json -c "b?[-]" "${dashes}" RC 1 STDOUT "{\"file\":\"${dashes}\",\"count\":0}\n{\"files\":1,\"matches\":0,\"bytes\":6}\n")
+expect_run(NAME "-w in a UTF-8 locale: a letter of two bytes is a word character"
+  SCRIPT [=[printf '\303\244x x' | "$0" -w x]=] ENV LC_ALL=C.UTF-8 RC 0 STDOUT "5;1\n")
+expect_run(NAME "-w in bytes: only ASCII letters are word characters"
+  SCRIPT [=[printf '\303\244x x' | "$0" -w x]=] RC 0 STDOUT "3;1\n5;1\n")
+expect_run(NAME "-x: whole lines, which --lines keeps from crossing"
+  ARGS -x -n "t*a" "${grep_lines}" RC 0 STDOUT "3:1;7\n10:1;5\n")
+# Through sh: a list would drop the empty argument.
+expect_run(NAME "an empty pattern"
+  SCRIPT [=["$0" '' "$W/grep-lines.txt"]=] RC 2 STDOUT "" STDERR "^find-all: the pattern is empty: a match is at least one byte long\n$")
+expect_run(NAME "an empty pattern after -e"
+  SCRIPT [=["$0" -c -e '' "$W/grep-lines.txt"]=] RC 2 STDOUT "" STDERR "^find-all: the pattern is empty")
+
 # --- JSON, read back ------------------------------------------------------------------
 
 # Each object as its sorted members, the matched bytes in hex.
@@ -366,10 +446,27 @@ expect_run(NAME "mapped: line numbers past a window"
   ARGS -n ab "${windows}" RC 0 STDOUT "16777216:1;2\n16777217:1;2\n")
 expect_run(NAME "piped: line numbers past a window"
   SCRIPT [=[cat "$W/windows.txt" | "$0" -n ab]=] RC 0 STDOUT "16777216:1;2\n16777217:1;2\n")
+expect_run(NAME "mapped: the line view past a window, each line once"
+  ARGS --show-lines -n -B 1 ab "${windows}" RC 0 STDOUT "16777215-\n16777216:ab\n16777217:ab\n")
+expect_run(NAME "piped: the line view past a window, each line once"
+  SCRIPT [=[cat "$W/windows.txt" | "$0" --show-lines -n ab]=] RC 0 STDOUT "16777216:ab\n16777217:ab\n")
+expect_run(NAME "mapped: the line view counts over windows"
+  ARGS --show-lines -c ab "${windows}" RC 0 STDOUT "2\n")
 expect_run(NAME "mapped: counts over windows"
   ARGS -c ab "${windows}" RC 0 STDOUT "2\n")
 expect_run(NAME "piped: counts over windows"
   SCRIPT [=[cat "$W/windows.txt" | "$0" -c ab]=] RC 0 STDOUT "2\n")
+
+# -w around a window's edge: "aa" ends the first window, its next byte in
+# the tail; "ax" starts the second, its previous byte in the first.
+set(word_edge "${WORK_DIR}/word-edge.txt")
+execute_process(COMMAND sh -c [=[head -c 16777215 /dev/zero | tr '\0' '\n'; printf 'aax ab']=]
+  OUTPUT_FILE "${word_edge}")
+expect_run(NAME "mapped: -w looks past a window's edges"
+  ARGS -w "a?" "${word_edge}" RC 0 STDOUT "16777220;2\n")
+expect_run(NAME "piped: -w looks past a window's edges"
+  SCRIPT [=[cat "$W/word-edge.txt" | "$0" -w -c 'a?']=] RC 0 STDOUT "1\n")
+file(REMOVE "${word_edge}")
 
 # --- the progress line --------------------------------------------------------------------
 

@@ -77,9 +77,11 @@ struct MatchOptions {
   // When set, called now and then during a search, on the thread that
   // called the search only, with the number of starts (text offsets)
   // searched so far: it never falls, never passes the text size, and a
-  // search that completes calls it last with the text size. Also called
-  // where nothing matches, so a stop requested from it ends such a search
-  // early too. Its exceptions leave the search.
+  // search that completes calls it last with the text size, and with the
+  // text size only then. Also called where nothing matches, so a stop
+  // requested from it ends such a search early too: a stop requested from
+  // any call before that last one ends the search. Its exceptions leave the
+  // search.
   std::function<void(std::size_t startsDone)> progress{};
   // Keeps every match within one line: no item matches a line feed, and a
   // match never ends on a carriage return that a line feed follows (CR LF is
@@ -121,12 +123,15 @@ concept MatchVisitor =
      std::same_as<std::invoke_result_t<V&, const Match&>, bool>);
 
 namespace detail {
-// A text passed as an rvalue whose bytes die with it: a contiguous range
-// that is not a view. Pointers, views and lvalues do not own what they show.
+// A text that may die before a lazy range over it is walked: an rvalue that
+// is neither a pointer, nor a TextView, nor a borrowed range (string_view,
+// span: views whose bytes live elsewhere). A temporary of a class that owns
+// its bytes is one, whatever it converts to.
 template <class T>
-concept OwnsItsBytes = !std::is_lvalue_reference_v<T> &&
-                       std::ranges::contiguous_range<std::remove_cvref_t<T>> &&
-                       !std::ranges::borrowed_range<std::remove_cvref_t<T>>;
+concept MayDieBeforeTheWalk = !std::is_lvalue_reference_v<T> &&
+                              !std::is_pointer_v<std::remove_cvref_t<T>> &&
+                              !std::same_as<std::remove_cvref_t<T>, TextView> &&
+                              !std::ranges::borrowed_range<std::remove_cvref_t<T>>;
 
 struct MatcherState;
 struct MatcherAccess;
@@ -227,12 +232,16 @@ class Matcher {
 
   // The matches one by one, for range-for; see MatchRange. The stop token is
   // watched while the range is walked.
-  // A temporary that owns its bytes (a std::string, a std::vector, an
-  // std::array) is refused at compile time: it would die before the range is
-  // walked. Views (string_view, span) and lvalues are taken.
+  // Takes only a text that cannot die before the range is walked: an
+  // lvalue, a pointer, a std::string_view, a std::span or another borrowed
+  // range (std::ranges::borrowed_range). Every other temporary is refused at
+  // compile time: a std::string, a std::vector, an std::array, and a class
+  // that converts to std::string_view, since it may own the bytes it shows.
+  // A caller with a converting temporary that does not own its bytes passes
+  // a std::string_view of it explicitly.
   MatchRange matches(TextView text, std::stop_token stop = {}) const;
   template <class Text>
-    requires detail::OwnsItsBytes<Text>
+    requires detail::MayDieBeforeTheWalk<Text>
   MatchRange matches(Text&&, std::stop_token = {}) const = delete;
 
   // Hands each match to `visit` in the order of findAll, as soon as it is

@@ -34,8 +34,23 @@ constexpr std::int32_t kDead = 0;
 constexpr std::int32_t kInitial = 1;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// Thrown when the automaton or the work passes its bound; the count says nothing.
-struct GiveUp {};
+// What a change that only adds singles to groups or ends matches costs
+// beside one that moves the groups into other slots, in the steps a
+// budget counts: a few additions against a walk over every slot.
+constexpr double kPlainStepWeight = 1.0 / 4;
+// What stepping one group through the states' table costs, past the
+// configurations' tables, in the same steps.
+constexpr double kGroupStepWeight = 1.0 / 8;
+// And a walk that starts again where its groups had all ended: the scan
+// for the next start and the tables' first look-ups.
+constexpr double kRestartWeight = 3.0 / 4;
+
+// Thrown when the automaton or the work passes its bound; the count says
+// nothing, or goes on group by group where only the configurations grew
+// past their tables.
+struct GiveUp {
+  enum class Past { states, configurations, limits } past;
+};
 
 std::size_t addSaturated(std::size_t a, std::size_t b) noexcept {
   std::size_t sum;
@@ -149,6 +164,16 @@ class GroupCounter::Automaton {
     std::vector<std::pair<std::int8_t, std::int8_t>> moves;  // slot (-1: the new start) into slot
     std::vector<std::int8_t> gone;                      // slots whose group ends
     std::vector<std::int8_t> matching;                  // slots after whose group is at a match end
+    // Where no counted group meets another, leaves its slot or ends (the
+    // common case: new starts and singles joining groups), `grown` says
+    // all that changes in the counts, and the moves need not be walked.
+    bool plain = false;
+    struct Growth {
+      std::int8_t slot;
+      bool counted;         // the slot kept its counted group, else it held a single
+      std::uint8_t joined;  // singles and the new start that joined it
+    };
+    std::vector<Growth> grown;
   };
   static constexpr std::int32_t kNoGroups = 0;
   static constexpr std::size_t kMaxSlots = 32;
@@ -169,7 +194,7 @@ class GroupCounter::Automaton {
     }
     const auto found = configIds_.find(key);
     if (found != configIds_.end()) return found->second;
-    if (configs_.size() >= maxConfigs_) throw GiveUp{};
+    if (configs_.size() >= maxConfigs_) throw GiveUp{GiveUp::Past::configurations};
     const auto id = static_cast<std::int32_t>(configs_.size());
     configIds_.emplace(std::move(key), id);
     configs_.push_back(std::move(slots));
@@ -255,7 +280,7 @@ class GroupCounter::Automaton {
     std::string key(reinterpret_cast<const char*>(set), shape_.words * sizeof(std::uint64_t));
     const auto found = ids_.find(key);
     if (found != ids_.end()) return found->second;
-    if (ids_.size() >= shape_.tuning.maxStates) throw GiveUp{};
+    if (ids_.size() >= shape_.tuning.maxStates) throw GiveUp{GiveUp::Past::states};
     const auto id = static_cast<std::int32_t>(ids_.size());
     ids_.emplace(std::move(key), id);
     bits_.insert(bits_.end(), set, set + shape_.words);
@@ -302,21 +327,32 @@ std::int32_t GroupCounter::Automaton::makeStep(std::int32_t config, unsigned c, 
   std::vector<Slot> after = configs_[static_cast<std::size_t>(config)];
   Change change;
   std::vector<bool> met(after.size() + 1, false);
+  // Per slot after: the singles that joined it, and whether its first
+  // group was a counted one that stayed in its slot.
+  std::vector<unsigned> joiners(after.size() + 1, 0);
+  std::vector<bool> keptCounted(after.size() + 1, false);
+  bool countedMoved = false;
   const auto place = [&](std::int8_t from, std::int32_t state, bool single) {
     for (std::size_t j = 0; j < after.size(); ++j) {
       if (after[j].state != state) continue;
       change.moves.emplace_back(from, static_cast<std::int8_t>(j));
       met[j] = true;
+      ++joiners[j];
+      countedMoved = countedMoved || !single;
       return;
     }
     std::size_t j = from >= 0 ? static_cast<std::size_t>(from) : 0;
     while (j < after.size() && after[j].state >= 0) ++j;
     if (j == after.size()) {
-      if (after.size() == kMaxSlots) throw GiveUp{};
+      if (after.size() == kMaxSlots) throw GiveUp{GiveUp::Past::configurations};
       after.emplace_back();
       met.push_back(false);
+      joiners.push_back(0);
+      keptCounted.push_back(false);
     }
     after[j] = {state, single};
+    keptCounted[j] = !single;
+    countedMoved = countedMoved || (!single && static_cast<std::size_t>(from) != j);
     change.moves.emplace_back(from, static_cast<std::int8_t>(j));
   };
   bool countedGone = false;
@@ -341,7 +377,9 @@ std::int32_t GroupCounter::Automaton::makeStep(std::int32_t config, unsigned c, 
     if (!met[j]) continue;
     after[j].single = false;
     joined = true;
+    change.grown.push_back({static_cast<std::int8_t>(j), keptCounted[j], static_cast<std::uint8_t>(joiners[j])});
   }
+  change.plain = !countedMoved && !countedGone;
   for (std::size_t j = 0; j < after.size(); ++j)
     if (after[j].state >= 0 && accepting(after[j].state)) change.matching.push_back(static_cast<std::int8_t>(j));
   change.to = configOf(std::move(after));
@@ -403,20 +441,34 @@ std::size_t startsWithin(const std::vector<StartRange>& ranges, std::size_t from
 // The steps a walk may take that do more than move its groups on: at any
 // point, `perByte` for each byte walked so far, `perMatch` for each match
 // counted so far, and `slack` beside.
+// Without limits it only keeps the account.
 class Budget {
  public:
-  Budget(const GroupCounter::Limits& limits, std::size_t from) : limits_(limits), from_(from) {}
-  void spend(std::size_t steps, std::size_t at, std::size_t matches) {
-    spent_ += static_cast<double>(steps);
-    if (spent_ > static_cast<double>(limits_.slack) + limits_.perByte * static_cast<double>(at - from_) +
-                     limits_.perMatch * static_cast<double>(matches))
-      throw GiveUp{};
+  Budget(const GroupCounter::Limits* limits, std::size_t from) : limits_(limits), from_(from) {}
+  // Adds `steps` at byte `at`; true where they pass what `matches` allow.
+  bool spend(double steps, std::size_t at, std::size_t matches) {
+    spent_ += steps;
+    return limits_ && spent_ > allowed(at, matches) + credit_;
   }
+  // Gives up unless the starts still alive, weighed as the limits say,
+  // make up for what was spent; their weight then stands until the steps
+  // pass it too, so that the starts are not summed at every step.
+  void settle(std::size_t at, std::size_t matches, std::size_t alive) {
+    credit_ = limits_->perAlive * static_cast<double>(alive);
+    if (spent_ > allowed(at, matches) + credit_) throw GiveUp{GiveUp::Past::limits};
+  }
+  double spent() const noexcept { return spent_; }
 
  private:
-  GroupCounter::Limits limits_;
+  double allowed(std::size_t at, std::size_t matches) const noexcept {
+    return static_cast<double>(limits_->slack) + limits_->perByte * static_cast<double>(at - from_) +
+           limits_->perMatch * static_cast<double>(matches);
+  }
+
+  const GroupCounter::Limits* limits_;
   std::size_t from_;
   double spent_ = 0;
+  double credit_ = 0;  // of the starts alive when last settled
 };
 
 // What a group did between two notes: the matches a start in it made, and
@@ -533,95 +585,163 @@ class Meeting final : public NoteHook {
   std::vector<Group>& reached_;  // in the piece's last states
 };
 
-// Walks `groups` over [from, to), adding a start wherever `starts` permits
-// one; returns the matches that end on the way. With `nodes`, charges each
-// match to its group's node and joins nodes where their groups meet. Runs
-// on the automaton's configurations: a byte that only moves the groups on
-// costs one table look-up, whatever their number.
-std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text, std::size_t from,
-                 std::size_t to, Starts* starts, std::vector<Group>& groups, Nodes* nodes, NoteHook& hook,
-                 Budget& budget, WorkWatch* watch, std::size_t* ends = nullptr) {
+// One walk of groups over a stretch of the text, on the automaton's
+// configurations: the groups as a configuration, their counts and nodes by
+// slot, and the matches counted so far.
+class Walker {
+ public:
   using Slot = Automaton::Slot;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t total = 0;
 
-  // The groups as a configuration, the counts and nodes by slot.
-  std::array<std::size_t, Automaton::kMaxSlots> counts{};
-  std::array<std::int32_t, Automaton::kMaxSlots> owners{};
-  owners.fill(-1);
-  std::int32_t config = Automaton::kNoGroups;
-  const auto load = [&] {
-    if (groups.size() > Automaton::kMaxSlots) throw GiveUp{};
-    std::vector<Slot> slots;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-      slots.push_back({groups[i].state, false});
-      counts[i] = groups[i].count;
-      owners[i] = groups[i].node;
-    }
-    config = automaton.configOf(std::move(slots));
-  };
-  const auto unload = [&] {
-    groups.clear();
-    const std::vector<Slot>& slots = automaton.config(config);
-    for (std::size_t i = 0; i < slots.size(); ++i)
-      if (slots[i].state >= 0)
-        groups.push_back({slots[i].state, slots[i].single ? 1 : counts[i], slots[i].single ? -1 : owners[i]});
-  };
-  load();
+  Walker(const Shape& shape, Automaton& automaton, std::string_view text, Nodes* nodes, Budget& budget,
+         std::size_t* ends)
+      : shape_(shape),
+        automaton_(automaton),
+        bytes_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        size_(text.size()),
+        nodes_(nodes),
+        budget_(budget),
+        ends_(ends) {
+    owners_.fill(-1);
+  }
 
-  std::uint64_t change = 0;  // changes made, for the nodes a change joins
-  std::array<std::size_t, Automaton::kMaxSlots> after{};
-  std::array<std::int32_t, Automaton::kMaxSlots> afterOwners{};
-  const auto apply = [&](const Automaton::Change& c, std::size_t p) {
-    const std::vector<Slot>& before = automaton.config(config);
-    const std::vector<Slot>& next = automaton.config(c.to);
-    budget.spend(c.moves.size() + 1, p, total);
-    ++change;
-    for (std::size_t j = 0; j < next.size(); ++j) {
-      after[j] = 0;
-      afterOwners[j] = -1;
-    }
-    for (const auto& [fromSlot, toSlot] : c.moves) {
-      const auto j = static_cast<std::size_t>(toSlot);
-      const bool one = fromSlot < 0 || before[static_cast<std::size_t>(fromSlot)].single;
-      after[j] = addSaturated(after[j], one ? 1 : counts[static_cast<std::size_t>(fromSlot)]);
-      if (!nodes || one) continue;
-      const std::int32_t node = owners[static_cast<std::size_t>(fromSlot)];
-      if (node < 0) continue;
-      std::int32_t& into = afterOwners[j];
-      if (into < 0) {
-        into = node;
-      } else if (nodes->born[static_cast<std::size_t>(into)] == change) {
-        nodes->parent[static_cast<std::size_t>(node)] = into;
-      } else {
-        const std::int32_t joined = nodes->add(change);
-        nodes->parent[static_cast<std::size_t>(into)] = joined;
-        nodes->parent[static_cast<std::size_t>(node)] = joined;
-        into = joined;
-      }
-    }
-    if (nodes)
-      for (const std::int8_t i : c.gone) {
-        const std::int32_t node = before[static_cast<std::size_t>(i)].single ? -1 : owners[static_cast<std::size_t>(i)];
-        if (node >= 0) nodes->last[static_cast<std::size_t>(node)] = kDead;
-      }
-    const std::uint8_t b = bytes[p];
-    if (!shape.withinLines || !(b == '\r' && p + 1 < size && bytes[p + 1] == '\n')) {
-      if (ends) *ends += c.matching.size();
-      for (const std::int8_t j : c.matching) {
-        const auto k = static_cast<std::size_t>(j);
-        total = addSaturated(total, next[k].single ? 1 : after[k]);
-        if (nodes && afterOwners[k] >= 0) ++nodes->visits[static_cast<std::size_t>(afterOwners[k])];
-      }
-    }
-    for (std::size_t j = 0; j < next.size(); ++j) {
-      counts[j] = after[j];
-      owners[j] = afterOwners[j];
-    }
-    config = c.to;
-  };
+  // Walks the groups over [from, to), adding a start wherever `starts`
+  // permits one, and stopping where `hook` asks to look at them.
+  void run(std::size_t from, std::size_t to, Starts* starts, std::vector<Group>& groups, NoteHook& hook,
+           WorkWatch* watch);
+  std::size_t total() const noexcept { return total_; }
 
+ private:
+  void load(const std::vector<Group>& groups);
+  void unload(std::vector<Group>& groups) const;
+  // The configuration after [p, stop) as far as whole look-ups of four,
+  // two or one byte take it, where the bytes only move the groups on;
+  // each returns where it stopped. Inlined into run(): they take turns
+  // every few bytes where changes are frequent.
+  [[gnu::always_inline]] std::size_t quadSteps(std::size_t p, std::size_t stop, bool start);
+  [[gnu::always_inline]] std::size_t pairSteps(std::size_t p, std::size_t stop, bool start);
+  // Bytes one at a time, changes included, until one only moves the groups
+  // on where pairs can take over again.
+  [[gnu::always_inline]] std::size_t byteSteps(std::size_t p, std::size_t stop, bool start);
+  void apply(const Automaton::Change& c, std::size_t p);
+  void applyPlain(const Automaton::Change& c, std::size_t p);
+  void joinNodes(std::int32_t node, std::size_t into);
+  void countEnds(const Automaton::Change& c, std::size_t p);
+  // Charges the budget, which may give up.
+  void spend(double steps, std::size_t p);
+
+  const Shape& shape_;
+  Automaton& automaton_;
+  const std::uint8_t* bytes_;
+  std::size_t size_;
+  Nodes* nodes_;
+  Budget& budget_;
+  std::size_t* ends_;
+  std::size_t total_ = 0;
+  std::int32_t config_ = Automaton::kNoGroups;
+  std::array<std::size_t, Automaton::kMaxSlots> counts_{};
+  std::array<std::int32_t, Automaton::kMaxSlots> owners_{};
+  std::uint64_t change_ = 0;  // changes made, for the nodes a change joins
+  std::array<std::size_t, Automaton::kMaxSlots> after_{};
+  std::array<std::int32_t, Automaton::kMaxSlots> afterOwners_{};
+};
+
+void Walker::load(const std::vector<Group>& groups) {
+  if (groups.size() > Automaton::kMaxSlots) throw GiveUp{GiveUp::Past::configurations};
+  std::vector<Slot> slots;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    slots.push_back({groups[i].state, false});
+    counts_[i] = groups[i].count;
+    owners_[i] = groups[i].node;
+  }
+  config_ = automaton_.configOf(std::move(slots));
+}
+
+void Walker::unload(std::vector<Group>& groups) const {
+  groups.clear();
+  const std::vector<Slot>& slots = automaton_.config(config_);
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (slots[i].state >= 0)
+      groups.push_back({slots[i].state, slots[i].single ? 1 : counts_[i], slots[i].single ? -1 : owners_[i]});
+}
+
+inline std::size_t Walker::quadSteps(std::size_t p, std::size_t stop, bool start) {
+  // Four bytes a look-up, the configuration kept times classes^4.
+  const std::size_t classes = shape_.classes;
+  const std::size_t fourth = classes * classes * classes * classes;
+  const std::int32_t* quads = automaton_.quadSteps(start);
+  auto at = static_cast<std::size_t>(config_) * fourth;
+  while (p + 3 < stop) {
+    const std::size_t high = shape_.classOf[bytes_[p]] * classes + shape_.classOf[bytes_[p + 1]];
+    const std::size_t low = shape_.classOf[bytes_[p + 2]] * classes + shape_.classOf[bytes_[p + 3]];
+    const std::size_t c = high * classes * classes + low;
+    std::int32_t entry = quads[at + c];
+    if (entry == Automaton::kUnknown) {
+      entry = automaton_.makeQuadStep(static_cast<std::int32_t>(at / fourth), c, start);
+      quads = automaton_.quadSteps(start);
+    }
+    if (entry < 0) break;
+    at = static_cast<std::size_t>(entry);
+    p += 4;
+  }
+  config_ = static_cast<std::int32_t>(at / fourth);
+  return p;
+}
+
+inline std::size_t Walker::pairSteps(std::size_t p, std::size_t stop, bool start) {
+  // Two bytes a look-up while they only move the groups on; the
+  // configuration is kept times classes^2 so that the look-ups chain with
+  // an add alone.
+  const std::size_t classes = shape_.classes;
+  const std::size_t square = classes * classes;
+  const std::int32_t* pairs = automaton_.pairSteps(start);
+  auto at = static_cast<std::size_t>(config_) * square;
+  while (p + 1 < stop) {
+    const std::size_t c = shape_.classOf[bytes_[p]] * classes + shape_.classOf[bytes_[p + 1]];
+    std::int32_t entry = pairs[at + c];
+    if (entry == Automaton::kUnknown) {
+      entry = automaton_.makePairStep(static_cast<std::int32_t>(at / square), static_cast<unsigned>(c / classes),
+                                      static_cast<unsigned>(c % classes), start);
+      pairs = automaton_.pairSteps(start);
+    }
+    if (entry < 0) break;
+    at = static_cast<std::size_t>(entry);
+    p += 2;
+    if (automaton_.quads(static_cast<std::int32_t>(at / square))) break;  // one pair, then fours again
+  }
+  config_ = static_cast<std::int32_t>(at / square);
+  return p;
+}
+
+inline std::size_t Walker::byteSteps(std::size_t p, std::size_t stop, bool start) {
+  // All the bytes without the two-byte tables, else the one the pair could
+  // not take and those after it that change the groups too.
+  const std::int32_t* table = automaton_.steps(0, start);
+  const std::size_t row = shape_.classes;
+  while (p < stop) {
+    const unsigned c = shape_.classOf[bytes_[p]];
+    std::int32_t entry = table[static_cast<std::size_t>(config_) * row + c];
+    if (entry == Automaton::kUnknown) {
+      entry = automaton_.makeStep(config_, c, start);
+      table = automaton_.steps(0, start);
+    }
+    ++p;
+    if (entry >= 0) {
+      config_ = entry;
+    } else if (entry == Automaton::kEmptied) {
+      config_ = Automaton::kNoGroups;
+    } else {
+      apply(automaton_.change(entry), p - 1);
+    }
+    // After a change the next byte is likely one too: stay here till one
+    // only moves the groups on.
+    if (config_ == Automaton::kNoGroups || (entry >= 0 && automaton_.pairs())) break;
+  }
+  return p;
+}
+
+void Walker::run(std::size_t from, std::size_t to, Starts* starts, std::vector<Group>& groups, NoteHook& hook,
+                 WorkWatch* watch) {
+  load(groups);
   std::size_t p = from;
   std::size_t nextWatch = from + kWatchBytes;
   std::size_t note = hook.first(p);
@@ -633,94 +753,129 @@ std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text
     if (p >= note) {
       note = hook.first(p);
       if (note == p) {
-        unload();
+        unload(groups);
         hook.at(p, groups);
-        load();
+        load(groups);
         note = hook.first(p + 1);
       }
     }
     if (p >= to) break;
-    if (config == Automaton::kNoGroups) {
+    if (config_ == Automaton::kNoGroups) {
       if (!starts) break;
       const std::size_t start = starts->next(p);
       if (start >= to) break;
       const std::size_t end = std::min(to, starts->rangeEnd());
-      p = findFirstIn(shape.firstBytes, bytes, start, end);
+      p = findFirstIn(shape_.firstBytes, bytes_, start, end);
       if (p == end) continue;
       if (p >= nextWatch || p > note) continue;  // looked at above first; no group to lose
+      spend(kRestartWeight, p);
     }
     // Up to the next place to look at, with a start at every byte or at none.
     const bool start = starts && starts->permits(p);
     std::size_t stop = std::min({to, note, nextWatch});
     if (starts) stop = std::min(stop, start ? starts->rangeEnd() : starts->next(p));
-    if (automaton.quads(config)) {
-      // Four bytes a look-up, kept the same way.
-      const std::size_t classes = shape.classes;
-      const std::size_t fourth = classes * classes * classes * classes;
-      const std::int32_t* quads = automaton.quadSteps(start);
-      auto at = static_cast<std::size_t>(config) * fourth;
-      while (p + 3 < stop) {
-        const std::size_t high = shape.classOf[bytes[p]] * classes + shape.classOf[bytes[p + 1]];
-        const std::size_t low = shape.classOf[bytes[p + 2]] * classes + shape.classOf[bytes[p + 3]];
-        const std::size_t c = high * classes * classes + low;
-        std::int32_t entry = quads[at + c];
-        if (entry == Automaton::kUnknown) {
-          entry = automaton.makeQuadStep(static_cast<std::int32_t>(at / fourth), c, start);
-          quads = automaton.quadSteps(start);
-        }
-        if (entry < 0) break;
-        at = static_cast<std::size_t>(entry);
-        p += 4;
-      }
-      config = static_cast<std::int32_t>(at / fourth);
-    }
-    if (automaton.pairs()) {
-      // Two bytes a look-up while they only move the groups on; the
-      // configuration is kept times classes^2 so that the look-ups chain
-      // with an add alone.
-      const std::size_t square = std::size_t{shape.classes} * shape.classes;
-      const std::int32_t* pairs = automaton.pairSteps(start);
-      auto at = static_cast<std::size_t>(config) * square;
-      while (p + 1 < stop) {
-        const std::size_t c = shape.classOf[bytes[p]] * std::size_t{shape.classes} + shape.classOf[bytes[p + 1]];
-        std::int32_t entry = pairs[at + c];
-        if (entry == Automaton::kUnknown) {
-          entry = automaton.makePairStep(static_cast<std::int32_t>(at / square),
-                                         static_cast<unsigned>(c / shape.classes),
-                                         static_cast<unsigned>(c % shape.classes), start);
-          pairs = automaton.pairSteps(start);
-        }
-        if (entry < 0) break;
-        at = static_cast<std::size_t>(entry);
-        p += 2;
-        if (automaton.quads(static_cast<std::int32_t>(at / square))) break;  // one pair, then fours again
-      }
-      config = static_cast<std::int32_t>(at / square);
-    }
-    // A byte at a time: all of them without the two-byte tables, else the
-    // one the pair could not take, then back to pairs.
-    const std::int32_t* table = automaton.steps(0, start);
-    const std::size_t row = shape.classes;
-    while (p < stop) {
-      const unsigned c = shape.classOf[bytes[p]];
-      std::int32_t entry = table[static_cast<std::size_t>(config) * row + c];
-      if (entry == Automaton::kUnknown) {
-        entry = automaton.makeStep(config, c, start);
-        table = automaton.steps(0, start);
-      }
-      ++p;
-      if (entry >= 0) {
-        config = entry;
-      } else if (entry == Automaton::kEmptied) {
-        config = Automaton::kNoGroups;
-      } else {
-        apply(automaton.change(entry), p - 1);
-      }
-      if (config == Automaton::kNoGroups || automaton.pairs()) break;
-    }
+    if (automaton_.quads(config_)) p = quadSteps(p, stop, start);
+    if (automaton_.pairs()) p = pairSteps(p, stop, start);
+    p = byteSteps(p, stop, start);
   }
-  unload();
-  return total;
+  unload(groups);
+}
+
+void Walker::applyPlain(const Automaton::Change& c, std::size_t p) {
+  spend(kPlainStepWeight * static_cast<double>(c.grown.size() + c.matching.size()), p);
+  for (const Automaton::Change::Growth& g : c.grown) {
+    const auto j = static_cast<std::size_t>(g.slot);
+    counts_[j] = addSaturated(g.counted ? counts_[j] : 1, g.joined);
+    if (!g.counted) owners_[j] = -1;
+  }
+  config_ = c.to;
+  countEnds(c, p);
+}
+
+// The change of byte p: the groups moved into their slots after, their
+// counts added where they meet, and with nodes, the nodes of counted groups
+// that meet joined.
+void Walker::apply(const Automaton::Change& c, std::size_t p) {
+  if (c.plain) return applyPlain(c, p);
+  const std::vector<Slot>& before = automaton_.config(config_);
+  const std::vector<Slot>& next = automaton_.config(c.to);
+  spend(static_cast<double>(c.moves.size() + 1), p);
+  ++change_;
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    after_[j] = 0;
+    afterOwners_[j] = -1;
+  }
+  for (const auto& [fromSlot, toSlot] : c.moves) {
+    const auto j = static_cast<std::size_t>(toSlot);
+    const bool one = fromSlot < 0 || before[static_cast<std::size_t>(fromSlot)].single;
+    after_[j] = addSaturated(after_[j], one ? 1 : counts_[static_cast<std::size_t>(fromSlot)]);
+    if (nodes_ && !one) joinNodes(owners_[static_cast<std::size_t>(fromSlot)], j);
+  }
+  if (nodes_)
+    for (const std::int8_t i : c.gone) {
+      const auto slot = static_cast<std::size_t>(i);
+      const std::int32_t node = before[slot].single ? -1 : owners_[slot];
+      if (node >= 0) nodes_->last[static_cast<std::size_t>(node)] = kDead;
+    }
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    counts_[j] = after_[j];
+    owners_[j] = afterOwners_[j];
+  }
+  config_ = c.to;
+  countEnds(c, p);
+}
+
+// A counted group's node goes into slot `into`: the slot's node, or a node
+// made by this change that the nodes meeting there share.
+void Walker::joinNodes(std::int32_t node, std::size_t into) {
+  if (node < 0) return;
+  std::int32_t& owner = afterOwners_[into];
+  if (owner < 0) {
+    owner = node;
+  } else if (nodes_->born[static_cast<std::size_t>(owner)] == change_) {
+    nodes_->parent[static_cast<std::size_t>(node)] = owner;
+  } else {
+    const std::int32_t joined = nodes_->add(change_);
+    nodes_->parent[static_cast<std::size_t>(owner)] = joined;
+    nodes_->parent[static_cast<std::size_t>(node)] = joined;
+    owner = joined;
+  }
+}
+
+void Walker::spend(double steps, std::size_t p) {
+  if (!budget_.spend(steps, p, total_)) return;
+  std::size_t alive = 0;
+  const std::vector<Slot>& slots = automaton_.config(config_);
+  for (std::size_t j = 0; j < slots.size(); ++j)
+    if (slots[j].state >= 0) alive = addSaturated(alive, slots[j].single ? 1 : counts_[j]);
+  budget_.settle(p, total_, alive);
+}
+
+// The matches that end after byte p, once the counts are those after it;
+// within lines, none ends on the CR of a CR LF.
+void Walker::countEnds(const Automaton::Change& c, std::size_t p) {
+  if (shape_.withinLines && bytes_[p] == '\r' && p + 1 < size_ && bytes_[p + 1] == '\n') return;
+  if (ends_) *ends_ += c.matching.size();
+  const std::vector<Slot>& next = automaton_.config(c.to);
+  for (const std::int8_t j : c.matching) {
+    const auto k = static_cast<std::size_t>(j);
+    const bool single = next[k].single;
+    total_ = addSaturated(total_, single ? 1 : counts_[k]);
+    if (nodes_ && !single && owners_[k] >= 0) ++nodes_->visits[static_cast<std::size_t>(owners_[k])];
+  }
+}
+
+// Walks `groups` over [from, to), adding a start wherever `starts` permits
+// one; returns the matches that end on the way. With `nodes`, charges each
+// match to its group's node and joins nodes where their groups meet. A
+// byte that only moves the groups on costs one table look-up, whatever
+// their number.
+std::size_t walk(const Shape& shape, Automaton& automaton, std::string_view text, std::size_t from,
+                 std::size_t to, Starts* starts, std::vector<Group>& groups, Nodes* nodes, NoteHook& hook,
+                 Budget& budget, WorkWatch* watch, std::size_t* ends = nullptr) {
+  Walker walker(shape, automaton, text, nodes, budget, ends);
+  walker.run(from, to, starts, groups, hook, watch);
+  return walker.total();
 }
 
 using KeyedGroups = std::vector<std::pair<std::string, std::size_t>>;
@@ -752,7 +907,7 @@ struct Piece {
 // noted group or the piece ends; returns their matches and adds the groups
 // they leave in to `leaves`.
 std::size_t walkThrough(const Shape& shape, Piece& piece, std::string_view text, std::vector<Group> groups,
-                        const GroupCounter::Limits& limits, WorkWatch* watch, KeyedGroups& leaves) {
+                        const GroupCounter::Limits* limits, WorkWatch* watch, KeyedGroups& leaves) {
   Automaton& automaton = *piece.automaton;
   std::vector<Group> reached;
   Meeting meeting(piece.notes, piece.nodes, reached);
@@ -862,11 +1017,6 @@ std::unique_ptr<const GroupCounter> GroupCounter::make(const SearchPlan& plan, c
 
 namespace {
 
-GroupCounter::Limits limitsOf(const Shape& shape, const GroupCounter::Context& context) {
-  if (context.limits) return *context.limits;
-  return GroupCounter::Limits{static_cast<double>(shape.tuning.stepsPerByte), 0, shape.tuning.stepSlack};
-}
-
 // One walk over the whole of `text` on this thread, with the starts
 // `starts` permits.
 std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vector<StartRange>& starts,
@@ -874,15 +1024,77 @@ std::size_t walkWhole(const Shape& shape, std::string_view text, const std::vect
   Automaton automaton(shape);
   Starts permitted(starts);
   NoNotes none;
-  Budget budget(limitsOf(shape, context), 0);
+  Budget budget(context.limits, 0);
   std::vector<Group> groups;
   return walk(shape, automaton, text, 0, text.size(), &permitted, groups, nullptr, none, budget, context.watch);
+}
+
+// Past the configurations' tables: every group stepped on its own through
+// the states' table, on one thread. A byte costs a look-up for each group
+// alive, at most one for each state, whatever the matches.
+std::size_t walkGroupByGroup(const Shape& shape, std::string_view text, const std::vector<StartRange>& starts,
+                             const GroupCounter::Context& context) {
+  Automaton automaton(shape);
+  Starts permitted(starts);
+  Budget budget(context.limits, 0);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
+  std::vector<std::pair<std::int32_t, std::size_t>> groups, next;  // state, starts
+  std::vector<std::size_t> slotOf, madeAt;  // by state: its place in `next`, and the byte it was made for
+  std::size_t total = 0;
+  std::size_t nextWatch = kWatchBytes;
+  for (std::size_t p = 0; p < size; ++p) {
+    if (p >= nextWatch) {
+      if (context.watch) context.watch->checkpoint();
+      nextWatch = p + kWatchBytes;
+    }
+    if (groups.empty()) {
+      const std::size_t start = permitted.next(p);
+      if (start >= size) break;
+      const std::size_t end = std::min(size, permitted.rangeEnd());
+      p = findFirstIn(shape.firstBytes, bytes, start, end);
+      if (p == end) {
+        --p;
+        continue;
+      }
+    }
+    const unsigned c = shape.classOf[bytes[p]];
+    next.clear();
+    const auto add = [&](std::int32_t state, std::size_t count) {
+      const std::int32_t to = automaton.step(state, c);
+      if (to == kDead) return;
+      const auto id = static_cast<std::size_t>(to);
+      if (id >= slotOf.size()) {
+        slotOf.resize(id + 1);
+        madeAt.resize(id + 1, kNone);
+      }
+      if (madeAt[id] == p) {
+        next[slotOf[id]].second = addSaturated(next[slotOf[id]].second, count);
+        return;
+      }
+      madeAt[id] = p;
+      slotOf[id] = next.size();
+      next.emplace_back(to, count);
+    };
+    for (const auto& [state, count] : groups) add(state, count);
+    if (permitted.permits(p)) add(kInitial, 1);
+    if (budget.spend(kGroupStepWeight * static_cast<double>(groups.size() + 1), p, total)) {
+      std::size_t alive = 0;
+      for (const auto& group : groups) alive = addSaturated(alive, group.second);
+      budget.settle(p, total, alive);
+    }
+    if (!shape.withinLines || !(bytes[p] == '\r' && p + 1 < size && bytes[p + 1] == '\n'))
+      for (const auto& [state, count] : next)
+        if (automaton.accepting(state)) total = addSaturated(total, count);
+    groups.swap(next);
+  }
+  return total;
 }
 
 }  // namespace
 
 double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
-                                      double around) const {
+                                      double around, double* stepsPerMatch) const {
   // The first stretch looked at, and the matches the probe must have seen
   // before it ends sooner: fewer say little (a start alive at the end of
   // 16 KiB of a page can make its guess 8,000 times too high).
@@ -897,7 +1109,7 @@ double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBy
     const std::vector<StartRange> all{StartRange{}};
     Starts permitted(all);
     NoNotes none;
-    Budget budget(limitsOf(shape, context), 0);
+    Budget budget(context.limits, 0);
     std::vector<Group> groups;
     std::size_t matches = 0, ends = 0;
     for (std::size_t done = 0, stretch = kFirstStretch;; stretch *= 2) {
@@ -914,6 +1126,7 @@ double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBy
       const double projected =
           static_cast<double>(matches) * n / x + (alive / x) * (static_cast<double>(ends) / x) * (n * n - x * x) / 2;
       const double density = projected / n;
+      if (stepsPerMatch) *stepsPerMatch = budget.spent() / std::max(1.0, static_cast<double>(matches));
       if (done == probe) return density;
       if (around > 0 && matches >= kTelling && (density < around / 2 || density > around * 4)) return density;
     }
@@ -935,7 +1148,7 @@ namespace {
 // through the pieces after it until they meet a noted group.
 std::vector<std::size_t> countPieces(const Shape& shape, std::string_view text, const std::vector<std::size_t>& bounds,
                                      const std::vector<StartRange>& starts, bool byPiece,
-                                     const GroupCounter::Context& context, const GroupCounter::Limits& limits) {
+                                     const GroupCounter::Context& context, const GroupCounter::Limits* limits) {
   const std::size_t size = text.size();
   const std::size_t pieces = bounds.size();
   AutomatonPool pool(shape);
@@ -1032,7 +1245,7 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
                                                const Context& context) const {
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
-  const Limits limits = limitsOf(shape, context);
+  const Limits* limits = context.limits;
   try {
     const unsigned threads = context.tasks ? context.tasks->threads() : 1;
     const std::size_t pieces =
@@ -1049,6 +1262,13 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
     // Told once the count is made: one that gives up has counted nothing.
     if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
     return total;
+  } catch (const GiveUp& past) {
+    if (past.past != GiveUp::Past::configurations) return std::nullopt;
+  }
+  try {
+    const std::size_t total = walkGroupByGroup(shape, text, starts, context);
+    if (context.startsDone) context.startsDone(startsWithin(starts, 0, size));
+    return total;
   } catch (const GiveUp&) {
     return std::nullopt;
   }
@@ -1059,7 +1279,7 @@ std::optional<std::vector<std::size_t>> GroupCounter::countEach(std::string_view
                                                                 const Context& context) const {
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
-  const Limits limits = limitsOf(shape, context);
+  const Limits* limits = context.limits;
   // A piece for each range and for each stretch between two of them.
   std::vector<std::size_t> bounds, pieceOf;
   constexpr std::size_t kEmpty = std::numeric_limits<std::size_t>::max();

@@ -28,12 +28,6 @@ struct CountTuning {
   // Bytes one table look-up takes at most (1, 2 or 4), where the byte
   // classes are few enough for the wider tables.
   unsigned widestStep = 4;
-  // Steps that do more than move the groups on (joins, match ends, a
-  // group gone; each weighed by the groups it touches) the count may take
-  // for each byte it has walked, and `stepSlack` beside, before it gives
-  // up: such steps cost some 30 times a byte that moves the groups on.
-  std::size_t stepsPerByte = 16;
-  std::size_t stepSlack = std::size_t{1} << 20;
   // Bytes a piece of the text holds at least when the count runs on
   // several threads.
   std::size_t pieceBytes = std::size_t{1} << 20;
@@ -51,11 +45,19 @@ class GroupCounter {
 
   // The steps that do more than move the groups on that a count may take:
   // `perByte` for each byte and `perMatch` for each match it has counted so
-  // far, and `slack` beside.
+  // far, and `slack` beside. A step is a group a change walks over, some
+  // 30 times a byte that only moves the groups on; a change that only adds
+  // singles to groups or ends matches weighs a quarter step a group, and a
+  // group stepped on its own (past the configurations) an eighth.
   struct Limits {
     double perByte;
     double perMatch;
     std::size_t slack;
+    // Where the steps pass the above, what each start still alive makes up
+    // for, as a match to come: early in a text whose matches come late,
+    // such starts are many (all those in a loop over any byte), where joins
+    // far more frequent than matches leave few.
+    double perAlive = 0;
   };
 
   struct Context {
@@ -63,13 +65,16 @@ class GroupCounter {
     const TaskRunner* tasks = nullptr;   // null: one thread
     // Told the starts each piece has counted; from any thread.
     std::function<void(std::size_t starts)> startsDone;
-    // In place of the tuning's stepsPerByte and stepSlack: a caller that
-    // knows what listing would cost gives up sooner.
+    // Null: the count goes on whatever its steps cost, as they cost the
+    // text at most (docs/group-count.md). A caller that knows what listing
+    // would cost may give a bound past which the count gives up.
     const Limits* limits = nullptr;
   };
 
   // The matches whose start lies in one of `starts` (ascending, disjoint),
-  // or nothing when the automaton or its work passes the tuning's bounds.
+  // or nothing when the automaton grows past the tuning's states or its
+  // work past the context's limits. Past the configurations it goes on
+  // group by group, on one thread (docs/group-count.md).
   // A count past SIZE_MAX is SIZE_MAX. Throws what the watch throws.
   std::optional<std::size_t> count(std::string_view text, const std::vector<StartRange>& starts,
                                    const Context& context) const;
@@ -89,9 +94,12 @@ class GroupCounter {
   // a count of matches growing with the square of the text shows); 0 where
   // the probe gives up. With `around`, the density a caller decides at, the
   // probe ends sooner (after 64 KiB, 128, ...) once it has seen some matches
-  // and its guess lies well below or well above that.
+  // and its guess lies well below or well above that. `stepsPerMatch` gets
+  // the steps that did more than move the groups on (weighed as Limits
+  // weighs them) per match the probe counted: what the count costs beside
+  // what listing the same matches would.
   double projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
-                          double around = 0) const;
+                          double around = 0, double* stepsPerMatch = nullptr) const;
 
   struct Shape;
   class Automaton;

@@ -89,6 +89,96 @@ std::vector<PatternItem> asBytesWhereAlike(const std::vector<PatternItem>& items
   return out;
 }
 
+// Whether two steps test the same set alike: both bytes of one set, or both
+// characters of one set.
+bool sameSet(const PlanStep& a, const PlanStep& b) {
+  return a.characters == b.characters && (a.characters ? a.codes == b.codes : a.accepted == b.accepted);
+}
+
+// Adds a step, merged into the last one where the two cannot differ.
+void append(std::vector<PlanStep>& steps, const PlanStep& step) {
+  const std::int64_t count = step.count;
+  const TCharSet& accepted = step.accepted;
+  if (step.characters) {
+    if (count == 0 && step.codes.empty()) return;
+    if (!steps.empty() && steps.back().characters && (steps.back().count == 0) == (count == 0)) {
+      PlanStep& last = steps.back();
+      if (count > 0 && last.codes == step.codes) {
+        last.count += count;
+        return;
+      }
+      if (count == 0 && step.codes.isSubsetOf(last.codes)) return;
+      if (count == 0 && last.codes.isSubsetOf(step.codes)) {
+        last.codes = step.codes;
+        last.accepted = accepted;
+        return;
+      }
+    }
+    steps.push_back(step);
+    return;
+  }
+  if (count == 0 && accepted.empty()) return;  // takes nothing, always passes
+  if (!steps.empty() && !steps.back().characters && (steps.back().count == 0) == (count == 0)) {
+    PlanStep& last = steps.back();
+    if (count > 0 && last.accepted == accepted) {
+      last.count += count;  // n then m bytes of one set: n + m bytes of it
+      if (last.literal != step.literal) last.literal = -1;
+      return;
+    }
+    // Two neighbouring variable items reach what the wider one reaches alone.
+    if (count == 0 && isSubset(accepted, last.accepted)) return;
+    if (count == 0 && isSubset(last.accepted, accepted)) {
+      last.accepted = accepted;
+      last.literal = -1;
+      return;
+    }
+  }
+  steps.push_back(step);
+}
+
+// Fixed and variable steps of one set, side by side, take any string of that
+// set at least as long as the fixed ones' bytes, in whatever order they
+// stand: "*?*?" takes what "??*" takes. Each such run becomes its fixed
+// bytes, then one variable step, so that equivalent patterns are searched
+// alike (a variable step before fixed ones makes every engine try each of
+// its lengths for each start). Steps of other sets keep their places:
+// "*[a]?" is not "?*[a]". The merged steps may meet new neighbours, so
+// they are appended again.
+std::vector<PlanStep> inOneOrder(std::vector<PlanStep> steps) {
+  for (;;) {
+    std::vector<PlanStep> ordered;
+    ordered.reserve(steps.size());
+    for (std::size_t k = 0; k < steps.size();) {
+      std::size_t end = k;
+      std::int64_t fixed = 0;
+      bool variable = false;
+      int literal = -2;  // of the fixed steps: -2 none yet, -1 differing
+      for (; end < steps.size() && sameSet(steps[end], steps[k]); ++end) {
+        fixed += steps[end].count;
+        if (steps[end].count == 0) {
+          variable = true;
+        } else {
+          literal = literal == -2 || literal == steps[end].literal ? steps[end].literal : -1;
+        }
+      }
+      PlanStep run = steps[k];  // its set, bytes or characters
+      if (fixed > 0) {
+        run.count = fixed;
+        run.literal = literal;
+        append(ordered, run);
+      }
+      if (variable) {
+        run.count = 0;
+        run.literal = -1;
+        append(ordered, run);
+      }
+      k = end;
+    }
+    if (ordered.size() == steps.size()) return ordered;
+    steps = std::move(ordered);
+  }
+}
+
 }  // namespace
 
 std::string foldedPattern(std::string_view pattern, CaseMode mode) {
@@ -109,39 +199,23 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
   for (int b = 0; b < 256; ++b)
     plan->fold[static_cast<std::size_t>(b)] = foldByte(static_cast<std::uint8_t>(b), byteMode);
 
-  std::vector<PlanStep>& steps = plan->steps;
-  steps.reserve(plan->items.size());
+  std::vector<PlanStep> merged;
+  merged.reserve(plan->items.size());
   TCharSet lastChars, lastAccepted;  // widening is costlier than comparing
   int lastLiteral = -1;
   const std::vector<PatternItem> lowered = text == TextMode::utf8 ? asBytesWhereAlike(plan->items, mode) : plan->items;
   for (const PatternItem& item : lowered) {
     if (item.characters) {
-      CodeSet codes = widenedCodes(item.codes, mode);
+      PlanStep step{item.count > 0 ? item.count : 0, TCharSet(), 0, -1};
+      step.characters = true;
+      step.codes = widenedCodes(item.codes, mode);
       if (withinLines) {
         CodeSet lineFeed;
         lineFeed.add('\n');
-        codes = codes.without(lineFeed);
+        step.codes = step.codes.without(lineFeed);
       }
-      const std::int64_t count = item.count > 0 ? item.count : 0;
-      if (count == 0 && codes.empty()) continue;
-      if (!steps.empty() && steps.back().characters && (steps.back().count == 0) == (count == 0)) {
-        PlanStep& last = steps.back();
-        if (count > 0 && last.codes == codes) {
-          last.count += count;
-          continue;
-        }
-        if (count == 0 && codes.isSubsetOf(last.codes)) continue;
-        if (count == 0 && last.codes.isSubsetOf(codes)) {
-          last.codes = codes;
-          last.accepted = firstBytes(codes);
-          continue;
-        }
-      }
-      PlanStep step{count, firstBytes(codes), 0, -1};
-      step.characters = true;
-      step.codes = std::move(codes);
-      steps.push_back(std::move(step));
-      plan->characterSteps = true;
+      step.accepted = firstBytes(step.codes);
+      append(merged, step);
       continue;
     }
     if (!(item.chars == lastChars)) {
@@ -153,27 +227,12 @@ std::shared_ptr<const SearchPlan> makePlan(std::vector<PatternItem> items, CaseM
         if (lastAccepted.empty()) lastLiteral = -1;
       }
     }
-    const TCharSet& accepted = lastAccepted;
     // A count below 1 takes any number of bytes, as a variable item does.
-    const std::int64_t count = item.count > 0 ? item.count : 0;
-    if (count == 0 && accepted.empty()) continue;  // takes nothing, always passes
-    if (!steps.empty() && !steps.back().characters && (steps.back().count == 0) == (count == 0)) {
-      PlanStep& last = steps.back();
-      if (count > 0 && last.accepted == accepted) {
-        last.count += count;  // n then m bytes of one set: n + m bytes of it
-        if (last.literal != lastLiteral) last.literal = -1;
-        continue;
-      }
-      // Two neighbouring variable items reach what the wider one reaches alone.
-      if (count == 0 && isSubset(accepted, last.accepted)) continue;
-      if (count == 0 && isSubset(last.accepted, accepted)) {
-        last.accepted = accepted;
-        last.literal = -1;
-        continue;
-      }
-    }
-    steps.push_back({count, accepted, 0, lastLiteral});
+    append(merged, {item.count > 0 ? item.count : 0, lastAccepted, 0, lastLiteral});
   }
+  plan->steps = inOneOrder(std::move(merged));
+  std::vector<PlanStep>& steps = plan->steps;
+  plan->characterSteps = std::any_of(steps.begin(), steps.end(), [](const PlanStep& s) { return s.characters; });
 
   std::int64_t after = 0, most = 0;
   bool bounded = true;

@@ -10,7 +10,7 @@ MatchCursor::MatchCursor(std::shared_ptr<const MatcherState> state, std::string_
                          const Schedule& schedule, std::stop_token stop)
     : state_(std::move(state)),
       options_(state_->options),
-      watch_({options_.stop, std::move(stop)}, options_.progress),
+      watch_({options_.stop, std::move(stop)}, options_.progress, text.size()),
       starts_(text.size()),
       schedule_(schedule),
       tasks_(schedule_.threads) {

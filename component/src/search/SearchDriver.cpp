@@ -103,6 +103,12 @@ struct DenseSwitch {
   std::size_t perMatch;
   std::atomic<std::size_t> startsBegun{0};
   std::atomic<bool> taken{false};
+  std::atomic<std::size_t> matchesSeen{0};  // by the count that took it
+  // Matches a start that the listing had found when it went over.
+  double pace() const noexcept {
+    return static_cast<double>(matchesSeen.load()) /
+           static_cast<double>(std::max<std::size_t>(1, startsBegun.load()));
+  }
   bool passed(std::size_t matches) const noexcept {
     return matches > startsBegun.load(std::memory_order_relaxed) / perMatch + kDenseSlack;
   }
@@ -185,6 +191,7 @@ class Counting final : public MatchReceiver {
     unposted_ = 0;
     if (seen_ > tally_.limit) throwTooManyMatches();
     if (tally_.dense && tally_.dense->passed(seen_)) {
+      tally_.dense->matchesSeen = seen_;
       tally_.dense->taken = true;
       tally_.failed = true;
     }
@@ -432,9 +439,22 @@ void fillGrowing(std::vector<Match>& list, const std::vector<std::size_t>& at, u
 // a byte where its groups only move on.
 constexpr std::size_t kStartsPerListedMatch = 128;
 // The group count's steps that do more than move the groups on cost about
-// what listing a match does: it goes on while they stay below half its
-// matches and one in 64 bytes, with some slack, and gives up past that.
+// what listing a match does: where a list's chunks are counted (listed
+// anyway), it goes on while they stay below half its matches and one in 64
+// bytes, with some slack, and gives up past that.
 constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
+// A listed match costs about one of the group count's steps (some 20 ns,
+// less where matches come in runs). A count hands the starts left to
+// groups with what listing them would cost as their limit, half of it from
+// the listing's pace at the switch and half from the matches counted, so
+// that joins far more frequent than matches give the starts back to the
+// listing soon; the probe of a long text has the least pace that goes over
+// to groups. One counted by groups at once sets no limit, as the group
+// count's work is bounded by the text (docs/group-count.md).
+constexpr double kStepsPerListedMatch = 1;
+constexpr std::size_t kDenseStepSlack = 1024;
+constexpr GroupCounter::Limits kProbeLimits{kStepsPerListedMatch / 2 / kStartsPerListedMatch,
+                                            kStepsPerListedMatch / 2, 256};
 
 // The counts of the chunks a list's count left when it went over to
 // groups, each chunk on its own so that the list can be laid out; listed
@@ -465,8 +485,10 @@ void countLeftByGroups(const GroupCounter& counter, const PreparedText& prepared
     }
     return;
   }
+  // Counted with their kept matches dropped and no room to keep more: the
+  // starts are told to the progress once, as they are listed.
   const std::vector<std::size_t> listed = countChunks(prepared, chunks, schedule.threads, watch,
-                                                     limit - std::min(limit, total), nullptr, 0, nullptr, &done);
+                                                     limit - std::min(limit, total), &kept, 0, nullptr, &done);
   for (const std::size_t k : which) counts[k] = listed[k];
 }
 
@@ -612,7 +634,12 @@ std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared
     else
       left.push_back(range);
   }
-  if (const std::optional<std::size_t> grouped = counter.count(text, left, context)) {
+  const double pace = std::max(1.0 / kStartsPerListedMatch, dense.pace());
+  const GroupCounter::Limits limits{kStepsPerListedMatch / 2 * pace, kStepsPerListedMatch / 2, kDenseStepSlack,
+                                    kStepsPerListedMatch / 2};
+  GroupCounter::Context paced = context;
+  paced.limits = &limits;
+  if (const std::optional<std::size_t> grouped = counter.count(text, left, paced)) {
     if (*grouped > limit - std::min(limit, total)) throwTooManyMatches();
     return total + *grouped;
   }
@@ -625,20 +652,26 @@ std::size_t countDense(const GroupCounter& counter, const PreparedText& prepared
 
 std::size_t countMatches(const MatcherState& state, std::string_view text, const Schedule& schedule,
                          const SearchStop& stop) {
-  SearchWatch watch(stop, state.options.progress);
+  SearchWatch watch(stop, state.options.progress, text.size());
   watch.checkStop();
   if (text.empty()) {
     watch.finish(0);
     return 0;
   }
   SearchTasks tasks(schedule.threads);
-  const GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }, &kGroupLimits};
+  const GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }, nullptr};
   // A long text whose start says its matches will be many is counted by
-  // groups at once, before the text is prepared for listing.
+  // groups at once, before the text is prepared for listing; but where the
+  // probe's joins cost more than listing its matches would, it is listed
+  // and may go over to groups later at the listing's pace.
   bool grouped = false;
+  double steps = 0;
+  GroupCounter::Context probing = context;
+  probing.limits = &kProbeLimits;
   if (state.counter && text.size() >= kProbedText &&
-      state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context,
-                                      1.0 / kStartsPerListedMatch) * kStartsPerListedMatch >= 1) {
+      state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), probing,
+                                      1.0 / kStartsPerListedMatch, &steps) * kStartsPerListedMatch >= 1 &&
+      steps <= kStepsPerListedMatch) {
     grouped = true;
     if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();
@@ -660,7 +693,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
 
 std::vector<Match> listMatches(const MatcherState& state, std::string_view text,
                                const Schedule& schedule, const SearchStop& stop) {
-  SearchWatch watch(stop, state.options.progress);
+  SearchWatch watch(stop, state.options.progress, text.size());
   watch.checkStop();
   std::vector<Match> list;
   if (!text.empty()) list = listChunks(state, text, schedule, watch);

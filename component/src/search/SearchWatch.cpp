@@ -17,10 +17,16 @@ void SearchWatch::report() {
 }
 
 void SearchWatch::finish(std::size_t total) {
+  // A stop asked for from a report before this one ends the search, even
+  // where no checkpoint came after that report.
+  checkStop();
   if (progress_ && total != reported_) call(total);
 }
 
 void SearchWatch::call(std::size_t value) {
+  // Work after every start is done (a chunk listed again) looks at the
+  // watch too; the whole was said.
+  if (value == total_ && reported_ == total_) return;
   reported_ = value;
   (*progress_)(value);
 }

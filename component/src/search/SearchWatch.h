@@ -19,9 +19,10 @@ class SearchWatch final : public WorkWatch {
  public:
   using Progress = std::function<void(std::size_t startsDone)>;
 
-  // Made on the calling thread, which alone calls `progress`.
-  SearchWatch(const SearchStop& stop, const Progress& progress)
-      : stop_(stop), progress_(progress ? &progress : nullptr), caller_(std::this_thread::get_id()) {}
+  // Made on the calling thread, which alone calls `progress`, for a search
+  // of `total` starts: that total is reported once, whatever calls follow.
+  SearchWatch(const SearchStop& stop, const Progress& progress, std::size_t total)
+      : stop_(stop), progress_(progress ? &progress : nullptr), caller_(std::this_thread::get_id()), total_(total) {}
 
   // Throws "search stopped" when a stop is requested; on the calling thread,
   // then reports the starts done so far.
@@ -39,8 +40,9 @@ class SearchWatch final : public WorkWatch {
   // On the calling thread: reports the starts done when they changed since
   // the last report.
   void report();
-  // On the calling thread, once the search is complete: reports `total`
-  // unless it was the last report, so that the last call says the whole.
+  // On the calling thread, once the search is complete: throws "search
+  // stopped" when a stop is requested, else reports `total` unless it was
+  // the last report, so that the last call says the whole.
   void finish(std::size_t total);
 
  private:
@@ -49,6 +51,7 @@ class SearchWatch final : public WorkWatch {
   SearchStop stop_;
   const Progress* progress_;
   std::thread::id caller_;
+  std::size_t total_;
   std::atomic<std::size_t> done_{0};
   std::size_t reported_ = std::numeric_limits<std::size_t>::max();  // calling thread only
 };

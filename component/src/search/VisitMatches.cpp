@@ -240,7 +240,7 @@ class ThreadedVisit {
 
 void visitMatches(const std::shared_ptr<const MatcherState>& state, std::string_view text,
                   const Schedule& schedule, std::stop_token stop, BatchVisit visit, void* context) {
-  SearchWatch watch({state->options.stop, std::move(stop)}, state->options.progress);
+  SearchWatch watch({state->options.stop, std::move(stop)}, state->options.progress, text.size());
   watch.checkStop();
   if (schedule.threads > 1 && !text.empty()) {
     ThreadedVisit(*state, text, schedule, watch, visit, context).run();

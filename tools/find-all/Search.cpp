@@ -34,7 +34,7 @@ constexpr int kPipeSize = 1 << 20;
 std::optional<std::size_t> tailOf(const SearchContext& context) {
   const auto maxLength = context.matcher.maxLength();
   if (!maxLength) return std::nullopt;
-  return *maxLength - 1 + (context.withinLines ? 1 : 0);
+  return *maxLength - 1 + (context.withinLines ? 1 : 0) + context.boundsReach;
 }
 
 void searchStarts(const gleaner::Matcher& matcher, std::string_view view, std::size_t starts,
@@ -49,31 +49,6 @@ void searchStarts(const gleaner::Matcher& matcher, std::string_view view, std::s
     if (m.offset >= starts) return false;  // the next window's
     return sink.add(view, base, m);
   });
-}
-
-// Reads into buffer[filled, capacity): with `wait`, waits for the first
-// bytes; then takes what comes at once (or within a moment, while little has
-// come). Returns false at the end of the stream.
-bool fill(int fd, char* buffer, std::size_t& filled, std::size_t capacity, bool wait) {
-  const std::size_t before = filled;
-  for (bool first = wait; filled < capacity; first = false) {
-    if (!first) {
-      pollfd ready{fd, POLLIN, 0};
-      const int moment = filled - before < kBatch ? kWaitMs : 0;
-      if (poll(&ready, 1, moment) <= 0) return true;
-    }
-    const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
-    if (got < 0) {
-      if (errno == EINTR) {
-        first = wait;
-        continue;
-      }
-      throw InputError{std::string("read error: ") + std::strerror(errno)};
-    }
-    if (got == 0) return false;
-    filled += static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 std::uint64_t searchSpooled(const SearchContext& context, int fd, std::string_view head, std::uint64_t base,
@@ -124,7 +99,7 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
   std::uint64_t base = 0;  // the offset of current[0] in the stream
   std::size_t filled = 0;
   context.out.flush();
-  bool ended = !fill(fd, current.get(), filled, capacity, true);
+  bool ended = !readAvailable(fd, current.get(), filled, capacity, true);
   std::uint64_t bytes = filled;
   for (;;) {
     std::size_t starts = filled;  // the final ones
@@ -141,7 +116,7 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
     std::future<bool> reading;  // its destructor waits for it on every way out
     if (!ended) {
       std::memcpy(next.get(), current.get() + starts, rest);
-      reading = std::async(std::launch::async, fill, fd, next.get(), std::ref(nextFilled), capacity, false);
+      reading = std::async(std::launch::async, readAvailable, fd, next.get(), std::ref(nextFilled), capacity, false);
     }
     const std::string_view view(current.get(), filled);
     if (starts > 0) {
@@ -158,10 +133,32 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
     filled = nextFilled;
     if (!ended && filled == rest) {  // nothing was ready: wait for the stream
       context.out.flush();
-      ended = !fill(fd, current.get(), filled, capacity, true);
+      ended = !readAvailable(fd, current.get(), filled, capacity, true);
       bytes += filled - rest;
     }
   }
+}
+
+bool readAvailable(int fd, char* buffer, std::size_t& filled, std::size_t capacity, bool wait) {
+  const std::size_t before = filled;
+  for (bool first = wait; filled < capacity; first = false) {
+    if (!first) {
+      pollfd ready{fd, POLLIN, 0};
+      const int moment = filled - before < kBatch ? kWaitMs : 0;
+      if (poll(&ready, 1, moment) <= 0) return true;
+    }
+    const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
+    if (got < 0) {
+      if (errno == EINTR) {
+        first = wait;
+        continue;
+      }
+      throw InputError{std::string("read error: ") + std::strerror(errno)};
+    }
+    if (got == 0) return false;
+    filled += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 }  // namespace findall

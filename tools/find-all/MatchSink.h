@@ -9,6 +9,7 @@
 #include <gleaner/UGleaner.h>
 
 #include "CommandLine.h"
+#include "MatchBounds.h"
 #include "Output.h"
 
 namespace findall {
@@ -32,7 +33,8 @@ class LineCounter {
 class MatchSink {
  public:
   // `name` as JSON shows it; `label` begins each text line ("" for none).
-  MatchSink(const Settings& settings, Output& out, std::string name, std::string label);
+  MatchSink(const Settings& settings, const MatchBounds& bounds, Output& out, std::string name,
+            std::string label);
 
   // Whether each match must be seen, or a count is all that is wanted.
   bool wantsEachMatch() const noexcept { return eachMatch_; }
@@ -51,6 +53,7 @@ class MatchSink {
 
  private:
   const Settings& settings_;
+  const MatchBounds& bounds_;
   Output& out_;
   std::string name_;
   std::string label_;
@@ -61,6 +64,10 @@ class MatchSink {
   bool done_ = false;
   LineCounter lines_;
   std::string line_;  // the output line being made
+  // The last bytes before the window that follows the latest pass(), for
+  // the bounds of a match at that window's start.
+  char passedTail_[MatchBounds::kReach] = {};
+  std::size_t passedTailSize_ = 0;
 };
 
 }  // namespace findall

@@ -26,7 +26,8 @@ constexpr char kHelp[] =
     "Print every match of the Gleaner wildcard PATTERN in each FILE, one\n"
     "\"position;length\" a line: the 1-based byte position of the match and its\n"
     "length in bytes, by position, then length. Every distinct match is listed,\n"
-    "overlapping ones included. With no FILE, or when FILE is -, read standard\n"
+    "overlapping ones included. With --show-lines, print the lines that hold a\n"
+    "match instead, as grep does. With no FILE, or when FILE is -, read standard\n"
     "input (with -r and no FILE, the working directory).\n"
     "\n"
     "Pattern: a byte stands for itself, ? for any one byte, * for any number of\n"
@@ -54,9 +55,16 @@ constexpr char kHelp[] =
     "      --lines            keep every match within one line: ?, * and classes\n"
     "                         do not match a line feed, and a CR before it counts\n"
     "                         as part of the line ending\n"
+    "  -w, --word-regexp      keep the matches that stand at word boundaries: the\n"
+    "                         byte before and the byte after each are no letter,\n"
+    "                         digit or _ (ASCII; UTF-8 characters in a UTF-8\n"
+    "                         locale), or the start or end of the input\n"
+    "  -x, --line-regexp      keep the matches that are whole lines (implies\n"
+    "                         --lines)\n"
     "\n"
     "Output:\n"
-    "  -c, --count            print only the number of matches of each FILE\n"
+    "  -c, --count            print only the number of matches of each FILE (of\n"
+    "                         lines, in the line view)\n"
     "  -l, --files-with-matches  print only the names of FILEs with a match\n"
     "  -L, --files-without-match  print only the names of FILEs without one\n"
     "  -q, --quiet, --silent  print nothing; exit 0 at the first match\n"
@@ -70,13 +78,31 @@ constexpr char kHelp[] =
     "                         \"length\", \"text\"} (\"base64\" in place of \"text\" when\n"
     "                         the bytes are not UTF-8), then a summary {\"files\",\n"
     "                         \"matches\", \"bytes\"}; with -c {\"file\", \"count\"}\n"
-    "  -m, --max-count=N      stop reading a FILE after N matches\n"
+    "  -m, --max-count=N      stop reading a FILE after N matches (N lines, in the\n"
+    "                         line view)\n"
     "  -H, --with-filename    begin each line with the file name\n"
     "  -h, --no-filename      never print file names\n"
     "  -Z, --null             print a zero byte after each file name in place of\n"
     "                         the colon or line break\n"
     "  -s, --no-messages      say nothing about missing or unreadable files\n"
     "      --report           print the compiled pattern's definition first\n"
+    "\n"
+    "Line view (as grep prints lines; implies --lines; not with -o or --json):\n"
+    "      --show-lines       print each line that holds a match, once, after the\n"
+    "                         file name and, with -n, the line number\n"
+    "  -v, --invert-match     print the lines without a match (implies --show-lines)\n"
+    "  -A, --after-context=N  print N lines after each printed line\n"
+    "  -B, --before-context=N  print N lines before each printed line\n"
+    "  -C, --context=N        print N lines before and after (-A, -B and -C imply\n"
+    "                         --show-lines; \"--\" stands between groups of lines)\n"
+    "      --color[=WHEN], --colour[=WHEN]\n"
+    "                         in the line view, mark every byte a match covers,\n"
+    "                         and the names, numbers and separators, in grep's\n"
+    "                         colours; WHEN is never (the default), always, or\n"
+    "                         auto (when the output is a terminal); implies --lines\n"
+    "  -a, --text             print the lines of a binary file (one with a zero\n"
+    "                         byte in its first 32 KiB) as they are, in place of\n"
+    "                         \"FILE: binary file matches\" on standard error\n"
     "\n"
     "Folders:\n"
     "  -r, --recursive        search the files in each folder, and below; symbolic\n"
@@ -115,6 +141,8 @@ enum LongOnly {
   kExclude,
   kExcludeDir,
   kReport,
+  kShowLines,
+  kColor,
   kHelpOption,
   kVersionOption,
   kBytes,
@@ -130,6 +158,16 @@ const option kOptions[] = {
     {"bytes", no_argument, nullptr, kBytes},
     {"utf8", no_argument, nullptr, kUtf8},
     {"lines", no_argument, nullptr, kLines},
+    {"word-regexp", no_argument, nullptr, 'w'},
+    {"line-regexp", no_argument, nullptr, 'x'},
+    {"show-lines", no_argument, nullptr, kShowLines},
+    {"invert-match", no_argument, nullptr, 'v'},
+    {"after-context", required_argument, nullptr, 'A'},
+    {"before-context", required_argument, nullptr, 'B'},
+    {"context", required_argument, nullptr, 'C'},
+    {"color", optional_argument, nullptr, kColor},
+    {"colour", optional_argument, nullptr, kColor},
+    {"text", no_argument, nullptr, 'a'},
     {"count", no_argument, nullptr, 'c'},
     {"files-with-matches", no_argument, nullptr, 'l'},
     {"files-without-match", no_argument, nullptr, 'L'},
@@ -155,7 +193,7 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
-constexpr char kShortOptions[] = "e:iclLqonm:HhZsrRj:";
+constexpr char kShortOptions[] = "e:iclLqonm:HhZsrRj:wxvA:B:C:a";
 
 Parsed usageError(const std::string& problem = {}) {
   if (!problem.empty()) std::cerr << "find-all: " << problem << "\n";
@@ -180,6 +218,13 @@ std::optional<unsigned> readThreads(const char* text) {
   if (at != end || at == text || (error != std::errc() && !tooLarge) || (!tooLarge && n == 0)) return std::nullopt;
   const unsigned most = 4 * usableCpus();
   return !tooLarge && n < most ? static_cast<unsigned>(n) : most;
+}
+
+std::optional<ColorChoice> colorChoiceOf(std::string_view when) {
+  if (when == "always" || when == "yes" || when == "force") return ColorChoice::always;
+  if (when == "never" || when == "no" || when == "none") return ColorChoice::never;
+  if (when == "auto" || when == "tty" || when == "if-tty") return ColorChoice::automatic;
+  return std::nullopt;
 }
 
 // Prints the help or the version when either option appears anywhere.
@@ -219,6 +264,14 @@ Parsed parseCommandLine(int argc, char** argv) {
   optind = 0;
   Settings settings;
   std::optional<std::string> pattern;
+  // The first option that asked for the line view, and the last that
+  // asked for what it cannot print, for the message that refuses both.
+  std::string lineViewBy, refusedBy;
+  std::optional<std::size_t> after, before, context;
+  const auto showLinesBy = [&](const std::string& option) {
+    if (!settings.showLines) lineViewBy = option;
+    settings.showLines = true;
+  };
   for (int c; (c = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (c) {
       case 'e':
@@ -239,9 +292,32 @@ Parsed parseCommandLine(int argc, char** argv) {
       case 'l': settings.listing = Listing::withMatch; break;
       case 'L': settings.listing = Listing::withoutMatch; break;
       case 'q': settings.listing = Listing::quiet; break;
-      case 'o': settings.onlyMatching = true; settings.raw = false; break;
-      case kRaw: settings.onlyMatching = true; settings.raw = true; break;
-      case kJson: settings.json = true; break;
+      case 'o': settings.onlyMatching = true; settings.raw = false; refusedBy = "-o"; break;
+      case kRaw: settings.onlyMatching = true; settings.raw = true; refusedBy = "--raw"; break;
+      case kJson: settings.json = true; refusedBy = "--json"; break;
+      case 'w': settings.wordBoundaries = true; break;
+      case 'x': settings.wholeLines = true; break;
+      case kShowLines: showLinesBy("--show-lines"); break;
+      case 'v': settings.invert = true; showLinesBy("-v"); break;
+      case 'a': settings.binaryAsText = true; break;
+      case 'A':
+      case 'B':
+      case 'C': {
+        std::size_t n = 0;
+        if (!readNumber(optarg, n)) return usageError("invalid context length '" + std::string(optarg) + "'");
+        // As grep's: -A and -B win over -C wherever they stand.
+        if (c == 'A') after = n;
+        else if (c == 'B') before = n;
+        else context = n;
+        showLinesBy(std::string("-") + static_cast<char>(c));
+        break;
+      }
+      case kColor: {
+        const auto choice = colorChoiceOf(optarg ? optarg : "auto");
+        if (!choice) return usageError("invalid argument '" + std::string(optarg) + "' for '--color'");
+        settings.color = *choice;
+        break;
+      }
       case 'n': settings.lineNumbers = true; break;
       case 'H': settings.withFileName = true; break;
       case 'h': settings.withFileName = false; break;
@@ -273,6 +349,17 @@ Parsed parseCommandLine(int argc, char** argv) {
     if (optind >= argc) return usageError("no pattern given");
     pattern = argv[optind++];
   }
+  if (pattern->empty()) {
+    std::cerr << "find-all: the pattern is empty: a match is at least one byte long\n";
+    return {std::nullopt, 2};
+  }
+  settings.after = after ? after : context;
+  settings.before = before ? before : context;
+  if (settings.showLines && !refusedBy.empty())
+    return usageError(refusedBy + " cannot be used with " + lineViewBy);
+  // Each of these works on lines, which no match may cross.
+  if (settings.showLines || settings.wholeLines || settings.color != ColorChoice::never)
+    settings.withinLines = true;
   settings.pattern = std::move(*pattern);
   for (; optind < argc; ++optind) settings.files.emplace_back(argv[optind]);
   return {std::move(settings), 0};

@@ -1,5 +1,6 @@
 #include "MatchSink.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -21,21 +22,43 @@ void LineCounter::advance(std::string_view window, std::uint64_t base, std::uint
   at_ = to;
 }
 
-MatchSink::MatchSink(const Settings& settings, Output& out, std::string name, std::string label)
-    : settings_(settings), out_(out), name_(std::move(name)), label_(std::move(label)) {
+MatchSink::MatchSink(const Settings& settings, const MatchBounds& bounds, Output& out, std::string name,
+                     std::string label)
+    : settings_(settings), bounds_(bounds), out_(out), name_(std::move(name)), label_(std::move(label)) {
   print_ = settings.listing == Listing::matches;
   limit_ = settings.maxCount ? *settings.maxCount : std::numeric_limits<std::uint64_t>::max();
   if (!print_ && settings.listing != Listing::count) limit_ = std::min<std::uint64_t>(limit_, 1);
-  eachMatch_ = print_ || limit_ != std::numeric_limits<std::uint64_t>::max();
+  eachMatch_ = print_ || bounds.active() || limit_ != std::numeric_limits<std::uint64_t>::max();
   done_ = limit_ == 0;
 }
 
 void MatchSink::pass(std::string_view window, std::uint64_t base, std::uint64_t upTo) {
   if (settings_.lineNumbers && print_) lines_.advance(window, base, upTo);
+  if (!bounds_.active()) return;
+  // The bytes just before upTo: from this window, and from the one before
+  // when this one holds fewer.
+  const std::size_t end = static_cast<std::size_t>(upTo - base);
+  const std::size_t reach = MatchBounds::kReach;
+  const std::size_t own = std::min(end, reach);
+  const std::size_t kept = std::min(passedTailSize_, reach - own);
+  std::memmove(passedTail_, passedTail_ + passedTailSize_ - kept, kept);
+  std::memcpy(passedTail_ + kept, window.data() + end - own, own);
+  passedTailSize_ = kept + own;
 }
 
 bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::Match& m) {
   if (done_) return false;
+  if (bounds_.active()) {
+    // The window reaches kReach bytes past every match that does not end
+    // the input; before it lie the bytes kept at the last pass.
+    const std::size_t reach = MatchBounds::kReach;
+    char before[2 * MatchBounds::kReach];
+    const std::size_t own = std::min<std::size_t>(m.offset, reach);
+    const std::size_t kept = base > 0 ? std::min(passedTailSize_, reach - own) : 0;
+    std::memcpy(before, passedTail_ + passedTailSize_ - kept, kept);
+    std::memcpy(before + kept, window.data() + m.offset - own, own);
+    if (!bounds_.keeps({before, kept + own}, window.substr(m.offset + m.length, reach))) return true;
+  }
   ++found_;
   if (print_) {
     const std::uint64_t at = base + m.offset;

@@ -26,6 +26,7 @@ struct SearchContext {
   bool withinLines;  // a match's end needs the byte after it (CR LF)
   Output& out;
   ProgressBase& progress;
+  std::size_t boundsReach;  // the bytes -w or -x read after a match (0 without them)
 };
 
 // Searches a mapped input whose first byte lies at `base` of the whole
@@ -34,5 +35,10 @@ std::uint64_t searchMapped(const SearchContext& context, Input& input, std::uint
 
 // Reads and searches a stream; returns the bytes read. Throws InputError.
 std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink& sink);
+
+// Reads from `fd` into buffer[filled, capacity): with `wait`, waits for the
+// first bytes; then takes what comes at once (or within a moment, while
+// little has come). Returns false at the end of the stream. Throws InputError.
+bool readAvailable(int fd, char* buffer, std::size_t& filled, std::size_t capacity, bool wait);
 
 }  // namespace findall

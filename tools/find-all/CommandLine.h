@@ -36,6 +36,9 @@ struct FileFilter {
   std::vector<std::string> excludeDirs;
 };
 
+// When --color marks the matches.
+enum class ColorChoice { never, always, automatic };
+
 struct Settings {
   CaseChoice caseChoice = CaseChoice::exact;
   TextChoice textChoice = TextChoice::byLocale;
@@ -44,7 +47,16 @@ struct Settings {
   bool raw = false;
   bool json = false;
   bool lineNumbers = false;
-  bool withinLines = false;
+  bool withinLines = false;  // --lines, or implied by the line view and -x
+  bool wordBoundaries = false;  // -w
+  bool wholeLines = false;      // -x
+  // The line view (--show-lines, or implied by -v, -A, -B, -C): each line
+  // that holds a match, once, as grep prints it.
+  bool showLines = false;
+  bool invert = false;  // -v: the lines without a match
+  std::optional<std::size_t> before, after;  // -B, -A (-C sets both); unset: no context, no "--"
+  ColorChoice color = ColorChoice::never;
+  bool binaryAsText = false;  // -a
   bool report = false;
   bool noMessages = false;
   bool nullAfterName = false;

@@ -5,8 +5,10 @@
 #include <gleaner/UGleaner.h>
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -19,6 +21,9 @@
 #include "Escaping.h"
 #include "FileWalk.h"
 #include "Input.h"
+#include "LineSearch.h"
+#include "LineView.h"
+#include "MatchBounds.h"
 #include "MatchSink.h"
 #include "Output.h"
 #include "Progress.h"
@@ -46,6 +51,13 @@ std::string withLineBreaks(std::string report) {
 bool utf8Locale() {
   std::setlocale(LC_ALL, "");
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// --color=auto: a terminal that shows colours.
+bool colorWanted(findall::ColorChoice choice) {
+  if (choice != findall::ColorChoice::automatic) return choice == findall::ColorChoice::always;
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) && term && std::strcmp(term, "dumb") != 0;
 }
 
 // Thrown when -q has found a match: nothing more to do.
@@ -79,7 +91,12 @@ int main(int argc, char** argv) {
   }
 
   findall::Output out;
-  const findall::SearchContext context{*matcher, settings.withinLines, out, progressBase};
+  const findall::MatchBounds bounds(settings.wordBoundaries, settings.wholeLines,
+                                    options.text == gleaner::TextMode::utf8);
+  const findall::SearchContext context{*matcher, settings.withinLines, out, progressBase,
+                                       bounds.active() ? findall::MatchBounds::kReach : 0};
+  const bool color = settings.showLines && colorWanted(settings.color);
+  findall::LineViewRun lineViewRun;
   const bool names = settings.withFileName.value_or(
       settings.files.size() > 1 || settings.recursion != findall::Settings::Recursion::none);
   const char afterName = settings.nullAfterName ? '\0' : ':';
@@ -110,12 +127,16 @@ int main(int argc, char** argv) {
     std::string error;
     const std::unique_ptr<findall::Input> input = findall::Input::open(file, error);
     if (!input) return fileError(name, error);
-    findall::MatchSink sink(settings, out, name, names ? name + afterName : std::string());
+    findall::MatchSink sink(settings, bounds, out, name, names ? name + afterName : std::string());
+    findall::LineView lineView(settings, bounds, color, out, lineViewRun, name, names ? name : std::string());
     std::uint64_t searched = 0;
     try {
       progress.begin(name, input->mapped() ? input->bytes().size() : 0);
-      searched = input->mapped() ? findall::searchMapped(context, *input, 0, sink)
-                                 : findall::searchStream(context, *input, sink);
+      if (settings.showLines)
+        searched = findall::searchLines(context, *input, lineView);
+      else
+        searched = input->mapped() ? findall::searchMapped(context, *input, 0, sink)
+                                   : findall::searchStream(context, *input, sink);
       progress.end();
     } catch (const findall::InputError& problem) {
       progress.end();
@@ -128,9 +149,10 @@ int main(int argc, char** argv) {
       return fileError(name, problem.what());
     }
     ++files;
-    matches += sink.found();
+    const std::uint64_t found = settings.showLines ? lineView.selected() : sink.found();
+    matches += found;
     bytes += searched;
-    const bool any = sink.found() > 0;
+    const bool any = found > 0;
     matched = matched || any;
     switch (settings.listing) {
       case findall::Listing::matches: break;
@@ -138,10 +160,10 @@ int main(int argc, char** argv) {
         if (settings.json) {
           std::string line = "{";
           findall::appendJsonFile(line, name);
-          out.put(line + ",\"count\":" + std::to_string(sink.found()) + "}\n");
+          out.put(line + ",\"count\":" + std::to_string(found) + "}\n");
         } else {
           if (names) out.put(name + afterName);
-          out.put(std::to_string(sink.found()) + "\n");
+          out.put(std::to_string(found) + "\n");
         }
         break;
       case findall::Listing::withMatch:
