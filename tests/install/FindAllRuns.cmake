@@ -92,6 +92,12 @@ expect_run(NAME "the C locale reads bytes"
   ARGS -c "?" "${utf8text}" RC 0 STDOUT "15\n")
 expect_run(NAME "--utf8 in the C locale"
   ARGS --utf8 -c "?" "${utf8text}" RC 0 STDOUT "10\n")
+set(wordtext "${WORK_DIR}/word.txt")
+file(WRITE "${wordtext}" "éa b\n")
+expect_run(NAME "-w in UTF-8 mode: é is a letter beside a"
+  ARGS -w -c "a" "${wordtext}" ENV LC_ALL=C.UTF-8 RC 1 STDOUT "0\n")
+expect_run(NAME "-w with --bytes: only ASCII letters are"
+  ARGS --bytes -w -c "a" "${wordtext}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
 expect_run(NAME "--ascii-fold in UTF-8 mode folds A-Z alone"
   ARGS --ascii-fold -c "ä" "${utf8text}" ENV LC_ALL=C.UTF-8 RC 0 STDOUT "1\n")
 expect_run(NAME "--ascii-fold folds A-Z"
