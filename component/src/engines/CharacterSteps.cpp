@@ -33,6 +33,8 @@ CharacterSteps::CharacterSteps(const SearchPlan& plan)
   startsAtCharacter_ = true;
   if (steps_[0].count > 0 && !(plan.steps[0].accepted == TCharSet::full()))
     firstBytes_ = std::make_unique<ScanSet>(plan.steps[0].accepted);
+  // One byte of a set, which the first bytes (or the backward pass) test.
+  firstTaken_ = firstBytes_ && !steps_[0].characters && steps_[0].count == 1;
 }
 
 namespace {
@@ -148,8 +150,7 @@ class CharacterSteps::Run {
         GLEANER_WORK(1);
         if (start >= end) break;
       } else if (program_.firstBytes_) {
-        start = findFirstIn(*program_.firstBytes_, text_, start, end);
-        GLEANER_WORK(1);
+        start = nextFirstByte(start, end);
         if (start >= end) break;
       }
       if (program_.startsAtCharacter_ && !isBoundary(text_, length_, start)) continue;
@@ -159,6 +160,25 @@ class CharacterSteps::Run {
   }
 
  private:
+  // The next start at or after `from` whose byte may begin a match, from
+  // the bits of the first bytes a window at a time (one scan of the window
+  // rather than one call a start).
+  std::size_t nextFirstByte(std::size_t from, std::size_t end) {
+    constexpr std::size_t kWindow = 4096;
+    while (from < end) {
+      if (from < windowAt_ || from >= windowAt_ + kWindow || windowAt_ == kNoWindow) {
+        windowAt_ = from;
+        membershipBits(*program_.firstBytes_, text_ + from, std::min(kWindow, length_ - from), window_.data());
+        GLEANER_WORK(1 + kWindow / 32);
+      }
+      const std::size_t windowEnd = std::min(windowAt_ + kWindow, end);
+      const std::size_t found = nextSet(window_, from - windowAt_, windowEnd - windowAt_) + windowAt_;
+      if (found < windowEnd) return found;
+      from = windowEnd;
+    }
+    return end;
+  }
+
   // The character at p when it passes `step` and ends by `limit`: its length, else 0.
   std::size_t passing(const Step& step, std::size_t p, std::size_t limit) const {
     if (p >= limit) return 0;
@@ -232,7 +252,8 @@ class CharacterSteps::Run {
   bool at(std::size_t start) {
     // While the steps are fixed there is one position, kept out of the lists.
     const std::vector<Step>& steps = program_.steps_;
-    std::size_t k = 0, q = start;
+    const bool taken = program_.firstTaken_ && (guide_ || program_.firstBytes_);
+    std::size_t k = taken ? 1 : 0, q = taken ? start + 1 : start;
     for (; k < steps.size() && steps[k].count > 0; ++k) {
       q = after(steps[k], q, length_ - static_cast<std::size_t>(steps[k].minAfter));
       if (q == 0 || !live(k + 1, q)) return true;
@@ -267,6 +288,9 @@ class CharacterSteps::Run {
   MatchReceiver& receiver_;
   const Guide* guide_;
   const std::size_t* budget_;
+  static constexpr std::size_t kNoWindow = ~std::size_t{0};
+  std::size_t windowAt_ = kNoWindow;
+  std::vector<std::uint64_t> window_ = std::vector<std::uint64_t>(4096 / 64 + 1);
   std::size_t walked_ = 0;
   std::vector<std::size_t> reach_, next_;
 };

@@ -57,6 +57,7 @@ class CharacterSteps {
   bool neverMatches_ = false;
   bool startsAtCharacter_ = false;  // a start must begin a character
   std::unique_ptr<ScanSet> firstBytes_;  // the bytes a match begins with, when not all
+  bool firstTaken_ = false;  // a start those bytes pass has taken the first step
 };
 
 }  // namespace gleaner::detail
