@@ -14,6 +14,7 @@
 #include "BenchInputs.h"
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "EngineMatches.h"
 #include "Peers.h"
 #include "ReferenceEngine.h"
@@ -165,19 +166,13 @@ void matcherCount(benchmark::State& state, const Workload& w) {
   report(state, p, found);
 }
 
-// The engines that run alone beside the Matcher, each as "<name>-count-only";
-// `perStart` ones run only where a workload allows the span engine's cost.
-struct EngineRow {
-  const char* name;
-  detail::EngineKind kind;
-  bool perStart;
-};
-
-const std::vector<EngineRow>& engineRows() {
-  static const std::vector<EngineRow> rows = {
-      {"automatic", detail::EngineKind::automatic, false},
-      {"span", detail::EngineKind::span, true},
-  };
+// The engines of the table that run alone beside the Matcher, each as
+// "<name>-count-only"; `perStart` ones run only where a workload allows the
+// span engine's cost.
+std::vector<detail::EngineRow> engineRows() {
+  std::vector<detail::EngineRow> rows;
+  for (const detail::EngineRow& row : detail::engineTable())
+    if (row.benchRow) rows.push_back(row);
   return rows;
 }
 
@@ -354,7 +349,7 @@ void registerAll() {
     };
     if (w.peers & kMatcherList) add("gleaner", gleanerEngine);
     add("count", matcherCount);
-    for (const EngineRow& row : engineRows())
+    for (const detail::EngineRow& row : engineRows())
       if (!row.perStart || (w.peers & kSpan))
         add((std::string(row.name) + "-count-only").c_str(),
             [kind = row.kind](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, kind); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "engines/GroupCounter.h"
 #include "search/SearchWatch.h"
 #include "EngineMatches.h"

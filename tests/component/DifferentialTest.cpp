@@ -10,6 +10,7 @@
 
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "ReferenceEngine.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "engines/WorkCounter.h"
 #include "plan/SearchPlan.h"
 #include "EngineMatches.h"

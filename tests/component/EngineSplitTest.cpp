@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "SeededRandom.h"

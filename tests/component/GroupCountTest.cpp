@@ -15,6 +15,7 @@
 
 #include "compile/ElementCompiler.h"
 #include "engines/GroupCounter.h"
+#include "strategy/EngineTable.h"
 #include "gleaner/Matcher.h"
 #include "EngineMatches.h"
 #include "ErrorOf.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #ifndef GLEANER_ENGINES_ONLY
 #include "gleaner/Matcher.h"
 #endif

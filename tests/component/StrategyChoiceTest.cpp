@@ -8,7 +8,8 @@
 #include <string>
 
 #include "engines/Engine.h"
-#include "engines/ProgramEngines.h"
+#include "strategy/EngineTable.h"
+#include "strategy/Planner.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "TextShapes.h"
@@ -16,7 +17,7 @@
 namespace gleaner {
 namespace {
 
-using Choice = detail::SearchStrategy::Choice;
+using Choice = detail::Planner::Choice;
 
 struct Case {
   const char* name;
@@ -70,7 +71,7 @@ TEST(StrategyChoiceTest, TheTextDecides) {
     // The span engine gives up during the run, where the choice by cost is made.
     testing::MatchCounter counter;
     engine->prepare(c.text)->run(counter);
-    EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(c.expected));
+    EXPECT_EQ(static_cast<int>(detail::Planner::lastChoice()), static_cast<int>(c.expected));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "engines/WorkCounter.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"

@@ -6,10 +6,12 @@
 // way, and literal scans split into chunks of a few bytes.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 
 namespace gleaner::testing {
 
@@ -48,14 +50,15 @@ inline detail::EngineTuning spanFirst(double slack, double every) {
   return tuning;
 }
 
+// Each engine of the table as it stands, then the tunings that force paths.
 inline const std::vector<EngineVariant>& engineVariants() {
   using detail::EngineKind;
-  static const std::vector<EngineVariant> variants = {
-      {"automatic", EngineKind::automatic, {}, false},
-      {"span", EngineKind::span, {}, false},
-      {"live", EngineKind::live, {}, false},
+  static const std::vector<EngineVariant> variants = [] {
+    std::vector<EngineVariant> all;
+    for (const detail::EngineRow& row : detail::engineTable()) all.push_back({row.name, row.kind, {}, false});
+    const EngineVariant tunings[] = {
       {"live in blocks of 3", EngineKind::live, tuned(1, 3, 256, 1, 64, 1 << 20)},
-      {"windows", EngineKind::windows, tuned(256 << 20, 0, 256, 1, 64, 5), false},
+      {"windows in chunks of 5", EngineKind::windows, tuned(256 << 20, 0, 256, 1, 64, 5), false},
       {"windows through live positions", EngineKind::windows, tuned(256 << 20, 0, 0, 1, 64, 7)},
       {"windows in blocks of 4", EngineKind::windows, tuned(1, 4, 0, 1, 64, 3)},
       {"automatic, windows always", EngineKind::automatic, tuned(256 << 20, 0, 2, 1e12, 0, 6)},
@@ -63,7 +66,10 @@ inline const std::vector<EngineVariant>& engineVariants() {
       {"automatic, never windows, blocks", EngineKind::automatic, tuned(1, 5, 256, 0, 0, 1 << 20)},
       {"automatic, span first, given up at once", EngineKind::automatic, spanFirst(0, 1e9)},
       {"automatic, span first, given up on the way", EngineKind::automatic, spanFirst(6, 3)},
-  };
+    };
+    all.insert(all.end(), std::begin(tunings), std::end(tunings));
+    return all;
+  }();
   return variants;
 }
 

@@ -20,6 +20,7 @@ namespace {
 class NoMatches final : public PreparedText {
  public:
   void run(MatchReceiver&, StartRange) const override {}
+  bool findsNothing() const noexcept override { return true; }
 };
 
 
@@ -132,26 +133,34 @@ std::size_t reachFrom(const Program& program, std::string_view text, std::size_t
   return at;
 }
 
-std::unique_ptr<const PreparedText> prepareLive(const Program& program, const EngineTuning& tuning,
-                                                std::string_view text, const PrepareContext& context) {
-  if (program.neverMatches() || program.steps().empty() ||
-      program.minLength() > static_cast<std::int64_t>(text.size()))
-    return std::make_unique<NoMatches>();
-  const auto whole = [&]() -> std::unique_ptr<const PreparedText> {
-    auto prepared = std::make_unique<WholeText>(program);
-    if (!prepared->build(text, context)) return std::make_unique<NoMatches>();
-    return prepared;
-  };
-  if (program.memoryFor(text.size()) <= tuning.memoryCap) return whole();
+namespace {
+
+bool nothingToFind(const Program& program, std::string_view text) {
+  return program.neverMatches() || program.steps().empty() ||
+         program.minLength() > static_cast<std::int64_t>(text.size());
+}
+
+}  // namespace
+
+std::unique_ptr<const PreparedText> prepareWholeLive(const Program& program, std::string_view text,
+                                                     const PrepareContext& context) {
+  if (nothingToFind(program, text)) return std::make_unique<NoMatches>();
+  auto prepared = std::make_unique<WholeText>(program);
+  if (!prepared->build(text, context)) return std::make_unique<NoMatches>();
+  return prepared;
+}
+
+std::unique_ptr<const PreparedText> prepareLiveBlocks(const Program& program, const EngineTuning& tuning,
+                                                      std::string_view text, const PrepareContext& context) {
+  if (nothingToFind(program, text)) return std::make_unique<NoMatches>();
   const unsigned threads = context.tasks ? std::max(1u, context.tasks->threads()) : 1u;
   const std::size_t block = blockStarts(program, tuning, threads);
-  // Where each block's stretch ends; a block whose matches may run further
-  // than a block past it leaves the whole text to one pass.
+  // Where each block's stretch ends.
   std::vector<std::size_t> reaches;
   for (std::size_t first = 0; first < text.size(); first += block) {
     if (context.watch && reaches.size() % 64 == 0) context.watch->checkpoint();
     const std::size_t reach = reachFrom(program, text, std::min(text.size(), first + block), block);
-    if (reach == kFar) return whole();
+    if (reach == kFar) return nullptr;
     reaches.push_back(reach);
   }
   return std::make_unique<Blocks>(program, text, block, std::move(reaches), threads + 1);

@@ -14,12 +14,14 @@
 
 namespace gleaner::detail {
 
-// The text prepared for runs through live positions: the whole text's when
-// they fit the memory cap, else blocks of starts, each with the live
-// positions of the stretch its matches lie in. Where some block's matches
-// may run further than a block past it, the whole text's all the same.
-std::unique_ptr<const PreparedText> prepareLive(const Program& program, const EngineTuning& tuning,
-                                                std::string_view text, const PrepareContext& context);
+// The text prepared for runs through the whole text's live positions.
+std::unique_ptr<const PreparedText> prepareWholeLive(const Program& program, std::string_view text,
+                                                     const PrepareContext& context);
+// The text prepared for runs block by block, each block's starts with the
+// live positions of the stretch their matches lie in; null where some
+// block's matches may run further than a block past it.
+std::unique_ptr<const PreparedText> prepareLiveBlocks(const Program& program, const EngineTuning& tuning,
+                                                      std::string_view text, const PrepareContext& context);
 
 // The starts of a block: the largest block whose stretch, a block long and
 // as much again for the matches that run past it, fits the cap once for each

@@ -19,6 +19,7 @@
 #include "engines/SpanEngine.h"
 #include "engines/WindowMaker.h"
 #include "engines/WorkCounter.h"
+#include "strategy/StretchChoice.h"
 
 namespace gleaner::detail {
 namespace {
@@ -124,6 +125,7 @@ bool chunkWindows(const Program& program, std::string_view text, std::size_t fro
 class NoWindows final : public PreparedText {
  public:
   void run(MatchReceiver&, StartRange) const override {}
+  bool findsNothing() const noexcept override { return true; }
 };
 
 
@@ -154,16 +156,21 @@ class Windows final : public PreparedText {
       const std::string_view window = text_.substr(at->begin, at->end - at->begin);
       const StartRange within{from - at->begin, to - at->begin};
       MovedReceiver moved(receiver, at->begin);
-      if (window.size() <= tuning_.smallWindow) {
-        span_.search(window, moved, within, scratch);
-      } else if (at->begin < starts.begin || at->startsEnd > starts.end) {
-        // Other runs take starts of this window too: prepared once for all.
-        shared(static_cast<std::size_t>(at - windows_.begin()), receiver)->run(moved, within);
-      } else if (program_.memoryFor(window.size()) <= tuning_.memoryCap) {
-        if (!live) live = std::make_unique<LivePositions>(program_);
-        if (live->build(window, &receiver)) live->run(moved, within);
-      } else {
-        prepareLive(program_, tuning_, window, {&receiver, nullptr})->run(moved, within);
+      const bool sharedWithOtherRuns = at->begin < starts.begin || at->startsEnd > starts.end;
+      switch (windowRun(program_, tuning_, window.size(), sharedWithOtherRuns)) {
+        case WindowRun::span:
+          span_.search(window, moved, within, scratch);
+          break;
+        case WindowRun::shared:
+          shared(static_cast<std::size_t>(at - windows_.begin()), receiver)->run(moved, within);
+          break;
+        case WindowRun::live:
+          if (!live) live = std::make_unique<LivePositions>(program_);
+          if (live->build(window, &receiver)) live->run(moved, within);
+          break;
+        case WindowRun::layout:
+          prepareLive(program_, tuning_, window, {&receiver, nullptr})->run(moved, within);
+          break;
       }
       if (moved.stopped()) return;
     }

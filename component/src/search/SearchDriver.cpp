@@ -17,6 +17,7 @@
 #include "gleaner/UGleaner.h"
 #include "search/SearchWatch.h"
 #include "search/WorkerPool.h"
+#include "strategy/CountChoice.h"
 
 namespace gleaner::detail {
 
@@ -92,21 +93,6 @@ class Buffering final : public MatchReceiver {
   WorkWatch& watch_;
   Pacer pacer_;
   bool stopped_ = false;
-};
-
-// When a count gives up listing for counting by groups: once its matches
-// pass one for every `perMatch` starts it has looked at (the chunks begun,
-// done or in flight), listing costs more than the group count's pass. The
-// chunks begun, not those the threads could run at once: a text of fewer
-// chunks than threads would otherwise list longer on more threads.
-struct DenseSwitch {
-  std::size_t perMatch;
-  std::atomic<std::size_t> startsBegun{0};
-  std::atomic<bool> taken{false};
-  bool passed(std::size_t matches) const noexcept {
-    return matches > startsBegun.load(std::memory_order_relaxed) / perMatch + kDenseSlack;
-  }
-  static constexpr std::size_t kDenseSlack = 4096;
 };
 
 // The matches counted over all the chunks of a search, against its limit.
@@ -427,15 +413,6 @@ void fillGrowing(std::vector<Match>& list, const std::vector<std::size_t>& at, u
   failure.rethrow();
 }
 
-// Starts a listed match may take on average before a count goes over to
-// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
-// a byte where its groups only move on.
-constexpr std::size_t kStartsPerListedMatch = 128;
-// The group count's steps that do more than move the groups on cost about
-// what listing a match does: it goes on while they stay below half its
-// matches and one in 64 bytes, with some slack, and gives up past that.
-constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
-
 // The counts of the chunks a list's count left when it went over to
 // groups, each chunk on its own so that the list can be laid out; listed
 // where the group count gives up. A chunk cut short keeps nothing.
@@ -580,14 +557,6 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
 
 namespace {
 
-// Texts of this many bytes or more are probed over this share of their
-// first bytes, up to a most, before they are prepared for listing: a
-// 128th of the group count's pass or less, some 5 % of a listing that
-// finds little.
-constexpr std::size_t kProbedText = std::size_t{4} << 20;
-constexpr std::size_t kProbeShare = 128;
-constexpr std::size_t kLongestProbe = std::size_t{512} << 10;
-
 // A count that lists while its matches are few and counts the starts left
 // by groups once they are many (a pattern whose matches grow with the
 // square of the text); listing again where the group count gives up. The
@@ -636,9 +605,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   // A long text whose start says its matches will be many is counted by
   // groups at once, before the text is prepared for listing.
   bool grouped = false;
-  if (state.counter && text.size() >= kProbedText &&
-      state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), context,
-                                      1.0 / kStartsPerListedMatch) * kStartsPerListedMatch >= 1) {
+  if (state.counter && countsByGroupsAtOnce(*state.counter, text, context)) {
     grouped = true;
     if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();

@@ -10,6 +10,7 @@
 #include "search/OrderedPool.h"
 #include "search/SearchDriver.h"
 #include "search/SearchWatch.h"
+#include "strategy/PaceChoice.h"
 
 namespace gleaner::detail {
 namespace {
@@ -132,19 +133,15 @@ class ThreadedVisit {
       pooled_ = *pace;
       ++changes_;
       window *= 2;  // two ways of about the same pace take turns the less often
-      pace = runOwn(window, static_cast<double>(window) * pooled_.perBatch() * kMargin);
+      pace = runOwn(window, PaceChoice::ownBudget(window, pooled_.perBatch()));
       window *= 2;
     }
     if (!visiting_.ended) watch_.finish(starts_);
   }
 
  private:
-  static constexpr std::size_t kFirstWindow = 1024;
-  // The pool's pace is timed over two of its blocks at least (16 Ki batches
-  // each), the first block on.
-  static constexpr std::size_t kPooledWindow = std::size_t{32} << 10;
-  static constexpr std::size_t kMostChanges = 6;
-  static constexpr double kMargin = 1.1;
+  static constexpr std::size_t kFirstWindow = PaceChoice::kFirstWindow;
+  static constexpr std::size_t kPooledWindow = PaceChoice::kPooledWindow;
 
   // Runs the starts on the caller, a chunk at a time. With no `budget`, until
   // `window` batches were visited or the first chunk is done; with one, for
@@ -209,7 +206,7 @@ class ThreadedVisit {
         if (!visiting_.onMatches(batch.offset, batch.first, batch.last)) return std::nullopt;
       if (visiting_.batches() - first < (forced_ ? window : std::max(window, kPooledWindow))) continue;
       const Pace pace{now() - begun, visiting_.batches() - first};
-      if (forced_ || (pace.perBatch() > own_.perBatch() * kMargin && changes_ < kMostChanges)) {
+      if (forced_ || PaceChoice::leavesPool(pace.perBatch(), own_.perBatch(), changes_)) {
         reportedTo_ = pool.handedOnTo();
         at_ = visiting_.last();
         if (at_.offset < reportedTo_) at_ = {reportedTo_, 0};

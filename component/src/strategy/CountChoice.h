@@ -1,0 +1,62 @@
+// The planner's choices for counts and lists: whether a plan gets a group
+// counter, when a count goes over from listing to counting by groups (at
+// once, from a probe of the text's start, or on the way, once the matches
+// pass a share of the starts looked at), and how many matches a list search
+// keeps while it counts.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "engines/Engine.h"
+#include "engines/GroupCounter.h"
+#include "plan/SearchPlan.h"
+
+namespace gleaner::detail {
+
+// Starts a listed match may take on average before a count goes over to
+// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
+// a byte where its groups only move on.
+inline constexpr std::size_t kStartsPerListedMatch = 128;
+
+// The group count's steps that do more than move the groups on cost about
+// what listing a match does: it goes on while they stay below half its
+// matches and one in 64 bytes, with some slack, and gives up past that.
+inline constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
+
+// A plan whose matches may run to any length: its matches may grow with the
+// square of the text, so it gets a group counter (null where the pattern
+// has too many positions for one). A plan of bounded matches lists them at
+// about a scan's cost.
+std::unique_ptr<const GroupCounter> makeCounterFor(const SearchPlan& plan);
+
+// Whether a count of `text` goes to groups at once, before the text is
+// prepared for listing: a long text whose start, probed over a 128th of
+// the text (at most 512 KiB, a 128th of the group count's pass or less),
+// says its matches will be many.
+bool countsByGroupsAtOnce(const GroupCounter& counter, std::string_view text, const GroupCounter::Context& context);
+
+// When a count gives up listing for counting by groups: once its matches
+// pass one for every `perMatch` starts it has looked at (the chunks begun,
+// done or in flight), listing costs more than the group count's pass. The
+// chunks begun, not those the threads could run at once: a text of fewer
+// chunks than threads would otherwise list longer on more threads.
+struct DenseSwitch {
+  std::size_t perMatch = kStartsPerListedMatch;
+  std::atomic<std::size_t> startsBegun{0};
+  std::atomic<bool> taken{false};
+  bool passed(std::size_t matches) const noexcept {
+    return matches > startsBegun.load(std::memory_order_relaxed) / perMatch + kDenseSlack;
+  }
+  static constexpr std::size_t kDenseSlack = 4096;
+};
+
+// Matches a list search keeps while it counts, `standard` unless the
+// engine runs as a scan: a second pass then costs a scan, and no more
+// matches are kept than fit a cache (their copy out of fresh memory costs
+// more than the scan).
+std::size_t matchesKeptWhileCounting(const Engine& engine, std::size_t standard) noexcept;
+
+}  // namespace gleaner::detail
