@@ -11,7 +11,7 @@
 
 #include "engines/Engine.h"
 #include "strategy/EngineTable.h"
-#include "engines/GroupCounter.h"
+#include "engines/groups/GroupCounter.h"
 #include "search/SearchWatch.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Messages.h"
-#include "engines/GroupCounter.h"
+#include "engines/groups/GroupCounter.h"
 #include "engines/HugePages.h"
 #include "plan/ScanSet.h"
 #include "gleaner/UGleaner.h"

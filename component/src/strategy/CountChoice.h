@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engines/Engine.h"
-#include "engines/GroupCounter.h"
+#include "engines/groups/GroupCounter.h"
 #include "plan/SearchPlan.h"
 
 namespace gleaner::detail {

@@ -5,7 +5,7 @@
 // the text counts its own starts to its end and notes its groups now and
 // then; the groups that come in from the pieces before walk the piece until
 // they meet a noted group in their state, whose rest they share.
-#include "engines/GroupCounter.h"
+#include "engines/groups/GroupCounter.h"
 
 #include <algorithm>
 #include <array>
