@@ -13,7 +13,7 @@
 
 #include "engines/Engine.h"
 #include "strategy/EngineTable.h"
-#include "engines/WorkCounter.h"
+#include "scan/WorkCounter.h"
 #include "plan/SearchPlan.h"
 #include "EngineMatches.h"
 #include "ReferenceEngine.h"

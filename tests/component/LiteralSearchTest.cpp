@@ -20,7 +20,7 @@
 #ifndef GLEANER_ENGINES_ONLY
 #include "gleaner/Matcher.h"
 #endif
-#include "plan/LiteralSearch.h"
+#include "scan/LiteralSearch.h"
 #include "plan/SearchPlan.h"
 #include "EngineMatches.h"
 #include "SeededRandom.h"

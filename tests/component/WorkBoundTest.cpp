@@ -12,7 +12,7 @@
 
 #include "engines/Engine.h"
 #include "strategy/EngineTable.h"
-#include "engines/WorkCounter.h"
+#include "scan/WorkCounter.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "SeededRandom.h"

@@ -12,8 +12,8 @@
 
 #include "Messages.h"
 #include "engines/groups/GroupCounter.h"
-#include "engines/HugePages.h"
-#include "plan/ScanSet.h"
+#include "scan/HugePages.h"
+#include "scan/ScanSet.h"
 #include "gleaner/UGleaner.h"
 #include "search/SearchWatch.h"
 #include "search/WorkerPool.h"

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "engines/LineEndEngine.h"
-#include "engines/SpanEngine.h"
+#include "engines/lines/LineEndFilter.h"
+#include "engines/span/SpanEngine.h"
 #include "strategy/Planner.h"
 #include "strategy/Ways.h"
 
@@ -46,7 +46,7 @@ std::unique_ptr<const Engine> makeEngine(std::shared_ptr<const SearchPlan> plan,
                                          const EngineTuning& tuning) {
   if (!plan->withinLines) return engineRow(kind).makeAlone(std::move(plan), tuning);
   auto inner = engineRow(kind).makeAlone(plan, tuning);
-  return std::make_unique<LineEndEngine>(std::move(plan), std::move(inner));
+  return std::make_unique<LineEndFilter>(std::move(plan), std::move(inner));
 }
 
 }  // namespace gleaner::detail

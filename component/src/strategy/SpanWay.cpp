@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engines/LiveSearch.h"
+#include "engines/live/LiveSearch.h"
 #include "strategy/Ways.h"
 
 namespace gleaner::detail {

@@ -1,6 +1,6 @@
 #include "strategy/StretchChoice.h"
 
-#include "engines/LiveSearch.h"
+#include "engines/live/LiveSearch.h"
 
 namespace gleaner::detail {
 

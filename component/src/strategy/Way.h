@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engines/Engine.h"
-#include "engines/SpanEngine.h"
+#include "engines/span/SpanEngine.h"
 #include "plan/EngineTuning.h"
 #include "plan/Program.h"
 #include "strategy/Cost.h"

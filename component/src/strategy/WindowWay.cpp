@@ -3,7 +3,7 @@
 // would cost more than a share of the whole text's live positions.
 #include <cmath>
 
-#include "engines/WindowSearch.h"
+#include "engines/windows/WindowSearch.h"
 #include "strategy/Ways.h"
 
 namespace gleaner::detail {

@@ -19,7 +19,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "plan/ScanSet.h"
+#include "scan/ScanSet.h"
 
 namespace gleaner::detail {
 

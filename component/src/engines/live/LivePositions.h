@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engines/BitIndex.h"
+#include "scan/BitIndex.h"
 #include "engines/Engine.h"
-#include "engines/WorkCounter.h"
+#include "scan/WorkCounter.h"
 #include "plan/Program.h"
 
 namespace gleaner::detail {

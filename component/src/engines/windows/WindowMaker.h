@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engines/WindowSearch.h"
+#include "engines/windows/WindowSearch.h"
 #include "plan/Program.h"
 
 namespace gleaner::detail {

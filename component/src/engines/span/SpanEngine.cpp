@@ -7,10 +7,10 @@
 // at a few fixed offsets, and stop where the minimal length no longer fits.
 // While a start has one position or one run, its steps test single bytes
 // instead of lists of spans.
-#include "engines/SpanEngine.h"
+#include "engines/span/SpanEngine.h"
 
-#include "engines/WorkCounter.h"
-#include "plan/LiteralSearch.h"
+#include "scan/WorkCounter.h"
+#include "scan/LiteralSearch.h"
 
 #include <algorithm>
 #include <cmath>

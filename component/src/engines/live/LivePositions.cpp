@@ -17,13 +17,13 @@
 // handed to the receiver as one run of lengths. Where one variable step has
 // only fixed steps and literals before it, a start has one run of it, and
 // its ends are read off that run's live positions directly.
-#include "engines/LivePositions.h"
+#include "engines/live/LivePositions.h"
 
 #include <algorithm>
 #include <bit>
 #include <functional>
 
-#include "engines/WorkCounter.h"
+#include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
 namespace {

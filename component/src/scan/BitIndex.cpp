@@ -1,9 +1,9 @@
 // Next and previous set bits through a summary tree of 64-way words.
-#include "engines/BitIndex.h"
+#include "scan/BitIndex.h"
 
 #include <bit>
 
-#include "engines/HugePages.h"
+#include "scan/HugePages.h"
 
 namespace gleaner::detail {
 

@@ -5,7 +5,7 @@
 // a run of passing bytes is scanned a bounded number of times however many
 // occurrences share it. A run of starts looks its first window up by binary
 // search.
-#include "engines/WindowSearch.h"
+#include "engines/windows/WindowSearch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,12 +13,12 @@
 #include <mutex>
 #include <utility>
 
-#include "engines/LiveSearch.h"
-#include "engines/LivePositions.h"
+#include "engines/live/LiveSearch.h"
+#include "engines/live/LivePositions.h"
 #include "engines/MovedReceiver.h"
-#include "engines/SpanEngine.h"
-#include "engines/WindowMaker.h"
-#include "engines/WorkCounter.h"
+#include "engines/span/SpanEngine.h"
+#include "engines/windows/WindowMaker.h"
+#include "scan/WorkCounter.h"
 #include "strategy/StretchChoice.h"
 
 namespace gleaner::detail {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plan/ScanSet.h"
+#include "scan/ScanSet.h"
 
 namespace gleaner::detail {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
-#include "plan/ScanSet.h"
+#include "scan/ScanSet.h"
 
 namespace gleaner::detail {
 

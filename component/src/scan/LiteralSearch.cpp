@@ -1,5 +1,5 @@
 // Literal occurrences as bitmaps, and the rarity heuristic that orders tests.
-#include "plan/LiteralSearch.h"
+#include "scan/LiteralSearch.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <map>
 #include <numeric>
 
-#include "engines/WorkCounter.h"
+#include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
 namespace {

@@ -1,9 +1,9 @@
-#include "engines/WindowMaker.h"
+#include "engines/windows/WindowMaker.h"
 
 #include <algorithm>
 
-#include "engines/WorkCounter.h"
-#include "plan/ScanSet.h"
+#include "scan/WorkCounter.h"
+#include "scan/ScanSet.h"
 
 namespace gleaner::detail {
 

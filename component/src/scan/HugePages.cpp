@@ -1,4 +1,4 @@
-#include "engines/HugePages.h"
+#include "scan/HugePages.h"
 
 #include <cstdint>
 

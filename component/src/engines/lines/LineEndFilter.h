@@ -8,10 +8,10 @@
 
 namespace gleaner::detail {
 
-class LineEndEngine final : public Engine {
+class LineEndFilter final : public Engine {
  public:
   // `inner` runs the same `plan`.
-  LineEndEngine(std::shared_ptr<const SearchPlan> plan, std::unique_ptr<const Engine> inner);
+  LineEndFilter(std::shared_ptr<const SearchPlan> plan, std::unique_ptr<const Engine> inner);
 
   std::unique_ptr<const PreparedText> prepare(std::string_view text,
                                               const PrepareContext& context = {}) const override;

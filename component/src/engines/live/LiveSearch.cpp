@@ -2,7 +2,7 @@
 // go block by block: a block's matches end before its reach, so the live
 // positions of the stretch from the block's first start to its reach, built
 // as if that stretch were the text, list them all.
-#include "engines/LiveSearch.h"
+#include "engines/live/LiveSearch.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "engines/LivePositions.h"
+#include "engines/live/LivePositions.h"
 #include "engines/MovedReceiver.h"
-#include "engines/WorkCounter.h"
+#include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
 namespace {

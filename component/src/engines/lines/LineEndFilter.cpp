@@ -1,14 +1,14 @@
 // No step takes LF, so of the lengths one start reports only the longest can
 // end on a CR that LF follows: every shorter match is followed by a byte of
 // the longest one. Trimming that one length keeps the receiver's order.
-#include "engines/LineEndEngine.h"
+#include "engines/lines/LineEndFilter.h"
 
 namespace gleaner::detail {
 namespace {
 
-class LineEndFilter final : public MatchReceiver {
+class TrimmingReceiver final : public MatchReceiver {
  public:
-  LineEndFilter(std::string_view text, MatchReceiver& out) : text_(text), out_(out) {}
+  TrimmingReceiver(std::string_view text, MatchReceiver& out) : text_(text), out_(out) {}
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
     const std::size_t end = offset + last;  // the byte after the longest match
@@ -31,7 +31,7 @@ class LineEndText final : public PreparedText {
       : text_(text), inner_(std::move(inner)) {}
 
   void run(MatchReceiver& receiver, StartRange starts) const override {
-    LineEndFilter filter(text_, receiver);
+    TrimmingReceiver filter(text_, receiver);
     inner_->run(filter, starts);
   }
 
@@ -42,10 +42,10 @@ class LineEndText final : public PreparedText {
 
 }  // namespace
 
-LineEndEngine::LineEndEngine(std::shared_ptr<const SearchPlan> plan, std::unique_ptr<const Engine> inner)
+LineEndFilter::LineEndFilter(std::shared_ptr<const SearchPlan> plan, std::unique_ptr<const Engine> inner)
     : Engine(std::move(plan)), inner_(std::move(inner)) {}
 
-std::unique_ptr<const PreparedText> LineEndEngine::prepare(std::string_view text,
+std::unique_ptr<const PreparedText> LineEndFilter::prepare(std::string_view text,
                                                            const PrepareContext& context) const {
   return std::make_unique<LineEndText>(text, inner_->prepare(text, context));
 }

@@ -1,6 +1,6 @@
 // Scans over byte sets: 32 bytes at a time with AVX2 where the processor has
 // it (chosen once at run time), a table or memchr loop everywhere else.
-#include "plan/ScanSet.h"
+#include "scan/ScanSet.h"
 
 #include <algorithm>
 #include <bit>

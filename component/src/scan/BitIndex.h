@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "engines/WorkCounter.h"
+#include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
 
