@@ -12,6 +12,7 @@
 
 #include "Messages.h"
 #include "engines/groups/GroupCounter.h"
+#include "scan/CheckpointPacer.h"
 #include "scan/HugePages.h"
 #include "scan/ScanSet.h"
 #include "gleaner/UGleaner.h"
@@ -25,26 +26,6 @@ void throwTooManyMatches() { throw EGleaner(message::kMatcherTooManyMatches); }
 void throwStopped() { throw EGleaner(message::kMatcherStopped); }
 
 namespace {
-
-// Output is work too: receivers look at the watch after this many batches,
-// or this many matches, however few bytes the engine read for them.
-constexpr std::size_t kBatchesPerCheck = 4096;
-constexpr std::size_t kMatchesPerCheck = std::size_t{1} << 16;
-
-class Pacer {
- public:
-  // True once in a while: after many batches or many matches.
-  bool due(std::size_t matches) noexcept {
-    ++batches_;
-    matches_ += matches;
-    if (batches_ < kBatchesPerCheck && matches_ < kMatchesPerCheck) return false;
-    batches_ = matches_ = 0;
-    return true;
-  }
-
- private:
-  std::size_t batches_ = 0, matches_ = 0;
-};
 
 // The first exception of the threads of one parallel step.
 struct FirstError {
@@ -80,7 +61,7 @@ class Buffering final : public MatchReceiver {
       return false;
     }
     out_.push_back({offset, first, last});
-    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -91,7 +72,7 @@ class Buffering final : public MatchReceiver {
   std::vector<Batch>& out_;
   std::size_t cap_;
   WorkWatch& watch_;
-  Pacer pacer_;
+  CheckpointPacer pacer_;
   bool stopped_ = false;
 };
 
@@ -152,7 +133,7 @@ class Counting final : public MatchReceiver {
     const std::size_t n = last - first + 1;
     if (!tallied(n)) return false;
     if (kept_) keep(offset, first, last, n);
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
@@ -160,7 +141,7 @@ class Counting final : public MatchReceiver {
     if (!tallied(n)) return false;
     if (kept_ && n > 0)
       if (std::vector<Match>* block = blockFor(n)) appendStarts(*block, n, base, bits, words, length);
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -222,7 +203,7 @@ class Counting final : public MatchReceiver {
   std::atomic<std::size_t>& room_;
   std::size_t unposted_ = 0;  // found, not yet in the tally
   std::size_t seen_ = 0;      // the tally when this chunk last added to it
-  Pacer pacer_;
+  CheckpointPacer pacer_;
 };
 
 class Filling final : public MatchReceiver {
@@ -234,7 +215,7 @@ class Filling final : public MatchReceiver {
       out_[filled++] = {offset, length};
       if (length == last) break;
     }
-    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     return true;
   }
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
@@ -242,7 +223,7 @@ class Filling final : public MatchReceiver {
     if (n > room_ - filled) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
     writeStarts(out_ + filled, base, bits, words, length);
     filled += n;
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -252,7 +233,7 @@ class Filling final : public MatchReceiver {
   Match* out_;
   std::size_t room_;
   WorkWatch& watch_;
-  Pacer pacer_;
+  CheckpointPacer pacer_;
 };
 
 // Appends to a list reserved beforehand, never more than `room` matches:
@@ -268,14 +249,14 @@ class Appending final : public MatchReceiver {
       list_.push_back({offset, length});
       if (length == last) break;
     }
-    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     return true;
   }
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
     const std::size_t n = countBits(bits, words);
     if (n > end_ - list_.size()) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
     appendStarts(list_, n, base, bits, words, length);  // within the reserved room: no reallocation
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -284,7 +265,7 @@ class Appending final : public MatchReceiver {
   std::vector<Match>& list_;
   std::size_t end_;
   WorkWatch& watch_;
-  Pacer pacer_;
+  CheckpointPacer pacer_;
 };
 
 struct Chunks {

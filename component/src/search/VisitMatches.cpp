@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "scan/CheckpointPacer.h"
 #include "search/OrderedPool.h"
 #include "search/SearchDriver.h"
 #include "search/SearchWatch.h"
@@ -58,7 +59,8 @@ class Visiting final : public MatchReceiver {
     }
     if (cut) throwTooManyMatches();
     last_ = {offset, last};
-    if (++batches_ % 4096 == 0) watch_.checkpoint();
+    ++batches_;
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     if (batches_ % pauseEvery_ == 0 && pauseDue_ && pauseDue_()) {
       paused = true;
       return false;
@@ -81,6 +83,7 @@ class Visiting final : public MatchReceiver {
   SearchWatch& watch_;
   std::size_t handedOut_ = 0;
   std::size_t batches_ = 0;
+  CheckpointPacer pacer_;
   Resume from_{~std::size_t{0}, 0};
   Resume last_;
   double visitedAt_ = 0;

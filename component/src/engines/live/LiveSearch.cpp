@@ -12,6 +12,7 @@
 
 #include "engines/live/LivePositions.h"
 #include "engines/MovedReceiver.h"
+#include "scan/CheckpointPacer.h"
 #include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
@@ -157,8 +158,9 @@ std::unique_ptr<const PreparedText> prepareLiveBlocks(const Program& program, co
   const std::size_t block = blockStarts(program, tuning, threads);
   // Where each block's stretch ends.
   std::vector<std::size_t> reaches;
+  CheckpointPacer pacer(64, true);  // a reach scans a run, mostly short
   for (std::size_t first = 0; first < text.size(); first += block) {
-    if (context.watch && reaches.size() % 64 == 0) context.watch->checkpoint();
+    if (context.watch && pacer.due(1)) context.watch->checkpoint();
     const std::size_t reach = reachFrom(program, text, std::min(text.size(), first + block), block);
     if (reach == kFar) return nullptr;
     reaches.push_back(reach);

@@ -18,6 +18,7 @@
 #include "engines/MovedReceiver.h"
 #include "engines/span/SpanEngine.h"
 #include "engines/windows/WindowMaker.h"
+#include "scan/CheckpointPacer.h"
 #include "scan/WorkCounter.h"
 #include "strategy/StretchChoice.h"
 
@@ -141,14 +142,10 @@ class Windows final : public PreparedText {
                                [](std::size_t begin, const Window& w) { return begin < w.startsEnd; });
     std::unique_ptr<LivePositions> live;
     SpanEngine::Scratch scratch;
-    std::size_t sinceCheck = kMiB;
+    CheckpointPacer pacer(CheckpointPacer::kMiB, true);
     for (; at != windows_.end() && at->begin < starts.end; ++at) {
       GLEANER_WORK(1);
-      sinceCheck += at->end - at->begin;
-      if (sinceCheck >= kMiB) {
-        sinceCheck = 0;
-        receiver.checkpoint();
-      }
+      if (pacer.due(at->end - at->begin)) receiver.checkpoint();
       // Never a start outside the range asked for, nor outside the window's own.
       const std::size_t from = std::max(starts.begin, at->begin);
       const std::size_t to = std::min(starts.end, at->startsEnd);
@@ -248,10 +245,10 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   windows.reserve(pieces);
   WindowMaker maker(program, text);
   double cost = 0;
-  std::size_t made = 0;
+  CheckpointPacer pacer;
   for (std::vector<Window>& list : found) {
     for (const Window& piece : list) {
-      if (context.watch && ++made % 4096 == 0) context.watch->checkpoint();
+      if (context.watch && pacer.dueAfterBatch(0)) context.watch->checkpoint();
       const Window w = isOpen(piece) ? *maker.at(piece.begin) : piece;
       if (w.end == w.begin) continue;
       if (!windows.empty() && w.begin < windows.back().end) {
