@@ -118,6 +118,7 @@ void runRow(benchmark::State& state, const Row& row) {
 }
 
 std::string sizeName(std::size_t size) {
+  if (size % kMiB != 0) return std::to_string(size) + "B";
   return size >= (kMiB << 10) ? std::to_string(size / (kMiB << 10)) + "GiB" : std::to_string(size / kMiB) + "MiB";
 }
 
@@ -203,6 +204,23 @@ void registerScale() {
     for (How how : {How::count, How::findAll, How::forEach})
       rows.add("threads/html meta", kMetaPattern, false, html, 256 * kMiB, how, threads, 15);
   rows.add("threads/html meta", kMetaPattern, false, html, 256 * kMiB, How::hyperscan, 1, 15);
+
+  // No cliffs: the same text at sizes on both sides of the tuning's thresholds
+  // (the 4 MiB chunk and density probe among them).
+  static const std::string literal70 = randomAB(70, 12);
+  static const TextSource planted{"planted", 16 * kMiB, [](std::size_t n) {
+                                    // Four times the literal and an "a", all within the first 4,000,000 bytes.
+                                    std::string text = randomAB(n, 13);
+                                    for (std::size_t k = 1; k <= 4; ++k)
+                                      text.replace(k * 800000, 71, literal70 + "a");
+                                    return text;
+                                  }};
+  for (std::size_t size : {std::size_t{4000000}, 4 * kMiB, std::size_t{4500000}, 8 * kMiB, 16 * kMiB})
+    rows.add("cliff/70-byte literal *[a]a over {a,b}", literal70 + "*[a]a", true, planted, size, How::count, 1, 20);
+  static const TextSource ad{"a-d", 16 * kMiB, [](std::size_t n) { return randomLetters(n, 4, 14); }};
+  for (const char* pattern : {"ab*[c]cc", "ad*[a,c]ab"})
+    for (std::size_t size : {kMiB, 4 * kMiB, 16 * kMiB})
+      rows.add(std::string("cliff/") + pattern + " over a-d", pattern, true, ad, size, How::count, 1, 20);
 
   rows.registerAll();
 }

@@ -372,6 +372,21 @@ class Targets:
         value = max(times) / min(times)
         self.add(target, f"slowest / fastest = {value:.2f}", value <= limit)
 
+    def spread_per_byte(self, target, names, limit):
+        """The slowest of `names` per byte against the quickest, at most `limit`."""
+        found = [self.row(n) for n in names if self.row(n) is not None]
+        if not found:
+            return
+        failed = [r for r in found if r.error or not r.counter("bytes_per_second")]
+        if failed:
+            self.add(target, "; ".join(escape(f"{split_name(r.name)[0]}: {r.error or 'no rate'}") for r in failed),
+                     False)
+            return
+        per_byte = [1e9 / r.counter("bytes_per_second") for r in found]
+        value = max(per_byte) / min(per_byte)
+        figures = ", ".join(f"{x:.2f}" for x in per_byte)
+        self.add(target, f"ns a byte {figures}: slowest / fastest = {value:.2f}", value <= limit)
+
     def threads(self, workload, how, eight_at_least):
         rows = {t: self.row(f"{workload}/{how}/t{t}") for t in (1, 2, 4, 8)}
         if rows[1] is None:
@@ -413,6 +428,15 @@ def check_targets(rows, python_items):
                   [(f"lines/{pattern}/64MiB/count", f"lines/{pattern}/16MiB/count")], 5)
     t.spread("Fixed runs `a` + k × `?` + `b`, k = 30, 62, 63, 200, over 32 MiB: within 2× of each other",
              [f"fixed-run/a+{k}?+b/32MiB/count" for k in (30, 62, 63, 200)], 2)
+    cliff = "cliff/70-byte literal *[a]a over {a,b}"
+    t.spread_per_byte(f"{escape(cliff[len('cliff/'):])}, `count` at 4,000,000 B, 4 MiB, 4,500,000 B, 8 MiB, 16 MiB:"
+                      " ns a byte within 2× of each other",
+                      [f"{cliff}/{size}/count" for size in ("4000000B", "4MiB", "4500000B", "8MiB", "16MiB")], 2)
+    for pattern in ("ab*[c]cc", "ad*[a,c]ab"):
+        shape = f"cliff/{pattern} over a-d"
+        t.at_most(f"{code(pattern)} over random a–d text, `count`: growth ≤ 5× each step, 1 → 4 → 16 MiB",
+                  [(f"{shape}/4MiB/count", f"{shape}/1MiB/count"), (f"{shape}/16MiB/count", f"{shape}/4MiB/count")],
+                  5, labels=("1 → 4", "4 → 16"))
     t.at_most("`error*timeout`, log: t(1 GiB) / t(128 MiB) ≤ 9",
               [("big/log error*timeout/1GiB/count", "big/log error*timeout/128MiB/count")], 9)
     t.counter_at_most("`error*timeout`, 1 GiB log: working memory beside the text ≤ 300 MiB (peak MiB)",
@@ -519,6 +543,7 @@ def render(context, rows, python_items):
         ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),
         ("Searches that find nothing", side_by_side(rows, {"none"}, 1e-6, "µs")),
         ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),
+        ("The same text on both sides of the thresholds", side_by_side(rows, {"cliff"}, 1e-3, "ms")),
         ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run"}, 1e-3, "ms", peak=True)),
         ("Threads", threads_table(rows)),
         ("find-all, whole process", flat_table(rows, "find-all", 1e-3, "ms")),

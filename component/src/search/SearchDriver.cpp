@@ -586,7 +586,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   // A long text whose start says its matches will be many is counted by
   // groups at once, before the text is prepared for listing.
   bool grouped = false;
-  if (state.counter && countsByGroupsAtOnce(*state.counter, text, context)) {
+  if (state.counter && countsByGroupsAtOnce(*state.counter, *state.engine, text, context)) {
     grouped = true;
     if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();

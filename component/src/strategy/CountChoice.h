@@ -34,9 +34,11 @@ std::unique_ptr<const GroupCounter> makeCounterFor(const SearchPlan& plan);
 
 // Whether a count of `text` goes to groups at once, before the text is
 // prepared for listing: a long text whose start, probed over a 128th of
-// the text (at most 512 KiB, a 128th of the group count's pass or less),
-// says its matches will be many.
-bool countsByGroupsAtOnce(const GroupCounter& counter, std::string_view text, const GroupCounter::Context& context);
+// the text (128 KiB to 512 KiB, a 32nd of the group count's pass or less),
+// projects its matches many, 8 times past the switch on the way, and whose
+// probed bytes, listed by `engine`, hold more than the switch.
+bool countsByGroupsAtOnce(const GroupCounter& counter, const Engine& engine, std::string_view text,
+                          const GroupCounter::Context& context);
 
 // When a count gives up listing for counting by groups: once its matches
 // pass one for every `perMatch` starts it has looked at (the chunks begun,
