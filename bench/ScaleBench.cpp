@@ -44,13 +44,14 @@ std::string_view textOf(const TextSource& source, std::size_t size) {
   return std::string_view(text).substr(0, size);
 }
 
-enum class How { count, findAll, forEach, hyperscan };
+enum class How { count, findAll, forEach, first, hyperscan };
 
 const char* nameOf(How how) {
   switch (how) {
     case How::count: return "count";
     case How::findAll: return "findAll";
     case How::forEach: return "forEach";
+    case How::first: return "forEach-first";
     case How::hyperscan: return "hyperscan";
   }
   return "";
@@ -105,6 +106,17 @@ void runRow(benchmark::State& state, const Row& row) {
       work.search = [&] {
         std::uint64_t found = 0;
         matcher->forEach(text, [&found](const Match&) { ++found; });
+        return found;
+      };
+      break;
+    case How::first:
+      // A forEach that stops at its first match: the matches it found.
+      work.search = [&] {
+        std::uint64_t found = 0;
+        matcher->forEach(text, [&found](const Match&) {
+          ++found;
+          return false;
+        });
         return found;
       };
       break;
@@ -173,6 +185,8 @@ void registerScale() {
   // The whole log, and the eighth of it that its time is held against.
   for (std::size_t size : {128 * kMiB, 1024 * kMiB})
     rows.addWithHyperscan("big/log error*timeout", "error*timeout", true, log, size, How::count, 60);
+  // The log's first match ends in its first 100 KiB.
+  rows.add("big/log error*timeout", "error*timeout", true, log, 1024 * kMiB, How::first, 1, 60);
   for (unsigned threads : {1u, 2u, 4u, 8u})
     for (How how : {How::count, How::findAll, How::forEach})
       rows.add("threads/log error*timeout", "error*timeout", true, log, 256 * kMiB, how, threads, 15);

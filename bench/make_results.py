@@ -439,6 +439,8 @@ def check_targets(rows, python_items):
                   5, labels=("1 → 4", "4 → 16"))
     t.at_most("`error*timeout`, log: t(1 GiB) / t(128 MiB) ≤ 9",
               [("big/log error*timeout/1GiB/count", "big/log error*timeout/128MiB/count")], 9)
+    t.at_most("`error*timeout`, 1 GiB log, 1 thread: a `forEach` that stops at its first match ≤ 0.02× the full `count`",
+              [("big/log error*timeout/1GiB/forEach-first", "big/log error*timeout/1GiB/count")], 0.02)
     t.counter_at_most("`error*timeout`, 1 GiB log: working memory beside the text ≤ 300 MiB (peak MiB)",
                       "big/log error*timeout/1GiB/count", "peak_MiB", 300)
     for workload in ("threads/html meta/256MiB", "threads/log error*timeout/256MiB"):

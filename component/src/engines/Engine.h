@@ -78,6 +78,9 @@ class TaskRunner {
 struct PrepareContext {
   WorkWatch* watch = nullptr;
   const TaskRunner* tasks = nullptr;
+  // The runs hand their matches on as they come, to a caller that may stop
+  // at any of them: the first should go out before the whole text is prepared.
+  bool early = false;
 };
 
 // The starts a run reports: offsets in [begin, end).

@@ -116,7 +116,7 @@ class ThreadedVisit {
         tasks_(schedule.threads),
         starts_(text.size()),
         visiting_(visit, context, state.options.matchLimit, watch) {
-    prepared_ = state.engine->prepare(text, {&watch_, &tasks_});
+    prepared_ = state.engine->prepare(text, {&watch_, &tasks_, true});
   }
 
   void run() {
@@ -247,7 +247,7 @@ void visitMatches(const std::shared_ptr<const MatcherState>& state, std::string_
     return;
   }
   if (!text.empty()) {
-    const auto prepared = state->engine->prepare(text, {&watch, nullptr});
+    const auto prepared = state->engine->prepare(text, {&watch, nullptr, true});
     Visiting visiting(visit, context, state->options.matchLimit, watch);
     const std::size_t chunk = std::max<std::size_t>(1, schedule.chunkStarts);
     for (std::size_t begin = 0; begin < text.size(); begin += chunk) {

@@ -109,6 +109,16 @@ std::unique_ptr<const PreparedText> Planner::prepare(std::string_view text, cons
   lastChoiceMade = Choice::nothing;
   if (nothingToFind(parts_.program, text)) return std::make_unique<NoMatches>();
   if (alone_) return ways_.front()->prepare(text, context, kNoBound, {});
+  // A caller that takes the matches as they come gets the first before the
+  // whole text is prepared: a short look first where the chain begins with
+  // a way that prepares it.
+  const Ranked& first = ranking_.ways[0];
+  if (context.early && !first.offer.onePass && !(first.offer.tries() && first.way->kind() == EngineKind::span))
+    for (const auto& way : ways_)
+      if (auto look = way->prepareEarly(text, context, {this, 0})) {
+        lastChoiceMade = Choice::spanFirst;
+        return look;
+      }
   return prepareFrom(text, context, 0);
 }
 

@@ -31,13 +31,32 @@ class SpanSlices final : public PreparedText {
   std::string_view text_;
 };
 
+// Hands on the matches but those of `offset` up to length `after`.
+class Resumed final : public MatchReceiver {
+ public:
+  Resumed(MatchReceiver& out, std::size_t offset, std::size_t after) : out_(out), offset_(offset), after_(after) {}
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    if (offset == offset_) {
+      if (last <= after_) return true;
+      first = std::max(first, after_ + 1);
+    }
+    return out_.onMatches(offset, first, last);
+  }
+  void checkpoint() override { out_.checkpoint(); }
+
+ private:
+  MatchReceiver& out_;
+  std::size_t offset_, after_;
+};
+
 // The span engine over the starts within a work limit per run; the starts
 // left when it gives up, and the runs that begin afterwards, go to the next
 // ways.
 class SpanTry final : public PreparedText {
  public:
-  SpanTry(const PlanParts& parts, std::string_view text, const PrepareContext& context, Handover next)
-      : parts_(parts), text_(text), next_(next, text, context) {}
+  // `share`: what the try may spend for each byte of starts it passes.
+  SpanTry(const PlanParts& parts, std::string_view text, const PrepareContext& context, Handover next, double share)
+      : parts_(parts), text_(text), next_(next, text, context), share_(share) {}
 
   void run(MatchReceiver& receiver, StartRange starts) const override {
     if (gaveUp_.load(std::memory_order_relaxed)) {
@@ -48,10 +67,9 @@ class SpanTry final : public PreparedText {
     // The slack a small share of a short text, whose other ways cost little:
     // a twentieth of a scan of it, the most a try wastes before the windows'
     // own scan (three quarters made a*b over 64 KiB with no b scan it 1.6 times).
-    const double slack =
-        std::min(tuning.spanSlack, tuning.spanShare * static_cast<double>(text_.size()) / 256 + 256);
-    SpanEngine::WorkLimit limit{slack, tuning.spanShare, tuning.spanStartCharge, tuning.spanScanCharge,
-                                tuning.spanStepCharge};
+    const double slack = share_ > 0 ? std::min(tuning.spanSlack, share_ * static_cast<double>(text_.size()) / 256 + 256)
+                                    : tuning.spanSlack;
+    SpanEngine::WorkLimit limit{slack, share_, tuning.spanStartCharge, tuning.spanScanCharge, tuning.spanStepCharge};
     SpanEngine::Scratch scratch;
     std::optional<std::size_t> gaveUpAt;
     bool stopped = false;
@@ -63,13 +81,20 @@ class SpanTry final : public PreparedText {
     });
     if (stopped || !gaveUpAt) return;
     gaveUp_.store(true, std::memory_order_relaxed);
-    next_.get().run(receiver, {*gaveUpAt, starts.end});
+    if (limit.reportedLength == 0) {
+      next_.get().run(receiver, {*gaveUpAt, starts.end});
+      return;
+    }
+    // The start given up reported some of its lengths: the rest of them only.
+    Resumed resumed(receiver, *gaveUpAt, limit.reportedLength);
+    next_.get().run(resumed, {*gaveUpAt, starts.end});
   }
 
  private:
   const PlanParts& parts_;
   std::string_view text_;
   RestOfChain next_;
+  double share_;
   mutable std::atomic<bool> gaveUp_{false};
 };
 
@@ -112,7 +137,15 @@ class SpanWay final : public Way {
   std::unique_ptr<const PreparedText> prepare(std::string_view text, const PrepareContext& context, ScanCost bound,
                                               Handover next) const override {
     if (bound == kNoBound || !next.chain) return std::make_unique<SpanSlices>(parts_.span, text);
-    return std::make_unique<SpanTry>(parts_, text, context, next);
+    return std::make_unique<SpanTry>(parts_, text, context, next, parts_.tuning.spanShare);
+  }
+
+  // The slack alone, nothing for the starts it passes: the first matches of
+  // a text whose way needs a preparation of the whole of it, found first.
+  std::unique_ptr<const PreparedText> prepareEarly(std::string_view text, const PrepareContext& context,
+                                                   Handover next) const override {
+    if (!parts_.span.filtered() || parts_.tuning.spanShare <= 0) return nullptr;
+    return std::make_unique<SpanTry>(parts_, text, context, next, 0);
   }
 
  private:

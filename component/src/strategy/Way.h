@@ -80,6 +80,12 @@ class Way {
   // kNoBound and no handover.
   virtual std::unique_ptr<const PreparedText> prepare(std::string_view text, const PrepareContext& context,
                                                       ScanCost bound, Handover next) const = 0;
+  // For a caller that wants the first matches early: a short look that
+  // needs no preparation of the whole text, which hands the rest to `next`
+  // once it has spent its slack; null where the way has none.
+  virtual std::unique_ptr<const PreparedText> prepareEarly(std::string_view, const PrepareContext&, Handover) const {
+    return nullptr;
+  }
 };
 
 }  // namespace gleaner::detail

@@ -66,6 +66,8 @@ SpanEngine::SpanEngine(std::shared_ptr<const SearchPlan> plan) : Engine(std::mov
     step.passes = tables_.intern(planned.accepted);
     steps_.push_back(step);
   }
+  fixedTail_ = steps_.size();
+  while (fixedTail_ > 0 && steps_[fixedTail_ - 1].count > 0) --fixedTail_;
   buildFilter();
 }
 
@@ -154,6 +156,15 @@ class SpanEngine::Run {
   static constexpr std::int64_t kDirectTest = 16;
   // Spans of fewer positions than this that a one-byte step tests one by one.
   static constexpr std::int64_t kDirectSpan = 32;
+  // A reach wider than a MiB, followed by fixed steps only, is taken through
+  // them a piece at a time, each piece's ends reported before the next is
+  // read, pieces of 256 positions first and twice as many each time up to
+  // 64 KiB: a receiver that stops at the first match costs about what was
+  // read to find it. (Narrower reaches in pieces cost `<*>` over 256 KiB a
+  // quarter more.)
+  static constexpr std::int64_t kPiecedReach = std::int64_t{1} << 20;
+  static constexpr std::int64_t kTailPiece = std::int64_t{64} << 10;
+  static constexpr std::int64_t kFirstTailPiece = 256;
 
  public:
   Run(const SpanEngine& program, std::string_view text, MatchReceiver& receiver, Scratch& scratch,
@@ -185,11 +196,18 @@ class SpanEngine::Run {
     const auto end = std::min(static_cast<std::size_t>(lastStart + 1), starts.end);
     if (starts.begin >= end) return starts.end;
     std::size_t passed = starts.begin;  // where the limit last grew
-    // A start's matches go out at its end only: one given up has reported none.
+    // A start's matches go out at its end, or piece by piece over a wide
+    // reach: one given up has reported those up to limit.reportedLength.
     const auto tried = [&](std::size_t start) -> std::optional<bool> {
-      if (!charged(start, passed)) return std::nullopt;
+      if (!charged(start, passed)) {
+        limit_->reportedLength = 0;
+        return std::nullopt;
+      }
       const bool went = at(static_cast<std::int64_t>(start));
-      if (gaveUp_) return std::nullopt;
+      if (gaveUp_) {
+        limit_->reportedLength = reportedLength_;
+        return std::nullopt;
+      }
       return went;
     };
     // A few starts are quicker tried than filtered.
@@ -412,10 +430,12 @@ class SpanEngine::Run {
     const std::vector<Step>& steps = program_.steps_;
     GLEANER_WORK(steps.size());
     const auto offset = static_cast<std::size_t>(start);
+    reportedLength_ = 0;
     const auto report = [&](std::int64_t from, std::int64_t to) {
       from = std::max(from, start + 1);
-      return from > to || receiver_.onMatches(offset, static_cast<std::size_t>(from - start),
-                                               static_cast<std::size_t>(to - start));
+      if (from > to) return true;
+      reportedLength_ = static_cast<std::size_t>(to - start);
+      return receiver_.onMatches(offset, static_cast<std::size_t>(from - start), static_cast<std::size_t>(to - start));
     };
     // The first steps with the one span in locals, out of the lists: a
     // start that fails early costs a few byte tests. Those the start
@@ -441,6 +461,8 @@ class SpanEngine::Run {
     reach_.push_back({lo, hi});
     for (; index < steps.size(); ++index) {
       const Step& step = steps[index];
+      if (index >= program_.fixedTail_ && reach_.back().hi - reach_.front().lo > kPiecedReach)
+        return tailByPieces(index, report);
       if (reach_.size() == 1) {
         const Quick taken = quick(index, step, reach_[0].lo, reach_[0].hi, oneRun);
         if (taken == Quick::dead || gaveUp_) return true;
@@ -461,6 +483,38 @@ class SpanEngine::Run {
     return true;
   }
 
+  // The fixed steps from `index` on over the reach, a piece of it at a time:
+  // a fixed step moves each position on by its count, so the ends of one
+  // piece all come before those of the next, and go out before it is read.
+  template <class Report>
+  bool tailByPieces(std::size_t index, const Report& report) {
+    const std::vector<Step>& steps = program_.steps_;
+    const ScanSet* tables = program_.tables_.data();
+    std::vector<Span> whole;
+    whole.swap(reach_);
+    std::size_t at = 0;
+    std::int64_t piece = kFirstTailPiece;
+    for (std::int64_t a = whole.front().lo; at < whole.size(); a += piece, piece = std::min(2 * piece, kTailPiece)) {
+      const std::int64_t b = a + piece;  // the piece's positions: [a, b)
+      reach_.clear();
+      while (at < whole.size() && whole[at].lo < b) {
+        const Span span = whole[at];
+        reach_.push_back({std::max(span.lo, a), std::min(span.hi, b - 1)});
+        if (span.hi >= b) break;
+        ++at;
+      }
+      for (std::size_t k = index; k < steps.size() && !reach_.empty(); ++k) {
+        next_.clear();
+        fixed(steps[k], tables[steps[k].passes], tables[steps[k].stops]);
+        reach_.swap(next_);
+        if (gaveUp_) return true;
+      }
+      for (const Span& span : reach_)
+        if (!report(span.lo, span.hi)) return false;
+    }
+    return true;
+  }
+
   const SpanEngine& program_;
   const std::uint8_t* text_;
   std::int64_t length_;
@@ -472,6 +526,7 @@ class SpanEngine::Run {
   double left_ = 0;     // bytes the limit leaves, while the run lasts
   bool gaveUp_ = false;  // the start walked now went past the limit
   double startCost_ = 0;  // what the limit charges a start before it walks
+  std::size_t reportedLength_ = 0;  // of the start walked now, the longest reported
 };
 
 namespace {

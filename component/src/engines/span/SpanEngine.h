@@ -60,6 +60,9 @@ class SpanEngine final : public Engine {
     double startCharge;
     double scanCharge;
     double stepCharge;
+    // Of the start given up, the lengths up to this one were reported
+    // already (0: none): a walk over a long reach reports as it goes.
+    std::size_t reportedLength = 0;
   };
   // Like search, but gives up when a start would take the scan past the
   // limit: returns the first start whose matches were not reported
@@ -94,6 +97,7 @@ class SpanEngine final : public Engine {
   StartFilter filter_;
   double filterCommonness_ = 0;
   std::size_t filteredSteps_ = 0;  // leading one-byte steps the filter tests as they stand
+  std::size_t fixedTail_ = 0;      // the steps from this one on are all fixed
   // A pattern of one length whose every byte that is not "any" the filter
   // tests: a start it passes is a match, and there is nothing to walk.
   bool filterDecides_ = false;
