@@ -111,11 +111,14 @@ std::unique_ptr<const PreparedText> Planner::prepare(std::string_view text, cons
   if (alone_) return ways_.front()->prepare(text, context, kNoBound, {});
   // A caller that takes the matches as they come gets the first before the
   // whole text is prepared: a short look first where the chain begins with
-  // a way that prepares it.
+  // a way that prepares it, which may spend up to the sure way's estimate
+  // before its first match (the search then costs at most about twice as
+  // much as that way).
   const Ranked& first = ranking_.ways[0];
+  const Ranked& sure = ranking_.ways[ranking_.size - 1];
   if (context.early && !first.offer.onePass && !(first.offer.tries() && first.way->kind() == EngineKind::span))
     for (const auto& way : ways_)
-      if (auto look = way->prepareEarly(text, context, {this, 0})) {
+      if (auto look = way->prepareEarly(text, context, sure.way->offer({text.size()})->estimate, {this, 0})) {
         lastChoiceMade = Choice::spanFirst;
         return look;
       }

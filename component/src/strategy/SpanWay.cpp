@@ -55,8 +55,10 @@ class Resumed final : public MatchReceiver {
 class SpanTry final : public PreparedText {
  public:
   // `share`: what the try may spend for each byte of starts it passes.
-  SpanTry(const PlanParts& parts, std::string_view text, const PrepareContext& context, Handover next, double share)
-      : parts_(parts), text_(text), next_(next, text, context), share_(share) {}
+  // `firstBound`: what it may spend walking before its first match (0: no more than its slack).
+  SpanTry(const PlanParts& parts, std::string_view text, const PrepareContext& context, Handover next, double share,
+          double firstBound = 0)
+      : parts_(parts), text_(text), next_(next, text, context), share_(share), firstBound_(firstBound) {}
 
   void run(MatchReceiver& receiver, StartRange starts) const override {
     if (gaveUp_.load(std::memory_order_relaxed)) {
@@ -70,6 +72,11 @@ class SpanTry final : public PreparedText {
     const double slack = share_ > 0 ? std::min(tuning.spanSlack, share_ * static_cast<double>(text_.size()) / 256 + 256)
                                     : tuning.spanSlack;
     SpanEngine::WorkLimit limit{slack, share_, tuning.spanStartCharge, tuning.spanScanCharge, tuning.spanStepCharge};
+    // Walking a wide reach before the first match costs up to some 100 for
+    // each position (a scan call every few bytes, each weighed as 300
+    // bytes): it may, up to the bound.
+    limit.firstShare = 256;
+    limit.firstCredit = firstBound_;
     SpanEngine::Scratch scratch;
     std::optional<std::size_t> gaveUpAt;
     bool stopped = false;
@@ -95,8 +102,11 @@ class SpanTry final : public PreparedText {
   std::string_view text_;
   RestOfChain next_;
   double share_;
+  double firstBound_;
   mutable std::atomic<bool> gaveUp_{false};
 };
+
+constexpr double kEarlyShare = 1;
 
 class SpanWay final : public Way {
  public:
@@ -140,12 +150,14 @@ class SpanWay final : public Way {
     return std::make_unique<SpanTry>(parts_, text, context, next, parts_.tuning.spanShare);
   }
 
-  // The slack alone, nothing for the starts it passes: the first matches of
-  // a text whose way needs a preparation of the whole of it, found first.
+  // A byte of scanning for each byte of starts it passes, beside the slack,
+  // and more for walking before the first match: the first matches of a
+  // text whose way needs a preparation of the whole of it, found first, at
+  // a small cost to a search that takes them all (a twelfth of the try's).
   std::unique_ptr<const PreparedText> prepareEarly(std::string_view text, const PrepareContext& context,
-                                                   Handover next) const override {
+                                                   ScanCost bound, Handover next) const override {
     if (!parts_.span.filtered() || parts_.tuning.spanShare <= 0) return nullptr;
-    return std::make_unique<SpanTry>(parts_, text, context, next, 0);
+    return std::make_unique<SpanTry>(parts_, text, context, next, kEarlyShare, bound);
   }
 
  private:

@@ -81,9 +81,11 @@ class Way {
   virtual std::unique_ptr<const PreparedText> prepare(std::string_view text, const PrepareContext& context,
                                                       ScanCost bound, Handover next) const = 0;
   // For a caller that wants the first matches early: a short look that
-  // needs no preparation of the whole text, which hands the rest to `next`
-  // once it has spent its slack; null where the way has none.
-  virtual std::unique_ptr<const PreparedText> prepareEarly(std::string_view, const PrepareContext&, Handover) const {
+  // needs no preparation of the whole text and hands the rest to `next`
+  // once it has spent its slack, and before its first match at most
+  // `bound`; null where the way has none.
+  virtual std::unique_ptr<const PreparedText> prepareEarly(std::string_view, const PrepareContext&, ScanCost /*bound*/,
+                                                           Handover) const {
     return nullptr;
   }
 };

@@ -435,6 +435,7 @@ class SpanEngine::Run {
       from = std::max(from, start + 1);
       if (from > to) return true;
       reportedLength_ = static_cast<std::size_t>(to - start);
+      if (limit_) limit_->firstCredit = 0;
       return receiver_.onMatches(offset, static_cast<std::size_t>(from - start), static_cast<std::size_t>(to - start));
     };
     // The first steps with the one span in locals, out of the lists: a
@@ -496,6 +497,11 @@ class SpanEngine::Run {
     std::int64_t piece = kFirstTailPiece;
     for (std::int64_t a = whole.front().lo; at < whole.size(); a += piece, piece = std::min(2 * piece, kTailPiece)) {
       const std::int64_t b = a + piece;  // the piece's positions: [a, b)
+      if (limit_ && limit_->firstCredit > 0) {
+        const double credit = std::min(limit_->firstShare * static_cast<double>(piece), limit_->firstCredit);
+        left_ += credit;
+        limit_->firstCredit -= credit;
+      }
       reach_.clear();
       while (at < whole.size() && whole[at].lo < b) {
         const Span span = whole[at];

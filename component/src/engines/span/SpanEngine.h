@@ -63,6 +63,11 @@ class SpanEngine final : public Engine {
     // Of the start given up, the lengths up to this one were reported
     // already (0: none): a walk over a long reach reports as it goes.
     std::size_t reportedLength = 0;
+    // Before the search's first match is reported: `firstShare` more for
+    // each position of a wide reach it walks, from `firstCredit` in all, so
+    // that the first match costs about what was read to find it.
+    double firstShare = 0;
+    double firstCredit = 0;
   };
   // Like search, but gives up when a start would take the scan past the
   // limit: returns the first start whose matches were not reported
