@@ -20,6 +20,7 @@
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
 #include "FindAllBench.h"
+#include "PlannerSetBench.h"
 #include "ScaleBench.h"
 #include "gleaner/UGleaner.h"
 
@@ -396,6 +397,7 @@ int main(int argc, char** argv) {
   gleaner::bench::registerAll();
   gleaner::bench::registerScale();
   gleaner::bench::registerFindAll();
+  gleaner::bench::registerPlannerSet();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -372,6 +372,21 @@ class Targets:
         value = max(times) / min(times)
         self.add(target, f"slowest / fastest = {value:.2f}", value <= limit)
 
+    def counter_max(self, target, prefix, key, limit):
+        """The largest `key` of the rows named from `prefix`, at most `limit`."""
+        found = [r for name, r in self.rows.items() if name.startswith(prefix)]
+        if not found:
+            return
+        failed = [r for r in found if r.error or r.counter(key) is None]
+        if failed:
+            self.add(target, "; ".join(escape(f"{split_name(r.name)[0]}: {r.error or 'no ' + key}") for r in failed),
+                     False)
+            return
+        worst = max(found, key=lambda r: r.counter(key))
+        value = worst.counter(key)
+        self.add(target, f"{len(found)} cases, at most {value:.2f} ({escape(split_name(worst.name)[0])})",
+                 value <= limit)
+
     def spread_per_byte(self, target, names, limit):
         """The slowest of `names` per byte against the quickest, at most `limit`."""
         found = [self.row(n) for n in names if self.row(n) is not None]
@@ -462,6 +477,8 @@ def check_targets(rows, python_items):
                       "find-all/log 1GiB -c err?r/pipe", "peak_MiB", 64)
     t.at_most("find-all `-c`, 1 GiB piped in: time ≤ 1.5× the same file mapped",
               [("find-all/log 1GiB -c err?r/pipe", "find-all/log 1GiB -c err?r/file")], 1.5)
+    t.counter_max("Seeded random patterns × texts, 64 KiB to 4.5 MiB: the planner ≤ 3× the fastest engine alone",
+                  "planner-set/", "ratio", 3)
     for item in python_items:
         check_python(t, item)
     return t.lines
