@@ -541,7 +541,7 @@ How the figures are made:
 - find-all rows spawn the program over files written to the temporary folder (removed after):
   wall-clock from spawn to exit, peak resident size from `wait4`, best of two or three runs.
 - Engines: `count`, `forEach` and `findAll` are the `Matcher`'s (1 thread unless a column says
-  otherwise); `automatic` (the strategy) and `span` run one engine alone and count; `component` is
+  otherwise); `automatic` (the planner) and `span` run one engine alone and count; `component` is
   `TGleaner::findFirst` with its 8-byte match list; PCRE2's DFA and the reference do the same job
   and are checked to give Gleaner's list; Hyperscan reports match ends only (less work, a lower
   bound); the fills write the same matches into a reserved vector (8- or 16-byte entries).
