@@ -216,6 +216,13 @@ std::string randomAB(std::size_t size, std::uint64_t seed) {
   return text;
 }
 
+std::string randomLetters(std::size_t size, unsigned letters, std::uint64_t seed) {
+  Random random(seed);
+  std::string text(size, 'a');
+  for (char& c : text) c = static_cast<char>('a' + random.below(letters));
+  return text;
+}
+
 std::string mostlyA(std::size_t size) {
   Random random(8);
   std::string text(size, 'a');

@@ -48,6 +48,8 @@ std::string literalAwayFromSamples(std::size_t size);
 
 // Random "a" and "b", from its own seed.
 std::string randomAB(std::size_t size, std::uint64_t seed);
+// Random letters of the first `letters` of a-z, seeded.
+std::string randomLetters(std::size_t size, unsigned letters, std::uint64_t seed);
 
 // `size` bytes of which about 95 % are "a" and the rest "b".
 std::string mostlyA(std::size_t size);

@@ -14,11 +14,13 @@
 #include "BenchInputs.h"
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "EngineMatches.h"
 #include "Peers.h"
 #include "ReferenceEngine.h"
 #include "RegexTranslation.h"
 #include "FindAllBench.h"
+#include "PlannerSetBench.h"
 #include "ScaleBench.h"
 #include "Utf8Bench.h"
 #include "gleaner/UGleaner.h"
@@ -166,19 +168,13 @@ void matcherCount(benchmark::State& state, const Workload& w) {
   report(state, p, found);
 }
 
-// The engines that run alone beside the Matcher, each as "<name>-count-only";
-// `perStart` ones run only where a workload allows the span engine's cost.
-struct EngineRow {
-  const char* name;
-  detail::EngineKind kind;
-  bool perStart;
-};
-
-const std::vector<EngineRow>& engineRows() {
-  static const std::vector<EngineRow> rows = {
-      {"automatic", detail::EngineKind::automatic, false},
-      {"span", detail::EngineKind::span, true},
-  };
+// The engines of the table that run alone beside the Matcher, each as
+// "<name>-count-only"; `perStart` ones run only where a workload allows the
+// span engine's cost.
+std::vector<detail::EngineRow> engineRows() {
+  std::vector<detail::EngineRow> rows;
+  for (const detail::EngineRow& row : detail::engineTable())
+    if (row.benchRow) rows.push_back(row);
   return rows;
 }
 
@@ -355,7 +351,7 @@ void registerAll() {
     };
     if (w.peers & kMatcherList) add("gleaner", gleanerEngine);
     add("count", matcherCount);
-    for (const EngineRow& row : engineRows())
+    for (const detail::EngineRow& row : engineRows())
       if (!row.perStart || (w.peers & kSpan))
         add((std::string(row.name) + "-count-only").c_str(),
             [kind = row.kind](benchmark::State& s, const Workload& x) { gleanerCountOnly(s, x, kind); });
@@ -403,6 +399,7 @@ int main(int argc, char** argv) {
   gleaner::bench::registerScale();
   gleaner::bench::registerFindAll();
   gleaner::bench::registerUtf8();
+  gleaner::bench::registerPlannerSet();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -49,13 +49,14 @@ std::string_view textOf(const TextSource& source, std::size_t size) {
   return std::string_view(text).substr(0, size);
 }
 
-enum class How { count, findAll, forEach, hyperscan };
+enum class How { count, findAll, forEach, first, hyperscan };
 
 const char* nameOf(How how) {
   switch (how) {
     case How::count: return "count";
     case How::findAll: return "findAll";
     case How::forEach: return "forEach";
+    case How::first: return "forEach-first";
     case How::hyperscan: return "hyperscan";
   }
   return "";
@@ -119,6 +120,17 @@ void runRow(benchmark::State& state, const Row& row) {
       work.search = [&] {
         std::uint64_t found = 0;
         matcher->forEach(text, [&found](const Match&) { ++found; });
+        return found;
+      };
+      break;
+    case How::first:
+      // A forEach that stops at its first match: the matches it found.
+      work.search = [&] {
+        std::uint64_t found = 0;
+        matcher->forEach(text, [&found](const Match&) {
+          ++found;
+          return false;
+        });
         return found;
       };
       break;
@@ -191,6 +203,8 @@ void registerScale() {
   // The whole log, and the eighth of it that its time is held against.
   for (std::size_t size : {128 * kMiB, 1024 * kMiB})
     rows.addWithHyperscan("big/log error*timeout", "error*timeout", true, log, size, How::count, 60);
+  // The log's first match ends in its first 100 KiB.
+  rows.add("big/log error*timeout", "error*timeout", true, log, 1024 * kMiB, How::first, 1, 60);
   for (unsigned threads : {1u, 2u, 4u, 8u})
     for (How how : {How::count, How::findAll, How::forEach})
       rows.add("threads/log error*timeout", "error*timeout", true, log, 256 * kMiB, how, threads, 15);
@@ -239,6 +253,23 @@ void registerScale() {
     for (How how : {How::count, How::findAll, How::forEach})
       rows.add("threads/html meta", kMetaPattern, false, html, 256 * kMiB, how, threads, 15);
   rows.add("threads/html meta", kMetaPattern, false, html, 256 * kMiB, How::hyperscan, 1, 15);
+
+  // No cliffs: the same text at sizes on both sides of the tuning's thresholds
+  // (the 4 MiB chunk and density probe among them).
+  static const std::string literal70 = randomAB(70, 12);
+  static const TextSource planted{"planted", 16 * kMiB, [](std::size_t n) {
+                                    // Four times the literal and an "a", all within the first 4,000,000 bytes.
+                                    std::string text = randomAB(n, 13);
+                                    for (std::size_t k = 1; k <= 4; ++k)
+                                      text.replace(k * 800000, 71, literal70 + "a");
+                                    return text;
+                                  }};
+  for (std::size_t size : {std::size_t{4000000}, 4 * kMiB, std::size_t{4500000}, 8 * kMiB, 16 * kMiB})
+    rows.add("cliff/70-byte literal *[a]a over {a,b}", literal70 + "*[a]a", true, planted, size, How::count, 1, 20);
+  static const TextSource ad{"a-d", 16 * kMiB, [](std::size_t n) { return randomLetters(n, 4, 14); }};
+  for (const char* pattern : {"ab*[c]cc", "ad*[a,c]ab"})
+    for (std::size_t size : {kMiB, 4 * kMiB, 16 * kMiB})
+      rows.add(std::string("cliff/") + pattern + " over a-d", pattern, true, ad, size, How::count, 1, 20);
 
   rows.registerAll();
 }

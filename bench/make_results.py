@@ -383,6 +383,35 @@ class Targets:
             self.lines.append(f"| {target} | {free:.0f} free cores | n/a |")
             return
         self.at_least(target, f"{name}/t1", f"{name}/t{threads}", least)
+    def counter_max(self, target, prefix, key, limit):
+        """The largest `key` of the rows named from `prefix`, at most `limit`."""
+        found = [r for name, r in self.rows.items() if name.startswith(prefix)]
+        if not found:
+            return
+        failed = [r for r in found if r.error or r.counter(key) is None]
+        if failed:
+            self.add(target, "; ".join(escape(f"{split_name(r.name)[0]}: {r.error or 'no ' + key}") for r in failed),
+                     False)
+            return
+        worst = max(found, key=lambda r: r.counter(key))
+        value = worst.counter(key)
+        self.add(target, f"{len(found)} cases, at most {value:.2f} ({escape(split_name(worst.name)[0])})",
+                 value <= limit)
+
+    def spread_per_byte(self, target, names, limit):
+        """The slowest of `names` per byte against the quickest, at most `limit`."""
+        found = [self.row(n) for n in names if self.row(n) is not None]
+        if not found:
+            return
+        failed = [r for r in found if r.error or not r.counter("bytes_per_second")]
+        if failed:
+            self.add(target, "; ".join(escape(f"{split_name(r.name)[0]}: {r.error or 'no rate'}") for r in failed),
+                     False)
+            return
+        per_byte = [1e9 / r.counter("bytes_per_second") for r in found]
+        value = max(per_byte) / min(per_byte)
+        figures = ", ".join(f"{x:.2f}" for x in per_byte)
+        self.add(target, f"ns a byte {figures}: slowest / fastest = {value:.2f}", value <= limit)
 
     def threads(self, workload, how, eight_at_least):
         rows = {t: self.row(f"{workload}/{how}/t{t}") for t in (1, 2, 4, 8)}
@@ -428,8 +457,19 @@ def check_targets(rows, python_items):
     t.at_most("Equivalent patterns, over 80,000 x: t(`(*?)` × 8,000) / t(`?` × 8,000 then `*`) ≤ 1.5",
               [("equivalent/(*?) x 8000 over x/80000B/count",
                 "equivalent/? x 8000 then * over x/80000B/count")], 1.5)
+    cliff = "cliff/70-byte literal *[a]a over {a,b}"
+    t.spread_per_byte(f"{escape(cliff[len('cliff/'):])}, `count` at 4,000,000 B, 4 MiB, 4,500,000 B, 8 MiB, 16 MiB:"
+                      " ns a byte within 2× of each other",
+                      [f"{cliff}/{size}/count" for size in ("4000000B", "4MiB", "4500000B", "8MiB", "16MiB")], 2)
+    for pattern in ("ab*[c]cc", "ad*[a,c]ab"):
+        shape = f"cliff/{pattern} over a-d"
+        t.at_most(f"{code(pattern)} over random a–d text, `count`: growth ≤ 5× each step, 1 → 4 → 16 MiB",
+                  [(f"{shape}/4MiB/count", f"{shape}/1MiB/count"), (f"{shape}/16MiB/count", f"{shape}/4MiB/count")],
+                  5, labels=("1 → 4", "4 → 16"))
     t.at_most("`error*timeout`, log: t(1 GiB) / t(128 MiB) ≤ 9",
               [("big/log error*timeout/1GiB/count", "big/log error*timeout/128MiB/count")], 9)
+    t.at_most("`error*timeout`, 1 GiB log, 1 thread: a `forEach` that stops at its first match ≤ 0.02× the full `count`",
+              [("big/log error*timeout/1GiB/forEach-first", "big/log error*timeout/1GiB/count")], 0.02)
     t.counter_at_most("`error*timeout`, 1 GiB log: working memory beside the text ≤ 300 MiB (peak MiB)",
                       "big/log error*timeout/1GiB/count", "peak_MiB", 300)
     for workload in ("threads/html meta/256MiB", "threads/log error*timeout/256MiB"):
@@ -458,6 +498,8 @@ def check_targets(rows, python_items):
                   [(f"utf8/{pattern}/16MiB/utf8", f"utf8/{pattern}/16MiB/bytes")], 2)
         t.at_most(f"UTF-8, {code(pattern)}, 16 MiB: `CaseMode::unicode` ≤ 1.5× exact",
                   [(f"utf8/{pattern}/16MiB/unicode", f"utf8/{pattern}/16MiB/utf8")], 1.5)
+    t.counter_max("Seeded random patterns × texts, 64 KiB to 4.5 MiB: the planner ≤ 3× the fastest engine alone",
+                  "planner-set/", "ratio", 3)
     for item in python_items:
         check_python(t, item)
     return t.lines
@@ -520,7 +562,7 @@ How the figures are made:
 - find-all rows spawn the program over files written to the temporary folder (removed after):
   wall-clock from spawn to exit, peak resident size from `wait4`, best of two or three runs.
 - Engines: `count`, `forEach` and `findAll` are the `Matcher`'s (1 thread unless a column says
-  otherwise); `automatic` (the strategy) and `span` run one engine alone and count; `component` is
+  otherwise); `automatic` (the planner) and `span` run one engine alone and count; `component` is
   `TGleaner::findFirst` with its 8-byte match list; PCRE2's DFA and the reference do the same job
   and are checked to give Gleaner's list; Hyperscan reports match ends only (less work, a lower
   bound); the fills write the same matches into a reserved vector (8- or 16-byte entries).
@@ -541,6 +583,7 @@ def render(context, rows, python_items):
         ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),
         ("Searches that find nothing", side_by_side(rows, {"none"}, 1e-6, "µs")),
         ("Growth with the text", side_by_side(rows, {"growth", "big"}, 1e-3, "ms", peak=True)),
+        ("The same text on both sides of the thresholds", side_by_side(rows, {"cliff"}, 1e-3, "ms")),
         ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run", "equivalent"}, 1e-3, "ms", peak=True)),
         ("Threads", threads_table(rows)),
         ("find-all, whole process", flat_table(rows, "find-all", 1e-3, "ms")),

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engines/Engine.h"
-#include "engines/GroupCounter.h"
+#include "strategy/EngineTable.h"
+#include "engines/groups/GroupCounter.h"
 #include "search/SearchWatch.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
@@ -99,7 +100,7 @@ void checkMode(std::string_view pattern, std::string_view text, bool caseSensiti
   // Every engine, with every tuning that forces one of its paths, lists the
   // same over the whole text.
   for (const testing::EngineVariant& variant : testing::engineVariants())
-    check(search(*detail::makeEngine(plan, variant.kind, variant.tuning), text) == found,
+    check(search(*testing::makeEngine(plan, variant), text) == found,
           "every engine lists the same");
 
   // The group count counts what the engines list: on one thread, and in

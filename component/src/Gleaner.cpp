@@ -5,6 +5,7 @@
 
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "Messages.h"
 #include "gleaner/Convert.h"
 #include "gleaner/SystemMemory.h"

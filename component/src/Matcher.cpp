@@ -5,6 +5,8 @@
 #include "compile/ElementCompiler.h"
 #include "search/MatchCursor.h"
 #include "search/MatcherState.h"
+#include "strategy/CountChoice.h"
+#include "strategy/EngineTable.h"
 #include "compile/PatternReport.h"
 #include "search/SearchDriver.h"
 #include "search/VisitMatches.h"
@@ -22,7 +24,6 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery d
   // more of them than one thread runs (64) unless the threads need eight
   // each to balance an uneven text.
   constexpr std::size_t kMinChunk = 256 << 10;
-  constexpr std::size_t kKeptBesideAScan = 16 << 10;
   const std::size_t threads = std::max(1u, state.threads);
   const std::size_t chunks = std::clamp<std::size_t>((textSize + kMinChunk - 1) / kMinChunk, 1,
                                                      std::max<std::size_t>(64, 8 * threads));
@@ -30,9 +31,7 @@ Schedule scheduleFor(const MatcherState& state, std::size_t textSize, Delivery d
   schedule.threads = static_cast<unsigned>(std::min(threads, chunks));
   schedule.chunkBatches = 16 << 10;
   schedule.window = 2 * std::size_t{schedule.threads} + 2;
-  // A second pass costs a scan: keep no more matches than fit a cache while
-  // counting (their copy out of fresh memory costs more than the scan).
-  if (state.engine->runsAsAScan()) schedule.keptMatches = kKeptBesideAScan;
+  schedule.keptMatches = matchesKeptWhileCounting(*state.engine, schedule.keptMatches);
   if (delivery == Delivery::streamed && schedule.threads > 1) {
     // Some sixteen chunks a thread, so that the threads run a few chunks
     // ahead of the caller, each with room for some 3 MiB of batches. A chunk
@@ -59,8 +58,7 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   state->pattern = std::string(pattern);
   state->plan = detail::planPattern(pattern, options.caseMode, options.withinLines, options.text);
   state->engine = detail::makeEngine(state->plan);
-  // The group count walks bytes: character steps are counted from the matches.
-  if (state->plan->maxLength < 0 && !state->plan->hasCharacterSteps()) state->counter = detail::GroupCounter::make(*state->plan);
+  state->counter = detail::makeCounterFor(*state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   // A thread past four a CPU only waits for one, at the cost of its start
   // and its stack: 100000 once started some 1,600 threads for one findAll.

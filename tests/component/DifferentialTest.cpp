@@ -10,6 +10,7 @@
 
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "ReferenceEngine.h"
@@ -25,7 +26,7 @@ std::vector<TMatchPos> search(const EngineVariant& variant, const std::vector<Pa
                               std::string_view text, CaseMode mode) {
   bool wellFormed = true;
   auto found = testing::engineMatches(
-      *detail::makeEngine(detail::makePlan(items, mode), variant.kind, variant.tuning), text, wellFormed);
+      *testing::makeEngine(detail::makePlan(items, mode), variant), text, wellFormed);
   EXPECT_TRUE(wellFormed) << "a batch of lengths is empty or starts at 0";
   return found;
 }
@@ -65,7 +66,7 @@ class Engines {
   Engines(const std::vector<PatternItem>& items, CaseMode mode) : items_(items), mode_(mode) {
     const auto plan = detail::makePlan(items, mode);
     for (const EngineVariant& variant : testing::engineVariants())
-      engines_.push_back(detail::makeEngine(plan, variant.kind, variant.tuning));
+      engines_.push_back(testing::makeEngine(plan, variant));
   }
 
   // Compares every engine over one text with the reference, or only those

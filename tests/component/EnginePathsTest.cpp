@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "engines/Engine.h"
-#include "engines/WorkCounter.h"
+#include "strategy/EngineTable.h"
+#include "scan/WorkCounter.h"
 #include "plan/SearchPlan.h"
 #include "EngineMatches.h"
 #include "ReferenceEngine.h"

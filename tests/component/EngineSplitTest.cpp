@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "SeededRandom.h"
@@ -113,7 +114,7 @@ TEST(EngineSplitTest, ThreadsAndRangesListWhatOneRunLists) {
     const auto plan = detail::planPattern(pattern, CaseMode::exact);
     for (const testing::EngineVariant& variant : testing::engineVariants()) {
       SCOPED_TRACE(std::string(variant.name) + ", " + pattern);
-      const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
+      const auto engine = testing::makeEngine(plan, variant);
       bool ordered = true;
       const auto one = splitSearch(*engine, text, nullptr, text.size() + 1, ordered);
       ASSERT_TRUE(ordered);
@@ -156,7 +157,7 @@ TEST(EngineSplitTest, ARunStoppedByItsReceiverEndsThere) {
     const auto plan = detail::planPattern(pattern, CaseMode::exact);
     for (const testing::EngineVariant& variant : testing::engineVariants()) {
       SCOPED_TRACE(std::string(variant.name) + ", " + pattern);
-      const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
+      const auto engine = testing::makeEngine(plan, variant);
       Refusing all(std::size_t(-1));
       engine->run(text, all);
       ASSERT_GT(all.offsets.size(), 40u);
@@ -244,7 +245,7 @@ TEST(EngineSplitTest, EveryPhaseLooksAtItsWatchOnceAMiB) {
                         testing::tuned(1, 1 << 16, 0, 1, 64, 1 << 20)});
     for (const testing::EngineVariant& variant : variants) {
       SCOPED_TRACE(std::string(variant.name) + ", " + pattern);
-      const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
+      const auto engine = testing::makeEngine(plan, variant);
       PrepareWatch watch;
       const auto prepared = engine->prepare(text, {&watch, nullptr});
       Watching run;

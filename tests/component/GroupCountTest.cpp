@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "compile/ElementCompiler.h"
-#include "engines/GroupCounter.h"
+#include "engines/groups/GroupCounter.h"
+#include "strategy/EngineTable.h"
 #include "gleaner/Matcher.h"
 #include "EngineMatches.h"
 #include "ErrorOf.h"

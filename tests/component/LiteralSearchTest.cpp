@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #ifndef GLEANER_ENGINES_ONLY
 #include "gleaner/Matcher.h"
 #endif
-#include "plan/LiteralSearch.h"
+#include "scan/LiteralSearch.h"
 #include "plan/SearchPlan.h"
 #include "EngineMatches.h"
 #include "SeededRandom.h"

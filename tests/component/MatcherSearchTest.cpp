@@ -19,6 +19,7 @@
 
 #include "search/MatchCursor.h"
 #include "search/MatcherState.h"
+#include "strategy/EngineTable.h"
 #include "ReferenceEngine.h"
 #include "search/SearchDriver.h"
 #include "search/SearchWatch.h"

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "engines/Engine.h"
-#include "engines/ProgramEngines.h"
+#include "strategy/EngineTable.h"
+#include "strategy/Planner.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "TextShapes.h"
@@ -16,7 +17,7 @@
 namespace gleaner {
 namespace {
 
-using Choice = detail::SearchStrategy::Choice;
+using Choice = detail::Planner::Choice;
 
 struct Case {
   const char* name;
@@ -70,7 +71,7 @@ TEST(StrategyChoiceTest, TheTextDecides) {
     // The span engine gives up during the run, where the choice by cost is made.
     testing::MatchCounter counter;
     engine->prepare(c.text)->run(counter);
-    EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(c.expected));
+    EXPECT_EQ(static_cast<int>(detail::Planner::lastChoice()), static_cast<int>(c.expected));
   }
 }
 
@@ -82,10 +83,10 @@ TEST(StrategyChoiceTest, ASpanShareOfZeroMakesNoFirstTry) {
   const std::string text = oneB(4096);
   detail::EngineTuning tuning;
   const auto tried = detail::makeEngine(plan, detail::EngineKind::automatic, tuning)->prepare(text);
-  EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(Choice::spanFirst));
+  EXPECT_EQ(static_cast<int>(detail::Planner::lastChoice()), static_cast<int>(Choice::spanFirst));
   tuning.spanShare = 0;
   const auto chosen = detail::makeEngine(plan, detail::EngineKind::automatic, tuning)->prepare(text);
-  EXPECT_EQ(static_cast<int>(detail::SearchStrategy::lastChoice()), static_cast<int>(Choice::windows));
+  EXPECT_EQ(static_cast<int>(detail::Planner::lastChoice()), static_cast<int>(Choice::windows));
 }
 
 // A run that costs one scan of the text, however many match, is what lets a

@@ -13,7 +13,7 @@
 #include "ErrorOf.h"
 #include "SeededRandom.h"
 #include "compile/CharacterCompiler.h"
-#include "engines/CharacterSteps.h"
+#include "engines/span/CharacterSteps.h"
 #include "engines/Engine.h"
 #include "gleaner/UGleaner.h"
 

@@ -9,6 +9,7 @@
 
 #include "compile/ElementCompiler.h"
 #include "engines/Engine.h"
+#include "strategy/EngineTable.h"
 #include "EngineMatches.h"
 #include "ReferenceEngine.h"
 #include "SeededRandom.h"

@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "engines/Engine.h"
-#include "engines/WorkCounter.h"
+#include "strategy/EngineTable.h"
+#include "scan/WorkCounter.h"
 #include "EngineMatches.h"
 #include "EngineVariants.h"
 #include "SeededRandom.h"
@@ -114,7 +115,7 @@ TEST(WorkBoundTest, WorkFollowsTextAndMatches) {
       for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
         SCOPED_TRACE(std::string(variant.name) + ": " + shape.name + ", " + std::to_string(size) + " bytes");
         const auto plan = detail::planPattern(shape.pattern, CaseMode::exact);
-        const auto engine = detail::makeEngine(plan, variant.kind, variant.tuning);
+        const auto engine = testing::makeEngine(plan, variant);
         const std::string text = shape.text(size);
         testing::MatchCounter counter;
         detail::workCounter() = 0;

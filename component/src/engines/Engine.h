@@ -11,7 +11,6 @@
 #include <memory>
 #include <string_view>
 
-#include "plan/EngineTuning.h"
 #include "plan/SearchPlan.h"
 
 namespace gleaner::detail {
@@ -79,6 +78,9 @@ class TaskRunner {
 struct PrepareContext {
   WorkWatch* watch = nullptr;
   const TaskRunner* tasks = nullptr;
+  // The runs hand their matches on as they come, to a caller that may stop
+  // at any of them: the first should go out before the whole text is prepared.
+  bool early = false;
 };
 
 // The starts a run reports: offsets in [begin, end).
@@ -93,6 +95,8 @@ class PreparedText {
  public:
   virtual ~PreparedText() = default;
   virtual void run(MatchReceiver& receiver, StartRange starts = {}) const = 0;
+  // Known at preparation to hold no match.
+  virtual bool findsNothing() const noexcept { return false; }
 };
 
 class Engine {
@@ -121,16 +125,5 @@ class Engine {
   explicit Engine(std::shared_ptr<const SearchPlan> plan) : plan_(std::move(plan)) {}
   std::shared_ptr<const SearchPlan> plan_;
 };
-
-enum class EngineKind {
-  automatic,  // the search strategy: picks and combines the others per text
-  span,       // per-start spans of reachable lengths: linear for short matches
-  live,       // live positions over the text, or block by block past the memory cap
-  windows,    // the stretches around the required literal's occurrences
-};
-
-std::unique_ptr<const Engine> makeEngine(std::shared_ptr<const SearchPlan> plan,
-                                         EngineKind kind = EngineKind::automatic,
-                                         const EngineTuning& tuning = {});
 
 }  // namespace gleaner::detail

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engines/BitIndex.h"
+#include "scan/BitIndex.h"
 
 namespace gleaner::detail {
 namespace {

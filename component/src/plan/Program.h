@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "plan/LiteralSearch.h"
-#include "plan/ScanSet.h"
+#include "scan/LiteralSearch.h"
+#include "scan/ScanSet.h"
 #include "plan/SearchPlan.h"
 
 namespace gleaner::detail {

@@ -17,7 +17,7 @@ MatchCursor::MatchCursor(std::shared_ptr<const MatcherState> state, std::string_
   // A search stopped before it starts does no work, whatever the text.
   watch_.checkStop();
   if (starts_ == 0) return;
-  prepared_ = state_->engine->prepare(text, {&watch_, &tasks_});
+  prepared_ = state_->engine->prepare(text, {&watch_, &tasks_, true});
 }
 
 MatchCursor::~MatchCursor() = default;

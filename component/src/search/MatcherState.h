@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engines/Engine.h"
-#include "engines/GroupCounter.h"
+#include "engines/groups/GroupCounter.h"
 #include "gleaner/Matcher.h"
 
 namespace gleaner::detail {

@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "Messages.h"
-#include "engines/GroupCounter.h"
-#include "engines/HugePages.h"
-#include "plan/ScanSet.h"
+#include "engines/groups/GroupCounter.h"
+#include "scan/CheckpointPacer.h"
+#include "scan/HugePages.h"
+#include "scan/ScanSet.h"
 #include "gleaner/UGleaner.h"
 #include "search/SearchWatch.h"
 #include "search/WorkerPool.h"
+#include "strategy/CountChoice.h"
 
 namespace gleaner::detail {
 
@@ -24,26 +26,6 @@ void throwTooManyMatches() { throw EGleaner(message::kMatcherTooManyMatches); }
 void throwStopped() { throw EGleaner(message::kMatcherStopped); }
 
 namespace {
-
-// Output is work too: receivers look at the watch after this many batches,
-// or this many matches, however few bytes the engine read for them.
-constexpr std::size_t kBatchesPerCheck = 4096;
-constexpr std::size_t kMatchesPerCheck = std::size_t{1} << 16;
-
-class Pacer {
- public:
-  // True once in a while: after many batches or many matches.
-  bool due(std::size_t matches) noexcept {
-    ++batches_;
-    matches_ += matches;
-    if (batches_ < kBatchesPerCheck && matches_ < kMatchesPerCheck) return false;
-    batches_ = matches_ = 0;
-    return true;
-  }
-
- private:
-  std::size_t batches_ = 0, matches_ = 0;
-};
 
 // The first exception of the threads of one parallel step.
 struct FirstError {
@@ -79,7 +61,7 @@ class Buffering final : public MatchReceiver {
       return false;
     }
     out_.push_back({offset, first, last});
-    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -90,29 +72,8 @@ class Buffering final : public MatchReceiver {
   std::vector<Batch>& out_;
   std::size_t cap_;
   WorkWatch& watch_;
-  Pacer pacer_;
+  CheckpointPacer pacer_;
   bool stopped_ = false;
-};
-
-// When a count gives up listing for counting by groups: once its matches
-// pass one for every `perMatch` starts it has looked at (the chunks begun,
-// done or in flight), listing costs more than the group count's pass. The
-// chunks begun, not those the threads could run at once: a text of fewer
-// chunks than threads would otherwise list longer on more threads.
-struct DenseSwitch {
-  std::size_t perMatch;
-  std::atomic<std::size_t> startsBegun{0};
-  std::atomic<bool> taken{false};
-  std::atomic<std::size_t> matchesSeen{0};  // by the count that took it
-  // Matches a start that the listing had found when it went over.
-  double pace() const noexcept {
-    return static_cast<double>(matchesSeen.load()) /
-           static_cast<double>(std::max<std::size_t>(1, startsBegun.load()));
-  }
-  bool passed(std::size_t matches) const noexcept {
-    return matches > startsBegun.load(std::memory_order_relaxed) / perMatch + kDenseSlack;
-  }
-  static constexpr std::size_t kDenseSlack = 4096;
 };
 
 // The matches counted over all the chunks of a search, against its limit.
@@ -172,7 +133,7 @@ class Counting final : public MatchReceiver {
     const std::size_t n = last - first + 1;
     if (!tallied(n)) return false;
     if (kept_) keep(offset, first, last, n);
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
@@ -180,7 +141,7 @@ class Counting final : public MatchReceiver {
     if (!tallied(n)) return false;
     if (kept_ && n > 0)
       if (std::vector<Match>* block = blockFor(n)) appendStarts(*block, n, base, bits, words, length);
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -243,7 +204,7 @@ class Counting final : public MatchReceiver {
   std::atomic<std::size_t>& room_;
   std::size_t unposted_ = 0;  // found, not yet in the tally
   std::size_t seen_ = 0;      // the tally when this chunk last added to it
-  Pacer pacer_;
+  CheckpointPacer pacer_;
 };
 
 class Filling final : public MatchReceiver {
@@ -255,7 +216,7 @@ class Filling final : public MatchReceiver {
       out_[filled++] = {offset, length};
       if (length == last) break;
     }
-    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     return true;
   }
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
@@ -263,7 +224,7 @@ class Filling final : public MatchReceiver {
     if (n > room_ - filled) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
     writeStarts(out_ + filled, base, bits, words, length);
     filled += n;
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -273,7 +234,7 @@ class Filling final : public MatchReceiver {
   Match* out_;
   std::size_t room_;
   WorkWatch& watch_;
-  Pacer pacer_;
+  CheckpointPacer pacer_;
 };
 
 // Appends to a list reserved beforehand, never more than `room` matches:
@@ -289,14 +250,14 @@ class Appending final : public MatchReceiver {
       list_.push_back({offset, length});
       if (length == last) break;
     }
-    if (pacer_.due(last - first + 1)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     return true;
   }
   bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) override {
     const std::size_t n = countBits(bits, words);
     if (n > end_ - list_.size()) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
     appendStarts(list_, n, base, bits, words, length);  // within the reserved room: no reallocation
-    if (pacer_.due(n)) watch_.checkpoint();
+    if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }
@@ -305,7 +266,7 @@ class Appending final : public MatchReceiver {
   std::vector<Match>& list_;
   std::size_t end_;
   WorkWatch& watch_;
-  Pacer pacer_;
+  CheckpointPacer pacer_;
 };
 
 struct Chunks {
@@ -433,28 +394,6 @@ void fillGrowing(std::vector<Match>& list, const std::vector<std::size_t>& at, u
   }
   failure.rethrow();
 }
-
-// Starts a listed match may take on average before a count goes over to
-// groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
-// a byte where its groups only move on.
-constexpr std::size_t kStartsPerListedMatch = 128;
-// The group count's steps that do more than move the groups on cost about
-// what listing a match does: where a list's chunks are counted (listed
-// anyway), it goes on while they stay below half its matches and one in 64
-// bytes, with some slack, and gives up past that.
-constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
-// A listed match costs about one of the group count's steps (some 20 ns,
-// less where matches come in runs). A count hands the starts left to
-// groups with what listing them would cost as their limit, half of it from
-// the listing's pace at the switch and half from the matches counted, so
-// that joins far more frequent than matches give the starts back to the
-// listing soon; the probe of a long text has the least pace that goes over
-// to groups. One counted by groups at once sets no limit, as the group
-// count's work is bounded by the text (docs/group-count.md).
-constexpr double kStepsPerListedMatch = 1;
-constexpr std::size_t kDenseStepSlack = 1024;
-constexpr GroupCounter::Limits kProbeLimits{kStepsPerListedMatch / 2 / kStartsPerListedMatch,
-                                            kStepsPerListedMatch / 2, 256};
 
 // The counts of the chunks a list's count left when it went over to
 // groups, each chunk on its own so that the list can be laid out; listed
@@ -602,14 +541,6 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
 
 namespace {
 
-// Texts of this many bytes or more are probed over this share of their
-// first bytes, up to a most, before they are prepared for listing: a
-// 128th of the group count's pass or less, some 5 % of a listing that
-// finds little.
-constexpr std::size_t kProbedText = std::size_t{4} << 20;
-constexpr std::size_t kProbeShare = 128;
-constexpr std::size_t kLongestProbe = std::size_t{512} << 10;
-
 // A count that lists while its matches are few and counts the starts left
 // by groups once they are many (a pattern whose matches grow with the
 // square of the text); listing again where the group count gives up. The
@@ -665,13 +596,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   // probe's joins cost more than listing its matches would, it is listed
   // and may go over to groups later at the listing's pace.
   bool grouped = false;
-  double steps = 0;
-  GroupCounter::Context probing = context;
-  probing.limits = &kProbeLimits;
-  if (state.counter && text.size() >= kProbedText &&
-      state.counter->projectedDensity(text, std::min(kLongestProbe, text.size() / kProbeShare), probing,
-                                      1.0 / kStartsPerListedMatch, &steps) * kStartsPerListedMatch >= 1 &&
-      steps <= kStepsPerListedMatch) {
+  if (state.counter && countsByGroupsAtOnce(*state.counter, *state.engine, text, context)) {
     grouped = true;
     if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();

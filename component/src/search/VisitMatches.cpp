@@ -7,9 +7,11 @@
 #include <functional>
 #include <optional>
 
+#include "scan/CheckpointPacer.h"
 #include "search/OrderedPool.h"
 #include "search/SearchDriver.h"
 #include "search/SearchWatch.h"
+#include "strategy/PaceChoice.h"
 
 namespace gleaner::detail {
 namespace {
@@ -57,7 +59,8 @@ class Visiting final : public MatchReceiver {
     }
     if (cut) throwTooManyMatches();
     last_ = {offset, last};
-    if (++batches_ % 4096 == 0) watch_.checkpoint();
+    ++batches_;
+    if (pacer_.dueAfterBatch(last - first + 1)) watch_.checkpoint();
     if (batches_ % pauseEvery_ == 0 && pauseDue_ && pauseDue_()) {
       paused = true;
       return false;
@@ -80,6 +83,7 @@ class Visiting final : public MatchReceiver {
   SearchWatch& watch_;
   std::size_t handedOut_ = 0;
   std::size_t batches_ = 0;
+  CheckpointPacer pacer_;
   Resume from_{~std::size_t{0}, 0};
   Resume last_;
   double visitedAt_ = 0;
@@ -112,7 +116,7 @@ class ThreadedVisit {
         tasks_(schedule.threads),
         starts_(text.size()),
         visiting_(visit, context, state.options.matchLimit, watch) {
-    prepared_ = state.engine->prepare(text, {&watch_, &tasks_});
+    prepared_ = state.engine->prepare(text, {&watch_, &tasks_, true});
   }
 
   void run() {
@@ -132,19 +136,15 @@ class ThreadedVisit {
       pooled_ = *pace;
       ++changes_;
       window *= 2;  // two ways of about the same pace take turns the less often
-      pace = runOwn(window, static_cast<double>(window) * pooled_.perBatch() * kMargin);
+      pace = runOwn(window, PaceChoice::ownBudget(window, pooled_.perBatch()));
       window *= 2;
     }
     if (!visiting_.ended) watch_.finish(starts_);
   }
 
  private:
-  static constexpr std::size_t kFirstWindow = 1024;
-  // The pool's pace is timed over two of its blocks at least (16 Ki batches
-  // each), the first block on.
-  static constexpr std::size_t kPooledWindow = std::size_t{32} << 10;
-  static constexpr std::size_t kMostChanges = 6;
-  static constexpr double kMargin = 1.1;
+  static constexpr std::size_t kFirstWindow = PaceChoice::kFirstWindow;
+  static constexpr std::size_t kPooledWindow = PaceChoice::kPooledWindow;
 
   // Runs the starts on the caller, a chunk at a time. With no `budget`, until
   // `window` batches were visited or the first chunk is done; with one, for
@@ -209,7 +209,7 @@ class ThreadedVisit {
         if (!visiting_.onMatches(batch.offset, batch.first, batch.last)) return std::nullopt;
       if (visiting_.batches() - first < (forced_ ? window : std::max(window, kPooledWindow))) continue;
       const Pace pace{now() - begun, visiting_.batches() - first};
-      if (forced_ || (pace.perBatch() > own_.perBatch() * kMargin && changes_ < kMostChanges)) {
+      if (forced_ || PaceChoice::leavesPool(pace.perBatch(), own_.perBatch(), changes_)) {
         reportedTo_ = pool.handedOnTo();
         at_ = visiting_.last();
         if (at_.offset < reportedTo_) at_ = {reportedTo_, 0};
@@ -247,7 +247,7 @@ void visitMatches(const std::shared_ptr<const MatcherState>& state, std::string_
     return;
   }
   if (!text.empty()) {
-    const auto prepared = state->engine->prepare(text, {&watch, nullptr});
+    const auto prepared = state->engine->prepare(text, {&watch, nullptr, true});
     Visiting visiting(visit, context, state->options.matchLimit, watch);
     const std::size_t chunk = std::max<std::size_t>(1, schedule.chunkStarts);
     for (std::size_t begin = 0; begin < text.size(); begin += chunk) {

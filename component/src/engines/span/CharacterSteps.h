@@ -1,0 +1,63 @@
+// The span engine's walk for plans with character steps (UTF-8 mode): for
+// each start, the positions reachable after each step, a character step
+// decoding the text one character at a time. Byte steps stand for whole
+// characters there, so every position a character step meets begins one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "scan/ScanSet.h"
+
+namespace gleaner::detail {
+
+class CharacterSteps {
+ public:
+  explicit CharacterSteps(const SearchPlan& plan);
+
+  // Every match in `text` whose start lies in `starts`; false when the
+  // receiver stopped the search.
+  bool search(std::string_view text, MatchReceiver& receiver, StartRange starts) const;
+
+  // The text for runs over ranges of starts: the plain walk while it costs
+  // a few bytes a start, else, from there on, the walk guided by the
+  // positions from which the steps left can still complete (a backward
+  // pass, a bit a byte and step), which never enters a position that leads
+  // nowhere. Without room for those (more than `memoryCap` bytes), the
+  // plain walk throughout.
+  // `guidedAtOnce` (for the tests): the guided walk from the first start.
+  std::unique_ptr<const PreparedText> prepare(std::string_view text, const PrepareContext& context,
+                                              std::size_t memoryCap, bool guidedAtOnce = false) const;
+
+ private:
+  struct Step {
+    std::int64_t count;     // characters or bytes; 0: any number
+    std::int64_t minAfter;  // bytes the later steps need at least
+    bool characters;
+    bool takesAll;          // a character step that takes every character
+    CodeSet codes;
+    std::array<bool, 256> bytes;  // byte steps: the bytes that pass; character steps: the ASCII that does
+    bool takes(char32_t code) const { return code < 128 ? bytes[code] : takesAll || codes.contains(code); }
+  };
+  class Run;
+  class Prepared;
+  using Bits = std::vector<std::uint64_t>;
+  struct Guide {
+    std::vector<Bits> alive;    // [k]: bit q where steps k.. can complete from position q
+    std::vector<Bits> fails;    // [k], variable steps: where the run of step k ends (a character it fails)
+    std::vector<Bits> targets;  // [k], variable steps: the positions of its runs that alive[k + 1] holds
+  };
+  Guide guide(std::string_view text, WorkWatch* watch) const;
+
+  std::vector<Step> steps_;
+  std::int64_t minLength_ = 0;
+  bool neverMatches_ = false;
+  bool startsAtCharacter_ = false;  // a start must begin a character
+  std::unique_ptr<ScanSet> firstBytes_;  // the bytes a match begins with, when not all
+  bool firstTaken_ = false;  // a start those bytes pass has taken the first step
+};
+
+}  // namespace gleaner::detail

@@ -1,0 +1,368 @@
+// Scans over byte sets: 32 bytes at a time with AVX2 where the processor has
+// it (chosen once at run time), a table or memchr loop everywhere else.
+#include "scan/ScanSet.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+// GLEANER_SCALAR_SCAN builds the portable scans alone, so that tests can run
+// them on a machine that has AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(GLEANER_SCALAR_SCAN)
+#define GLEANER_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace gleaner::detail {
+
+ScanSet::ScanSet(const TCharSet& set) noexcept {
+  std::memset(low, 0, sizeof low);
+  std::memset(high, 0, sizeof high);
+  for (int b = 0; b < 256; ++b) {
+    const bool in = set.contains(static_cast<std::uint8_t>(b));
+    member[b] = in ? 1 : 0;
+    if (!in) continue;
+    ++size;
+    single = b;
+    const auto bit = static_cast<std::uint8_t>(1u << ((b >> 4) & 7));
+    std::uint8_t* half = b < 128 ? low : high;
+    half[b & 15] = static_cast<std::uint8_t>(half[b & 15] | bit);
+  }
+  if (size != 1) single = -1;
+  std::memcpy(low + 16, low, 16);
+  std::memcpy(high + 16, high, 16);
+  lowOnly = size > 0 && std::all_of(high, high + 16, [](std::uint8_t row) { return row == 0; });
+  for (int c = 'a'; c <= 'z' && size == 2; ++c)
+    if (member[c] && member[c - 32]) caseless = c;
+}
+
+namespace {
+
+std::size_t findFirstInScalar(const ScanSet& set, const std::uint8_t* text, std::size_t from,
+                              std::size_t to) noexcept {
+  if (set.single >= 0) {
+    const void* hit = std::memchr(text + from, set.single, to - from);
+    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - text) : to;
+  }
+  while (from < to && !set.member[text[from]]) ++from;
+  return from;
+}
+
+#ifdef GLEANER_SCAN_AVX2
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+// The nibble tables of one set, in both lanes.
+struct VectorSet {
+  __m256i low, high;
+  int single;
+  int caseless;
+  bool lowOnly;
+};
+
+__attribute__((target("avx2"))) inline VectorSet load(const ScanSet& set) noexcept {
+  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(set.low)),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(set.high)), set.single, set.caseless,
+          set.lowOnly};
+}
+
+// Bit i of the result: byte i of the 32 at `p` is in the set.
+__attribute__((target("avx2"))) inline std::uint32_t members(const VectorSet& set,
+                                                             const std::uint8_t* p) noexcept {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if (set.single >= 0)
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(set.single)))));
+  if (set.caseless >= 0)
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(static_cast<char>(set.caseless)))));
+  // A shuffle yields 0 where the index byte has its top bit set, so each
+  // table answers for its own half of the byte values.
+  const __m256i lowHalf = _mm256_shuffle_epi8(set.low, v);
+  const __m256i rows =
+      set.lowOnly ? lowHalf
+                  : _mm256_or_si256(lowHalf, _mm256_shuffle_epi8(
+                                                 set.high, _mm256_xor_si256(v, _mm256_set1_epi8(-128))));
+  const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                         1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i column =
+      _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x07));
+  const __m256i bit = _mm256_shuffle_epi8(bitOf, column);
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit)));
+}
+
+__attribute__((target("avx2"))) std::size_t findFirstInAvx2(const ScanSet& set,
+                                                            const std::uint8_t* text,
+                                                            std::size_t from,
+                                                            std::size_t to) noexcept {
+  const VectorSet vector = load(set);
+  for (; from + 32 <= to; from += 32)
+    if (const std::uint32_t hits = members(vector, text + from))
+      return from + static_cast<std::size_t>(__builtin_ctz(hits));
+  if (from == to) return to;
+  // The rest: the 32 bytes that end at `to`, without those before `from`.
+  // The caller's stretch is at least 32 bytes long, so they lie in the text.
+  const std::uint32_t hits = members(vector, text + to - 32) >> (32 - (to - from));
+  return hits ? from + static_cast<std::size_t>(__builtin_ctz(hits)) : to;
+}
+
+// Bit i of the result: byte i of the 32 at `p` is the one in `byte`.
+__attribute__((target("avx2"))) inline std::uint32_t equalBytes(__m256i byte,
+                                                                const std::uint8_t* p) noexcept {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, byte)));
+}
+
+// The same two tests over the 64 bytes at `p`.
+__attribute__((target("avx2"))) inline std::uint64_t equalBytes64(__m256i byte, const std::uint8_t* p) noexcept {
+  return equalBytes(byte, p) | static_cast<std::uint64_t>(equalBytes(byte, p + 32)) << 32;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t members64(const VectorSet& set,
+                                                               const std::uint8_t* p) noexcept {
+  return members(set, p) | static_cast<std::uint64_t>(members(set, p + 32)) << 32;
+}
+
+// The 64 bits of test t over the bytes at `p`: a byte compare where every
+// test is one byte, a table look-up otherwise.
+struct SingleBytes {
+  __m256i byte[StartFilter::kMaxTests];
+  __attribute__((target("avx2"))) std::uint64_t operator()(int t, const std::uint8_t* p) const noexcept {
+    return equalBytes64(byte[t], p);
+  }
+};
+struct SetMembers {
+  const VectorSet* vector;
+  __attribute__((target("avx2"))) std::uint64_t operator()(int t, const std::uint8_t* p) const noexcept {
+    return members64(vector[t], p);
+  }
+};
+
+// Every test on every block of 64 from `from`, without a branch per test:
+// a first test that passes now and then would otherwise mispredict at every
+// other block. True when a block passed: `from` is then its first start and
+// `seen` holds it.
+template <int Count, class Test>
+__attribute__((target("avx2"))) bool firstPassingBlock(const Test& test, const std::size_t* offsets,
+                                                       const std::uint8_t* text, std::size_t& from,
+                                                       std::size_t to, StartFilter::Seen& seen) noexcept {
+  for (; from + 64 <= to; from += 64) {
+    std::uint64_t hits = ~std::uint64_t{0};
+    for (int t = 0; t < Count; ++t) hits &= test(t, text + from + offsets[t]);
+    if (hits) {
+      seen = {from, hits};
+      return true;
+    }
+  }
+  return false;
+}
+
+// One pass per block over a fixed number of tests, so that the compiler
+// keeps every table in a register. The block of 64 where a start passed
+// is kept in `seen`.
+template <int Count>
+__attribute__((target("avx2"))) std::size_t nextStartAvx2(const std::size_t* offsets,
+                                                          const ScanSet* const* sets,
+                                                          const std::uint8_t* text,
+                                                          std::size_t from,
+                                                          std::size_t to,
+                                                          StartFilter::Seen& seen) noexcept {
+  VectorSet vector[Count];
+  bool singles = true;
+  for (int t = 0; t < Count; ++t) {
+    vector[t] = load(*sets[t]);
+    singles = singles && sets[t]->single >= 0;
+  }
+  bool found;
+  if (singles) {
+    // Single bytes, as in a literal: one compare a test, no table.
+    SingleBytes bytes;
+    for (int t = 0; t < Count; ++t) bytes.byte[t] = _mm256_set1_epi8(static_cast<char>(sets[t]->single));
+    found = firstPassingBlock<Count>(bytes, offsets, text, from, to, seen);
+  } else {
+    found = firstPassingBlock<Count>(SetMembers{vector}, offsets, text, from, to, seen);
+  }
+  if (found) return from + static_cast<std::size_t>(__builtin_ctzll(seen.hits));
+  for (; from + 32 <= to; from += 32) {
+    std::uint32_t hits = ~0u;
+    for (int t = 0; t < Count; ++t) hits &= members(vector[t], text + from + offsets[t]);
+    if (hits) return from + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  return from;
+}
+
+__attribute__((target("avx2"))) std::size_t membershipBitsAvx2(const ScanSet& set,
+                                                               const std::uint8_t* text,
+                                                               std::size_t length,
+                                                               std::uint64_t* out) noexcept {
+  const VectorSet vector = load(set);
+  std::size_t p = 0;
+  for (; p + 64 <= length; p += 64) out[p / 64] = members64(vector, text + p);
+  return p;
+}
+
+__attribute__((target("avx2"))) std::size_t conjunctionBitsAvx2(const ScanSet* const* sets,
+                                                                const std::size_t* offsets,
+                                                                std::size_t tests,
+                                                                const std::uint8_t* text,
+                                                                std::size_t starts,
+                                                                std::uint64_t* out) noexcept {
+  constexpr std::size_t kHeld = 4;
+  std::size_t p = 0;
+  bool singles = tests <= kHeld;
+  for (std::size_t t = 0; t < tests && singles; ++t) singles = sets[t]->single >= 0;
+  if (singles) {
+    // Single bytes, as in a literal: one compare a test and no branch.
+    __m256i byte[kHeld];
+    for (std::size_t t = 0; t < tests; ++t) byte[t] = _mm256_set1_epi8(static_cast<char>(sets[t]->single));
+    for (; p + 64 <= starts; p += 64) {
+      std::uint64_t bits = ~std::uint64_t{0};
+      for (std::size_t t = 0; t < tests; ++t) bits &= equalBytes64(byte[t], text + p + offsets[t]);
+      out[p / 64] = bits;
+    }
+    return p;
+  }
+  VectorSet held[kHeld];
+  for (std::size_t t = 0; t < tests && t < kHeld; ++t) held[t] = load(*sets[t]);
+  for (; p + 64 <= starts; p += 64) {
+    std::uint64_t bits = ~std::uint64_t{0};
+    for (std::size_t t = 0; t < tests && bits; ++t)
+      bits &= members64(t < kHeld ? held[t] : load(*sets[t]), text + p + offsets[t]);
+    out[p / 64] = bits;
+  }
+  return p;
+}
+
+#endif
+
+}  // namespace
+
+void membershipBits(const ScanSet& set, const std::uint8_t* text, std::size_t length,
+                    std::uint64_t* out) noexcept {
+  std::size_t p = 0;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) p = membershipBitsAvx2(set, text, length, out);
+#endif
+  for (; p < length; p += 64) {
+    std::uint64_t bits = 0;
+    const std::size_t n = std::min<std::size_t>(64, length - p);
+    for (std::size_t i = 0; i < n; ++i) bits |= static_cast<std::uint64_t>(set.member[text[p + i]]) << i;
+    out[p / 64] = bits;
+  }
+}
+
+void conjunctionBits(const ScanSet* const* sets, const std::size_t* offsets, std::size_t tests,
+                     const std::uint8_t* text, std::size_t starts, std::uint64_t* out) noexcept {
+  std::size_t p = 0;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) p = conjunctionBitsAvx2(sets, offsets, tests, text, starts, out);
+#endif
+  for (; p < starts; p += 64) {
+    std::uint64_t bits = 0;
+    const std::size_t n = std::min<std::size_t>(64, starts - p);
+    for (std::size_t i = 0; i < n; ++i) {
+      bool all = true;
+      for (std::size_t t = 0; t < tests && all; ++t) all = sets[t]->member[text[p + i + offsets[t]]] != 0;
+      bits |= static_cast<std::uint64_t>(all) << i;
+    }
+    out[p / 64] = bits;
+  }
+}
+
+#ifdef GLEANER_SCAN_AVX2
+namespace {
+const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+
+__attribute__((target("popcnt"))) std::size_t countBitsPopcnt(const std::uint64_t* words, std::size_t n) noexcept {
+  std::size_t count = 0;
+  for (std::size_t w = 0; w < n; ++w) count += static_cast<std::size_t>(__builtin_popcountll(words[w]));
+  return count;
+}
+}  // namespace
+#endif
+
+std::size_t countBits(const std::uint64_t* words, std::size_t n) noexcept {
+#ifdef GLEANER_SCAN_AVX2
+  if (hasPopcnt) return countBitsPopcnt(words, n);
+#endif
+  std::size_t count = 0;
+  for (std::size_t w = 0; w < n; ++w) count += static_cast<std::size_t>(std::popcount(words[w]));
+  return count;
+}
+
+std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_t from,
+                        std::size_t to) noexcept {
+  if (from >= to) return to;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2 && to - from >= 32) {
+    // Past a first stretch, one byte goes to the C library's memchr, tuned
+    // for each processor (wider vectors where it has them); a near byte is
+    // found sooner without the call.
+    constexpr std::size_t kInline = 512;
+    if (set.single < 0 || to - from < 2 * kInline) return findFirstInAvx2(set, text, from, to);
+    const std::size_t near = findFirstInAvx2(set, text, from, from + kInline);
+    return near < from + kInline ? near : findFirstInScalar(set, text, from + kInline, to);
+  }
+#endif
+  return findFirstInScalar(set, text, from, to);
+}
+
+void StartFilter::add(std::size_t offset, const ScanSet* set) noexcept {
+  if (count_ == kMaxTests) return;
+  offsets_[count_] = offset;
+  sets_[count_] = set;
+  ++count_;
+}
+
+bool StartFilter::passes(const std::uint8_t* text, std::size_t start) const noexcept {
+  for (int t = 0; t < count_; ++t)
+    if (!sets_[t]->member[text[start + offsets_[t]]]) return false;
+  return true;
+}
+
+std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from,
+                              std::size_t to) const noexcept {
+  Seen none;
+  return next(text, from, to, none);
+}
+
+std::size_t StartFilter::next(const std::uint8_t* text, std::size_t from, std::size_t to,
+                              Seen& seen) const noexcept {
+  if (from >= seen.at && from - seen.at < 64) {
+    const std::uint64_t hits = seen.hits & (~std::uint64_t{0} << (from - seen.at));
+    if (hits) return std::min(to, seen.at + static_cast<std::size_t>(__builtin_ctzll(hits)));
+    from = seen.at + 64;  // nothing else in the block passes
+    if (from >= to) return to;
+  }
+  if (count_ == 0) return from < to ? from : to;
+  if (count_ == 1 && sets_[0]->single >= 0) {
+    if (from >= to) return to;
+    const std::uint8_t* base = text + offsets_[0];
+    const void* hit = std::memchr(base + from, sets_[0]->single, to - from);
+    return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base) : to;
+  }
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) {
+    switch (count_) {
+      case 1: from = nextStartAvx2<1>(offsets_, sets_, text, from, to, seen); break;
+      case 2: from = nextStartAvx2<2>(offsets_, sets_, text, from, to, seen); break;
+      default: from = nextStartAvx2<3>(offsets_, sets_, text, from, to, seen); break;
+    }
+    if (from >= seen.at && from - seen.at < 64) return from;  // found in a block, tested there
+  }
+#endif
+  while (from < to) {
+    if (passes(text, from)) return from;
+    ++from;
+    if (sets_[0]->single >= 0 && from < to) {
+      const std::uint8_t* base = text + offsets_[0];
+      const void* hit = std::memchr(base + from, sets_[0]->single, to - from);
+      if (!hit) return to;
+      from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
+    }
+  }
+  return to;
+}
+
+}  // namespace gleaner::detail

@@ -1,0 +1,64 @@
+// The planner: the one place that chooses how a text is searched. It asks
+// each way of the engine table whether it can run on the text and what it
+// would cost there, in one unit (ScanCost), and runs them as a chain: the
+// tries, cheapest first, each bounded and handing the starts it gives up to
+// the next, then the cheapest sure way. A way never starts over what one
+// before it searched.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "strategy/EngineTable.h"
+#include "strategy/Way.h"
+
+namespace gleaner::detail {
+
+class Planner final : public Engine, public ChainOfWays {
+ public:
+  // Weighs every way of the table; with `only`, runs that engine's way
+  // alone, whatever it offers.
+  Planner(std::shared_ptr<const SearchPlan> plan, const EngineTuning& tuning,
+          std::optional<EngineKind> only = std::nullopt);
+
+  std::unique_ptr<const PreparedText> prepare(std::string_view text,
+                                              const PrepareContext& context = {}) const override;
+
+  // Where the cheapest way is the start filter's one pass, whatever the text.
+  bool runsAsAScan() const noexcept override { return runsAsAScan_; }
+
+  // A way and what it offered for one text.
+  struct Ranked {
+    const Way* way;
+    Offer offer;
+  };
+  // The ways in the order they run on a text of this shape: the tries by
+  // estimate, cheapest first, then the cheapest sure way (always one).
+  static constexpr std::size_t kMostWays = 4;
+  struct Ranking {
+    std::array<Ranked, kMostWays> ways;
+    std::size_t size = 0;
+    std::span<const Ranked> chain() const noexcept { return {ways.data(), size}; }
+  };
+  Ranking rank(const TextShape& shape) const;
+
+  // What prepare chose, for the tests: the last choice on this thread,
+  // spanFirst until the span engine's try gives up and the next is chosen.
+  enum class Choice { nothing, windows, span, live, spanFirst };
+  static Choice lastChoice() noexcept;
+
+ private:
+  std::unique_ptr<const PreparedText> prepareFrom(std::string_view text, const PrepareContext& context,
+                                                  std::size_t from) const override;
+
+  PlanParts parts_;
+  std::vector<std::unique_ptr<const Way>> ways_;
+  bool alone_ = false;
+  Ranking ranking_;
+  bool runsAsAScan_ = false;
+};
+
+}  // namespace gleaner::detail
