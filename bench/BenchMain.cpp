@@ -37,7 +37,8 @@ enum Peers : unsigned {
   kHyperscan = 4,   // the pattern translates into a regular expression of reasonable size
   kFloors = 8,      // memchr and vector-fill floors
   kMatcherList = 16, // Matcher::findAll and the component store the list within memory
-  kSpan = 32         // the span engine finishes within seconds
+  kSpan = 32,        // the span engine finishes within seconds
+  kScanFloor = 64    // memchr over the whole text, for a byte that is not in it
 };
 
 struct Workload {
@@ -250,6 +251,18 @@ void memchrFloor(benchmark::State& state, const Workload& w) {
   report(state, p, hits, "bytes_found");
 }
 
+// One memchr pass over the whole text for a byte it does not hold: the
+// floor of a search that finds nothing, which reads every byte once.
+void memchrScanFloor(benchmark::State& state, const Workload& w) {
+  Prepared& p = prepare(w);
+  bool present[256] = {};
+  for (const unsigned char c : p.text) present[c] = true;
+  int absent = 0;
+  while (absent < 255 && present[absent]) ++absent;
+  for (auto _ : state) benchmark::DoNotOptimize(std::memchr(p.text.data(), absent, p.text.size()));
+  report(state, p, 0, "bytes_found");
+}
+
 // Filling a reserved vector with the same pairs: the floor for a list of
 // 8-byte TMatchPos (the component's entries) or of 16-byte Match (findAll's).
 template <class Entry>
@@ -305,19 +318,20 @@ std::vector<Workload> workloads() {
   for (auto [name, size] : {std::pair{"64KiB", 64u << 10}, {"256KiB", 256u << 10}, {"16MiB", 16u << 20}}) {
     const std::string at = std::string("/") + name;
     const unsigned span = size <= (64u << 10) ? unsigned{kSpan} : 0u;
+    const unsigned scan = size <= (64u << 10) ? unsigned{kScanFloor} : 0u;
     all.push_back({"none/a*b" + at, "a*b", true, [size = size] { return std::string(size, 'a'); },
-                   kHyperscan | kMatcherList | span});
+                   kHyperscan | kMatcherList | span | scan});
     all.push_back({"none/a*bb" + at, "a*bb", true,
                    [size = size] {
                      std::string text;
                      while (text.size() < size) text += "ab";
                      return text;
                    },
-                   kHyperscan | kMatcherList | span});
+                   kHyperscan | kMatcherList | span | scan});
     all.push_back({"none/*b" + at, "*b", true, [size = size] { return std::string(size, 'a'); },
-                   kHyperscan | kMatcherList | span});
+                   kHyperscan | kMatcherList | span | scan});
     all.push_back({"none/href*.pdf\"" + at, "href*.pdf\"", false, [size = size] { return htmlPage(size); },
-                   kHyperscan | kMatcherList | kSpan});
+                   kHyperscan | kMatcherList | kSpan | scan});
   }
   // Output-bound: every match listed.
   all.push_back({"html-tags/256KiB", "<*>", false, [] { return htmlPage(256u << 10); },
@@ -375,6 +389,7 @@ void registerAll() {
       add("vector-fill-floor", vectorFill<TMatchPos>);
       add("vector-fill-floor-16B", vectorFill<Match>);
     }
+    if (w.peers & kScanFloor) add("memchr-scan", memchrScanFloor);
     if (w.peers & kReference) add("reference", reference);
   }
 }

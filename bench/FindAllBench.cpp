@@ -83,11 +83,13 @@ struct Measured {
 
 constexpr int kReportFd = 3;
 
-// Runs find-all with `args` through the measuring process (this program,
-// started again); with `pipeFrom`, the file's bytes are written to its
-// standard input through a pipe, else standard input is /dev/null.
+// Runs `program` (find-all unless said) with `args` through the measuring
+// process (this program, started again); with `pipeFrom`, the file's bytes
+// are written to its standard input through a pipe, else standard input is
+// /dev/null.
 std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, const fs::path* pipeFrom,
-                                       double capSeconds, std::string& why) {
+                                       double capSeconds, std::string& why,
+                                       const char* program = GLEANER_BENCH_FIND_ALL) {
   const fs::path outPath = fs::temp_directory_path() / ("gleaner-bench-" + std::to_string(getpid()) + "-out");
   int input[2] = {-1, -1};
   int report[2] = {-1, -1};
@@ -111,7 +113,7 @@ std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, con
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
 
-  std::vector<std::string> words = {"gleaner-bench", kMeasureChild, GLEANER_BENCH_FIND_ALL};
+  std::vector<std::string> words = {"gleaner-bench", kMeasureChild, program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -201,7 +203,7 @@ std::optional<ProcessRun> spawnFindAll(const std::vector<std::string>& args, con
 }
 
 void timeFindAll(benchmark::State& state, BenchFile& file, const std::vector<std::string>& options, bool piped,
-                 double capSeconds, int repeats) {
+                 double capSeconds, int repeats, const char* program = GLEANER_BENCH_FIND_ALL) {
   const fs::path& path = file.path();
   std::vector<std::string> args = options;
   if (!piped) args.push_back(path.string());
@@ -209,7 +211,7 @@ void timeFindAll(benchmark::State& state, BenchFile& file, const std::vector<std
     std::optional<ProcessRun> best;
     for (int run = 0; run < repeats; ++run) {
       std::string why;
-      auto result = spawnFindAll(args, piped ? &path : nullptr, capSeconds, why);
+      auto result = spawnFindAll(args, piped ? &path : nullptr, capSeconds, why, program);
       if (!result) {
         state.SkipWithError(why.c_str());
         break;
@@ -282,10 +284,14 @@ void registerFindAll() {
   // window of it; the same file mapped is the time to keep up with.
   for (const char* how : {"file", "pipe"})
     add(std::string("find-all/log 1GiB -c err?r/") + how, [how](benchmark::State& s) {
-      const bool piped = std::string(how) == "pipe";
-      timeFindAll(s, logFile(), {"-c", "err?r"}, piped, 60, 2);
-      if (piped) logFile().drop();
+      timeFindAll(s, logFile(), {"-c", "err?r"}, std::string(how) == "pipe", 60, 2);
     });
+  // The pipe's own floor: the same bytes through the same pipe into wc -c,
+  // which only counts them.
+  add("find-all/log 1GiB -c err?r/pipe-floor", [](benchmark::State& s) {
+    timeFindAll(s, logFile(), {"-c"}, true, 60, 2, "/usr/bin/wc");
+    logFile().drop();
+  });
 }
 
 }  // namespace gleaner::bench

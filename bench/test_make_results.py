@@ -78,13 +78,32 @@ class TargetTest(unittest.TestCase):
 
     def test_one_pair_over_the_limit_fails_a_target_of_several(self):
         rows = []
-        for size, ours in (("64KiB", 1.0), ("256KiB", 1.5), ("16MiB", 1.51)):
+        for size, ours in (("256KiB", 1.5), ("16MiB", 1.51)):
             rows += [entry(f"none/a*b/{size}/count", ours), entry(f"none/a*b/{size}/hyperscan", 1.0)]
-        line = next(v for k, v in targets(rows).items() if "`a*b`" in k)
+        line = next(v for k, v in targets(rows).items() if "`a*b`" in k and "256 KiB" in k)
         self.assertEqual(verdict(line), "not met")
         rows[-2] = entry("none/a*b/16MiB/count", 1.5)
-        line = next(v for k, v in targets(rows).items() if "`a*b`" in k)
+        line = next(v for k, v in targets(rows).items() if "`a*b`" in k and "256 KiB" in k)
         self.assertEqual(verdict(line), "met")
+
+    def test_nothing_found_at_64_kib_is_met_by_either_floor(self):
+        def run(memchr):
+            rows = [entry("none/a*b/64KiB/count", 1.6), entry("none/a*b/64KiB/hyperscan", 1.0),
+                    entry("none/a*b/64KiB/memchr-scan", memchr)]
+            return verdict(next(v for k, v in targets(rows).items() if "`a*b`" in k and "64 KiB" in k))
+
+        self.assertEqual(run(0.8), "met")       # 1.6× Hyperscan, 2.0× memchr
+        self.assertEqual(run(0.79), "not met")  # 1.6× Hyperscan, 2.03× memchr
+
+    def test_output_bound_growth_against_the_fill_s_own(self):
+        def run(ours_3000):
+            rows = [entry("run-a1000/*a*a*a*/gleaner", 10), entry("run-a3000/*a*a*a*/gleaner", ours_3000),
+                    entry("run-a1000/*a*a*a*/vector-fill-floor-16B", 1),
+                    entry("run-a3000/*a*a*a*/vector-fill-floor-16B", 100)]
+            return verdict(next(v for k, v in targets(rows).items() if "fill's own growth" in k))
+
+        self.assertEqual(run(1300), "met")      # 130 against 100
+        self.assertEqual(run(1310), "not met")  # 131 against 100
 
     def test_threads_need_every_count_faster_and_the_eighth_far_enough(self):
         def run(times):
@@ -119,10 +138,11 @@ class TargetTest(unittest.TestCase):
             entry("find-all/html 512MiB -c -i meta/-j8/manual_time", 101),
             entry("find-all/log 1GiB -c err?r/file/manual_time", 100, peak_MiB=1100.0),
             entry("find-all/log 1GiB -c err?r/pipe/manual_time", 150, peak_MiB=64.0),
+            entry("find-all/log 1GiB -c err?r/pipe-floor/manual_time", 116),
         ])
         self.assertEqual(verdict(next(v for k, v in found.items() if "-j8" in k)), "not met")  # 3.96×
         self.assertEqual(verdict(next(v for k, v in found.items() if "peak resident" in k)), "met")
-        self.assertEqual(verdict(next(v for k, v in found.items() if "mapped" in k)), "met")
+        self.assertEqual(verdict(next(v for k, v in found.items() if "same pipe" in k)), "met")  # 1.29×
 
     def test_python_figures_against_their_own_targets(self):
         found = targets([], [

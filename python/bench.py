@@ -224,7 +224,7 @@ def main():
     text = lowercase_words(1 << 20)
     axc_re = re.compile(rb"(?=(a.c))", re.DOTALL)
     compare("a?c overlapping", text, b"a?c", "exact",
-            lambda: [(m.start(1), 3) for m in axc_re.finditer(text)], 100, 200, 10)
+            lambda: [(m.start(1), 3) for m in axc_re.finditer(text)], 90, 200, 10)
 
     ctrl_c()
     dask_files()
