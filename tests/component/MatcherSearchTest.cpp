@@ -589,11 +589,12 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
       log.expectRisesTo(text.size(), how + threads + ", one chunk past the text");
     }
   }
-  // An empty text reports its total of 0, through every entry point.
-  for (const std::string_view text : {std::string_view(), std::string_view("aba")}) {
+  // Every entry point over one text, on 1 and 4 threads: the progress rises
+  // to the text's size; `reportsBefore` asks for reports before the end too.
+  const auto everySearchRisesTo = [](const char* pattern, std::string_view text, bool reportsBefore) {
     for (const unsigned threads : {1u, 4u}) {
       ProgressLog log;
-      const Matcher matcher("a", MatchOptions{.threads = threads, .progress = log.callback()});
+      const Matcher matcher(pattern, MatchOptions{.threads = threads, .progress = log.callback()});
       const std::string t = std::to_string(text.size()) + " bytes with " + std::to_string(threads) + " threads";
       const std::vector<std::function<void()>> searches = {
           [&] { matcher.count(text); }, [&] { matcher.findAll(text); },
@@ -602,26 +603,16 @@ TEST(MatcherSearchTest, ProgressRisesToTheTextSizeOnTheCallingThread) {
         log.clear();
         searches[k]();
         log.expectRisesTo(text.size(), "search " + std::to_string(k) + ", " + t);
+        if (reportsBefore && threads == 1) {
+          EXPECT_GT(log.values.size(), 2u) << "search " << k << ", " << t;  // also before the end
+        }
       }
     }
-  }
-  const std::string text((3 << 20) + 5, 'a');
-  for (const unsigned threads : {1u, 4u}) {
-    ProgressLog log;
-    const Matcher matcher("b", MatchOptions{.threads = threads, .progress = log.callback()});
-    const std::string t = " with " + std::to_string(threads) + " threads";
-    const std::vector<std::function<void()>> searches = {
-        [&] { matcher.count(text); }, [&] { matcher.findAll(text); },
-        [&] { matcher.forEach(text, [](Match) {}); }, [&] { viaRange(matcher, text); }};
-    for (std::size_t k = 0; k < searches.size(); ++k) {
-      log.clear();
-      searches[k]();
-      log.expectRisesTo(text.size(), "search " + std::to_string(k) + t);
-      if (threads == 1) {
-        EXPECT_GT(log.values.size(), 2u) << "search " << k << t;  // also before the end
-      }
-    }
-  }
+  };
+  // An empty text reports its total of 0.
+  everySearchRisesTo("a", std::string_view(), false);
+  everySearchRisesTo("a", "aba", false);
+  everySearchRisesTo("b", std::string((3 << 20) + 5, 'a'), true);
 }
 
 // What the searches tell their progress through: a report tells a change
