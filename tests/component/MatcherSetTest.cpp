@@ -210,6 +210,38 @@ TEST(MatcherSetTest, TheLimitAndTheBudgetHoldOverAllPatternsTogether) {
   EXPECT_EQ(errorOf([&] { (void)limited(6, 6 * sizeof(Match)).findAll("aaa"); }), tooMany);
 }
 
+TEST(MatcherSetTest, PatternsWhoseLiteralIsAbsentAreSkippedAlone) {
+  // "zz" occurs only folded; "q" occurs with nothing after it; "x" nowhere.
+  const std::string text = "ab ZZa q";
+  const std::vector<std::string> patterns = {"x*y", "zz?", "a", "q?", "x*y", "ZZ", "?[a,b]"};
+  for (const CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
+    MatchOptions options;
+    options.caseMode = mode;
+    std::vector<std::size_t> reported;
+    options.progress = [&](std::size_t done) { reported.push_back(done); };
+    const std::vector<SetMatch> expected = unionOfMatchers(patterns, text, options);
+    reported.clear();
+    const MatcherSet set(patterns, options);
+    EXPECT_EQ(set.findAll(text), expected);
+    std::vector<SetMatch> walked;
+    for (const SetMatch& m : set.matches(text)) walked.push_back(m);
+    EXPECT_EQ(walked, expected);
+    std::vector<std::size_t> counts(patterns.size());
+    for (const SetMatch& m : expected) ++counts[m.pattern];
+    EXPECT_EQ(set.count(text), counts);
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), text.size()), 3);
+  }
+  // Every pattern skipped: the searches still end with the text searched.
+  std::vector<std::size_t> reported;
+  MatchOptions options;
+  options.progress = [&](std::size_t done) { reported.push_back(done); };
+  const MatcherSet absent({"x", "y?"}, options);
+  EXPECT_EQ(absent.count("abc"), (std::vector<std::size_t>{0, 0}));
+  EXPECT_TRUE(absent.findAll("abc").empty());
+  absent.forEach("abc", [](const SetMatch&) { ADD_FAILURE(); });
+  EXPECT_EQ(reported, (std::vector<std::size_t>{3, 3, 3}));
+}
+
 TEST(MatcherSetTest, ProgressCoversTheWholeSetOnce) {
   const std::string text = generatedText(300 << 10);
   using Search = void (*)(const MatcherSet&, const std::string&);
