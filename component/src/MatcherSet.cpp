@@ -4,7 +4,6 @@
 
 #include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
-#include "sets/LiteralFilter.h"
 #include "sets/SetSearch.h"
 
 namespace gleaner {
@@ -30,7 +29,6 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
     }
     set->patterns.emplace_back(patterns[index]);
   }
-  detail::findRequiredLiterals(*set);
   set->options = std::move(options);
   return set;
 }

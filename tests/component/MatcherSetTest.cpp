@@ -210,7 +210,7 @@ TEST(MatcherSetTest, TheLimitAndTheBudgetHoldOverAllPatternsTogether) {
   EXPECT_EQ(errorOf([&] { (void)limited(6, 6 * sizeof(Match)).findAll("aaa"); }), tooMany);
 }
 
-TEST(MatcherSetTest, PatternsWhoseLiteralIsAbsentAreSkippedAlone) {
+TEST(MatcherSetTest, PatternsWithoutMatchesLeaveTheOthersAsTheyAre) {
   // "zz" occurs only folded; "q" occurs with nothing after it; "x" nowhere.
   const std::string text = "ab ZZa q";
   const std::vector<std::string> patterns = {"x*y", "zz?", "a", "q?", "x*y", "ZZ", "?[a,b]"};
@@ -231,7 +231,7 @@ TEST(MatcherSetTest, PatternsWhoseLiteralIsAbsentAreSkippedAlone) {
     EXPECT_EQ(set.count(text), counts);
     EXPECT_EQ(std::count(reported.begin(), reported.end(), text.size()), 3);
   }
-  // Every pattern skipped: the searches still end with the text searched.
+  // No pattern matches: the searches still end with the text searched.
   std::vector<std::size_t> reported;
   MatchOptions options;
   options.progress = [&](std::size_t done) { reported.push_back(done); };
@@ -239,7 +239,8 @@ TEST(MatcherSetTest, PatternsWhoseLiteralIsAbsentAreSkippedAlone) {
   EXPECT_EQ(absent.count("abc"), (std::vector<std::size_t>{0, 0}));
   EXPECT_TRUE(absent.findAll("abc").empty());
   absent.forEach("abc", [](const SetMatch&) { ADD_FAILURE(); });
-  EXPECT_EQ(reported, (std::vector<std::size_t>{3, 3, 3}));
+  EXPECT_EQ(std::count(reported.begin(), reported.end(), 3u), 3);
+  EXPECT_EQ(reported.back(), 3u);
 }
 
 TEST(MatcherSetTest, ProgressCoversTheWholeSetOnce) {

@@ -22,11 +22,6 @@ class SetProgress {
   // Called by pattern `index`'s Matcher with its starts done.
   void report(std::size_t index, std::size_t startsDone);
 
-  // Side by side: pattern `index` will not search, as if done.
-  void skip(std::size_t index) { done_[index] = textSize_; }
-  // The search is complete: reports the text size unless it did.
-  void finish() { call(textSize_); }
-
   // Pattern i reports as pattern i + shift from now on.
   void shiftIndexes(std::size_t shift) noexcept { shift_ = shift; }
 

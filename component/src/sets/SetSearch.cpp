@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "search/SearchStop.h"
-#include "sets/LiteralFilter.h"
 
 namespace gleaner::detail {
 
@@ -27,11 +26,11 @@ std::size_t saturatingSum(const std::vector<std::size_t>& counts) {
 }
 
 std::vector<std::size_t> countEach(const SetState& set, std::string_view text, const std::stop_token& stop,
-                                   const std::vector<bool>& may, SetProgress* progress) {
+                                   SetProgress* progress) {
   const SetProgress::Scope scope(progress);
-  std::vector<std::size_t> counts(set.matchers.size(), 0);
-  for (std::size_t index = 0; index < counts.size(); ++index)
-    if (may[index]) counts[index] = set.matchers[index].count(text, stop);
+  std::vector<std::size_t> counts;
+  counts.reserve(set.matchers.size());
+  for (const Matcher& matcher : set.matchers) counts.push_back(matcher.count(text, stop));
   if (saturatingSum(counts) > set.options.matchLimit) throwTooManyMatches();
   return counts;
 }
@@ -43,12 +42,9 @@ std::vector<std::size_t> countSet(const SetState& set, std::string_view text, st
     searchNothing(set, text, stop);
     return {};
   }
-  const std::vector<bool> may = patternsThatMayMatch(set, text, stop);
   SetProgress progress(set.options.progress, set.matchers.size(), text.size(),
                        SetProgress::Order::oneAfterAnother);
-  std::vector<std::size_t> counts = countEach(set, text, stop, may, set.options.progress ? &progress : nullptr);
-  if (set.options.progress) progress.finish();
-  return counts;
+  return countEach(set, text, stop, set.options.progress ? &progress : nullptr);
 }
 
 std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::stop_token stop) {
@@ -60,15 +56,13 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
   // made once at its size; the counts and the lists are one search for
   // progress, twice as many patterns one after another.
   const std::size_t patterns = set.matchers.size();
-  const std::vector<bool> may = patternsThatMayMatch(set, text, stop);
   SetProgress progress(set.options.progress, 2 * patterns, text.size(), SetProgress::Order::oneAfterAnother);
   SetProgress* reported = set.options.progress ? &progress : nullptr;
-  const std::size_t total = saturatingSum(countEach(set, text, stop, may, reported));
+  const std::size_t total = saturatingSum(countEach(set, text, stop, reported));
   if (total > set.memoryBudget / sizeof(SetMatch)) throwTooManyMatches();
   std::vector<SetMatch> list;
   list.reserve(total);
   for (std::size_t index = 0; index < patterns; ++index) {
-    if (!may[index]) continue;
     // The count phases took indexes 0..patterns-1: list phase i reports as
     // pattern patterns + i of the doubled set.
     progress.shiftIndexes(patterns);
@@ -78,7 +72,6 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
         stop);
   }
   std::sort(list.begin(), list.end());
-  if (reported != nullptr) progress.finish();
   return list;
 }
 
@@ -90,15 +83,10 @@ SetCursor::SetCursor(std::shared_ptr<const SetState> set, std::string_view text,
     searchNothing(*set_, text, stop_);
     return;
   }
-  const std::vector<bool> may = patternsThatMayMatch(*set_, text, stop_);
-  walks_.resize(set_->matchers.size());
+  walks_.reserve(set_->matchers.size());
   for (std::size_t index = 0; index < set_->matchers.size(); ++index) {
-    if (!may[index]) {
-      if (set_->options.progress) progress_.skip(index);
-      continue;
-    }
     const SetProgress::Scope scope(set_->options.progress ? &progress_ : nullptr);
-    walks_[index] = set_->matchers[index].matches(text, stop_).begin();
+    walks_.push_back(set_->matchers[index].matches(text, stop_).begin());
     step(index, true);
   }
 }
@@ -120,10 +108,7 @@ bool SetCursor::next(SetMatch& match) {
     behind_ = false;
     step(behindIndex_, false);
   }
-  if (heads_.empty()) {
-    if (set_->options.progress && !set_->matchers.empty()) progress_.finish();
-    return false;
-  }
+  if (heads_.empty()) return false;
   if (set_->options.stop.stop_requested() || stop_.stop_requested()) throwStopped();
   if (handedOut_ == set_->options.matchLimit) throwTooManyMatches();
   match = heads_.top();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "gleaner/Matcher.h"
-#include "scan/LiteralSearch.h"
 
 namespace gleaner::detail {
 
@@ -18,13 +17,6 @@ struct SetState {
   // pattern past it puts the set past it too) and, where the set has a
   // progress callback, one that reports to the set's search on this thread.
   std::vector<Matcher> matchers;
-  // Per pattern, the literal every match of it holds, or null: a pattern
-  // whose literal does not occur in a text is not searched there. Owned by
-  // the pattern's Matcher.
-  std::vector<const Literal*> required;
-  // Per pattern, the first pattern of the set with the same text: a
-  // duplicate takes its answer whether the literal occurs.
-  std::vector<std::size_t> firstOfItsText;
   std::size_t memoryBudget = 0;  // options.memoryBudget, 0 resolved
 };
 

@@ -50,10 +50,6 @@ class Planner final : public Engine, public ChainOfWays {
   enum class Choice { nothing, windows, span, live, spanFirst };
   static Choice lastChoice() noexcept;
 
-  // The lowered plan the ways share, for a caller that looks at the text
-  // before it searches (a set looks for each pattern's required literal).
-  const Program& program() const noexcept { return parts_.program; }
-
  private:
   std::unique_ptr<const PreparedText> prepareFrom(std::string_view text, const PrepareContext& context,
                                                   std::size_t from) const override;
