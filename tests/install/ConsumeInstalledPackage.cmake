@@ -84,6 +84,7 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/FindAllRuns.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/FindAllEdgeRuns.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/FindAllSetRuns.cmake")
 
 # --- the version file refuses another major version ---------------------------
 
