@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stop_token>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,29 @@ TEST(MatcherSetTest, CopiesShareTheSetAndItsStop) {
   source.request_stop();
   EXPECT_EQ(errorOf([&] { (void)copy.count("xab"); }), "Matcher: search stopped");
   EXPECT_EQ(errorOf([&] { for (const SetMatch& m : set.matches("xab")) (void)m; }), "Matcher: search stopped");
+}
+
+TEST(MatcherSetTest, ThreadsSearchOneSetAtOnce) {
+  // Each search reports its own progress on its own thread: the text size
+  // once per search, whatever the others do meanwhile.
+  const std::string text = generatedText(64 << 10);
+  std::atomic<int> ends{0};
+  MatchOptions options;
+  options.progress = [&](std::size_t done) {
+    if (done == text.size()) ++ends;
+  };
+  const MatcherSet set({"ab?", "?[a,b]C", "ab?"}, options);
+  const std::vector<SetMatch> expected = set.findAll(text);
+  ends = 0;
+  std::vector<std::vector<SetMatch>> found(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < found.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (const SetMatch& m : set.matches(text)) found[t].push_back(m);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<SetMatch>& each : found) EXPECT_EQ(each, expected);
+  EXPECT_EQ(ends.load(), 4);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ string(CONCAT json_matches
   "{\"file\":\"${dashes}\",\"position\":4,\"length\":2,\"pattern\":2,\"text\":\"b-\"}\n"
   "{\"file\":\"${dashes}\",\"position\":6,\"length\":1,\"pattern\":1,\"text\":\"x\"}\n"
   "{\"files\":1,\"matches\":4,\"bytes\":6}\n")
+set(one_bad "${WORK_DIR}/one-bad-pattern.txt")
+file(WRITE "${one_bad}" "?[\n")
+expect_run(NAME "an invalid lone pattern of -f names its line too"
+  ARGS -f "${one_bad}" "${dashes}" RC 2 STDOUT ""
+  STDERR "^find-all: invalid pattern at 1 \\(-f [^\n]*one-bad-pattern.txt line 1\\): unterminated class\n$")
 expect_run(NAME "--json: each match gains \"pattern\""
   ARGS --json -e x -e "?-" "${dashes}" RC 0 STDOUT "${json_matches}")
 expect_run(NAME "-c counts every pattern, position and length: identical patterns twice"

@@ -96,8 +96,11 @@ int main(int argc, char** argv) {
       matcher.emplace(settings.pattern, options);
     }
   } catch (const gleaner::EGleaner& error) {
+    // A lone pattern from the command line is named as before; one read
+    // from a file is named by its line.
     const auto index = error.patternIndex();
-    complainAboutPattern(error, index ? settings.patterns[*index].origin : std::string());
+    const std::string& origin = settings.patterns[index.value_or(0)].origin;
+    complainAboutPattern(error, index || origin.starts_with("-f ") ? origin : std::string());
     return 2;
   }
 
