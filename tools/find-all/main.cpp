@@ -181,8 +181,10 @@ int main(int argc, char** argv) {
           line += ",\"count\":" + std::to_string(found);
           if (set) {
             line += ",\"counts\":[";
-            for (std::size_t i = 0; i < sink.counts().size(); ++i)
-              line += (i ? "," : "") + std::to_string(sink.counts()[i]);
+            for (std::size_t i = 0; i < sink.counts().size(); ++i) {
+              if (i > 0) line += ',';
+              line += std::to_string(sink.counts()[i]);
+            }
             line += ']';
           }
           out.put(line + "}\n");
