@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gleaner/Matcher.h"
+#include "gleaner/MatcherSet.h"
 
 // Owns its bytes and shows them as a string_view: a temporary of it dies
 // with its string.
@@ -27,7 +28,11 @@ void walk(gleaner::MatchRange range) {
   for (const gleaner::Match& m : range) (void)m;
 }
 
-void cases(const gleaner::Matcher& matcher) {
+void walk(gleaner::SetMatchRange range) {
+  for (const gleaner::SetMatch& m : range) (void)m;
+}
+
+void cases(const gleaner::Matcher& matcher, [[maybe_unused]] const gleaner::MatcherSet& set) {
   [[maybe_unused]] std::string text = "abc";
   [[maybe_unused]] const std::vector<unsigned char> bytes(100000, 'a');
   [[maybe_unused]] std::array<unsigned char, 4> array{};
@@ -78,6 +83,15 @@ void cases(const gleaner::Matcher& matcher) {
   (void)matcher.findAll(std::vector<unsigned char>(8, 'a'));
   matcher.forEach(std::string("abc"), [](gleaner::Match) {});
   (void)matcher.count(Owner{"abc"});
+#elif defined(REFUSED_SET_STRING)
+  walk(set.matches(std::string("abc")));
+#elif defined(REFUSED_SET_OWNING_CONVERTIBLE)
+  walk(set.matches(Owner{"abc"}));
+#elif defined(TAKEN_SET_LVALUE_AND_VIEWS)
+  walk(set.matches(text));
+  walk(set.matches(std::string_view(text)));
+  (void)set.findAll(std::string("abc"));
+  set.forEach(std::string("abc"), [](const gleaner::SetMatch&) {});
 #else
 #error "no case chosen"
 #endif

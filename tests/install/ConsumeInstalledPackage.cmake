@@ -1,7 +1,7 @@
 # Run by ctest (cmake -P): installs the build into WORK_DIR/prefix, checks
 # that find-all and its man page came with the library, runs the table of
 # find-all runs on the installed program, builds a probe with
-# find_package(Gleaner 2.0), checks that 1.0, 2.1 and 3.0 requests are
+# find_package(Gleaner 2.0), checks that 1.0, 2.2 and 3.0 requests are
 # refused, and builds and runs the probe from `pkg-config --cflags --libs gleaner`.
 cmake_minimum_required(VERSION 3.25)
 
@@ -84,6 +84,7 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/FindAllRuns.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/FindAllEdgeRuns.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/FindAllSetRuns.cmake")
 
 # --- the version file refuses another major version ---------------------------
 
@@ -91,11 +92,11 @@ set(too_new "${WORK_DIR}/too-new")
 file(WRITE "${too_new}/CMakeLists.txt"
   "cmake_minimum_required(VERSION 3.25)\n"
   "project(too-new LANGUAGES CXX)\n"
-  "foreach(version IN ITEMS 1.0 3.0 2.1)\n"
+  "foreach(version IN ITEMS 1.0 3.0 2.2)\n"
   "  find_package(Gleaner \${version} QUIET)\n"
   "  if(Gleaner_FOUND)\n    message(FATAL_ERROR \"Gleaner \${version} accepted\")\n  endif()\n"
   "endforeach()\n"
-  "find_package(Gleaner 2.0 REQUIRED)\n")
+  "find_package(Gleaner 2.1 REQUIRED)\n")
 run_checked("${CMAKE_COMMAND}" -S "${too_new}" -B "${too_new}/build" "-DCMAKE_PREFIX_PATH=${prefix}")
 
 # --- pkg-config ---------------------------------------------------------------

@@ -208,8 +208,6 @@ expect_run(NAME "-e takes a pattern that starts with -"
   ARGS -c -e -x "${dashes}" RC 0 STDOUT "2\n")
 expect_run(NAME "-e makes every operand a file"
   ARGS -e x "${dashes}" "${empty}" RC 0 STDOUT "${dashes}:3;1\n${dashes}:6;1\n")
-expect_run(NAME "one pattern only"
-  ARGS -e a -e b "${dashes}" RC 2 STDOUT "" STDERR "^find-all: only one pattern may be given\n${usage}")
 
 # --- -r and -R over a tree --------------------------------------------------------
 

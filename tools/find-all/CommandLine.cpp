@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +43,10 @@ constexpr char kHelp[] =
     "\n"
     "Matching:\n"
     "  -e, --regexp=PATTERN   search for PATTERN (one that starts with -, say);\n"
-    "                         every operand is then a FILE\n"
+    "                         every operand is then a FILE; may be repeated\n"
+    "  -f, --file=FILE        search for the patterns of FILE, one a line (CR LF\n"
+    "                         taken); with two patterns or more, each match line\n"
+    "                         gains the pattern's number: POSITION;LENGTH;N\n"
     "  -i, --ignore-case      fold case in PATTERN and input: Unicode simple case\n"
     "                         folding in UTF-8 mode; in bytes mode ISO 8859-1\n"
     "                         capitals, or A-Z alone in a UTF-8 locale (so UTF-8\n"
@@ -151,6 +155,7 @@ enum LongOnly {
 
 const option kOptions[] = {
     {"regexp", required_argument, nullptr, 'e'},
+    {"file", required_argument, nullptr, 'f'},
     {"ignore-case", no_argument, nullptr, 'i'},
     {"latin1-fold", no_argument, nullptr, kLatin1Fold},
     {"ascii-fold", no_argument, nullptr, kAsciiFold},
@@ -193,7 +198,7 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
-constexpr char kShortOptions[] = "e:iclLqonm:HhZsrRj:wxvA:B:C:a";
+constexpr char kShortOptions[] = "e:f:iclLqonm:HhZsrRj:wxvA:B:C:a";
 
 Parsed usageError(const std::string& problem = {}) {
   if (!problem.empty()) std::cerr << "find-all: " << problem << "\n";
@@ -263,7 +268,8 @@ Parsed parseCommandLine(int argc, char** argv) {
   opterr = 1;
   optind = 0;
   Settings settings;
-  std::optional<std::string> pattern;
+  bool patternsGiven = false;  // by -e or -f: every operand is then a file
+  bool patternsFromStandardInput = false;
   // The first option that asked for the line view, and the last that
   // asked for what it cannot print, for the message that refuses both.
   std::string lineViewBy, refusedBy;
@@ -275,9 +281,19 @@ Parsed parseCommandLine(int argc, char** argv) {
   for (int c; (c = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1;) {
     switch (c) {
       case 'e':
-        if (pattern) return usageError("only one pattern may be given");
-        pattern = optarg;
+        patternsGiven = true;
+        settings.patterns.push_back({optarg, "-e " + std::string(optarg)});
         break;
+      case 'f': {
+        patternsGiven = true;
+        patternsFromStandardInput = patternsFromStandardInput || std::string_view(optarg) == "-";
+        std::string problem;
+        if (!readPatternFile(optarg, settings.patterns, problem)) {
+          std::cerr << "find-all: " << problem << "\n";
+          return {std::nullopt, 2};
+        }
+        break;
+      }
       case 'i': settings.caseChoice = CaseChoice::byLocale; break;
       case kLatin1Fold:
         settings.caseChoice = CaseChoice::latin1;
@@ -345,13 +361,16 @@ Parsed parseCommandLine(int argc, char** argv) {
         return usageError();
     }
   }
-  if (!pattern) {
+  if (!patternsGiven) {
     if (optind >= argc) return usageError("no pattern given");
-    pattern = argv[optind++];
+    settings.patterns.push_back({argv[optind], argv[optind]});
+    ++optind;
   }
-  if (pattern->empty()) {
-    std::cerr << "find-all: the pattern is empty: a match is at least one byte long\n";
-    return {std::nullopt, 2};
+  for (const PatternSource& pattern : settings.patterns) {
+    if (pattern.text.empty()) {
+      std::cerr << "find-all: the pattern is empty: a match is at least one byte long\n";
+      return {std::nullopt, 2};
+    }
   }
   settings.after = after ? after : context;
   settings.before = before ? before : context;
@@ -360,8 +379,19 @@ Parsed parseCommandLine(int argc, char** argv) {
   // Each of these works on lines, which no match may cross.
   if (settings.showLines || settings.wholeLines || settings.color != ColorChoice::never)
     settings.withinLines = true;
-  settings.pattern = std::move(*pattern);
   for (; optind < argc; ++optind) settings.files.emplace_back(argv[optind]);
+  if (settings.several()) {
+    if (settings.showLines) return usageError(lineViewBy + " cannot be used with several patterns");
+    if (settings.report) return usageError("--report cannot be used with several patterns");
+  } else {
+    settings.pattern = settings.patterns.front().text;
+  }
+  if (patternsFromStandardInput) {
+    const bool inputIsStandard =
+        (settings.files.empty() && settings.recursion == Settings::Recursion::none) ||
+        std::find(settings.files.begin(), settings.files.end(), "-") != settings.files.end();
+    if (inputIsStandard) return usageError("-f - cannot be used while the input is standard input too");
+  }
   return {std::move(settings), 0};
 }
 

@@ -10,6 +10,8 @@
 #include <gleaner/CaseMode.h>
 #include <gleaner/TextMode.h>
 
+#include "PatternList.h"
+
 namespace findall {
 
 // What -i and its kin asked for; -i depends on the locale's character set.
@@ -65,7 +67,11 @@ struct Settings {
   FileFilter filter;
   std::optional<std::size_t> maxCount;
   unsigned threads = 0;  // 0: one per CPU the process may run on
-  std::string pattern;
+  std::string pattern;  // the one pattern, when there is one
+  // Every pattern in the order given; other than one, they are searched as
+  // a set, and each match tells its pattern's 1-based number.
+  std::vector<PatternSource> patterns;
+  bool several() const noexcept { return patterns.size() != 1; }
   std::vector<std::string> files;  // none: standard input (or "." with -r); "-" is standard input
 };
 

@@ -46,7 +46,14 @@ void MatchSink::pass(std::string_view window, std::uint64_t base, std::uint64_t 
   passedTailSize_ = kept + own;
 }
 
-bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::Match& m) {
+void MatchSink::addCounts(const std::vector<std::size_t>& counts) {
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    counts_[i] += counts[i];
+    found_ += counts[i];
+  }
+}
+
+bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::Match& m, std::size_t pattern) {
   if (done_) return false;
   if (bounds_.active()) {
     // The window reaches kReach bytes past every match that does not end
@@ -60,6 +67,7 @@ bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::
     if (!bounds_.keeps({before, kept + own}, window.substr(m.offset + m.length, reach))) return true;
   }
   ++found_;
+  if (pattern > 0) ++counts_[pattern - 1];
   if (print_) {
     const std::uint64_t at = base + m.offset;
     if (settings_.lineNumbers) lines_.advance(window, base, at);
@@ -69,6 +77,7 @@ bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::
       line_ += '{';
       appendJsonFile(line_, name_);
       line_ += ",\"position\":" + std::to_string(at + 1) + ",\"length\":" + std::to_string(m.length);
+      if (pattern > 0) line_ += ",\"pattern\":" + std::to_string(pattern);
       if (settings_.lineNumbers)
         line_ += ",\"line\":" + std::to_string(lines_.line()) + ",\"column\":" + std::to_string(lines_.column(at));
       if (isUtf8(bytes)) {
@@ -87,6 +96,7 @@ bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::
       else
         line_ += std::to_string(at + 1);
       line_ += ';' + std::to_string(m.length);
+      if (pattern > 0) line_ += ';' + std::to_string(pattern);
       if (settings_.onlyMatching) {
         line_ += ':';
         if (settings_.raw) line_ += bytes;

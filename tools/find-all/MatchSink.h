@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gleaner/UGleaner.h>
 
@@ -41,9 +42,17 @@ class MatchSink {
 
   // A match at `m.offset` of `window`, which starts at offset `base` of the
   // input. Returns false when the search of this input is to stop.
-  bool add(std::string_view window, std::uint64_t base, const gleaner::Match& m);
+  // `pattern`: the 1-based number of the match's pattern, printed after
+  // its length where the patterns are several; 0 where there is one.
+  bool add(std::string_view window, std::uint64_t base, const gleaner::Match& m, std::size_t pattern = 0);
   // Matches counted without being seen.
   void addCount(std::uint64_t n) noexcept { found_ += n; }
+  // Several patterns: the matches of each, counted without being seen.
+  void addCounts(const std::vector<std::size_t>& counts);
+  // Several patterns: the matches of each found so far, by number from 1.
+  const std::vector<std::uint64_t>& counts() const noexcept { return counts_; }
+  // Several patterns: how many there are, so that counts() has one each.
+  void setPatterns(std::size_t patterns) { counts_.assign(patterns, 0); }
   // The bytes of `window` before `upTo` are about to go; the line numbers
   // are counted past them first.
   void pass(std::string_view window, std::uint64_t base, std::uint64_t upTo);
@@ -61,6 +70,7 @@ class MatchSink {
   bool print_;
   std::uint64_t limit_;
   std::uint64_t found_ = 0;
+  std::vector<std::uint64_t> counts_;  // several patterns: per pattern
   bool done_ = false;
   LineCounter lines_;
   std::string line_;  // the output line being made

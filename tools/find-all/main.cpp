@@ -26,6 +26,7 @@
 #include "MatchBounds.h"
 #include "MatchSink.h"
 #include "Output.h"
+#include "PatternSetSearch.h"
 #include "Progress.h"
 #include "Search.h"
 
@@ -33,12 +34,14 @@ namespace {
 
 void complain(const std::string& text) { std::cerr << "find-all: " << text << std::endl; }
 
-void complainAboutPattern(const gleaner::EGleaner& error) {
+// `origin`: where the pattern came from, where there are several.
+void complainAboutPattern(const gleaner::EGleaner& error, const std::string& origin = {}) {
   const std::string reason = error.reason().empty() ? error.what() : error.reason();
+  const std::string which = origin.empty() ? "" : " (" + origin + ")";
   if (error.offset() > 0)
-    complain("invalid pattern at " + std::to_string(error.offset()) + ": " + reason);
+    complain("invalid pattern at " + std::to_string(error.offset()) + which + ": " + reason);
   else
-    complain("invalid pattern: " + reason);
+    complain("invalid pattern" + which + ": " + reason);
 }
 
 // The report separates its lines with CR alone; a terminal wants line breaks.
@@ -83,18 +86,31 @@ int main(int argc, char** argv) {
   options.withinLines = settings.withinLines;
   options.progress = [&](std::size_t done) { progress.update(progressBase.offset + done); };
   std::optional<gleaner::Matcher> matcher;
+  std::optional<gleaner::MatcherSet> set;
   try {
-    matcher.emplace(settings.pattern, options);
+    if (settings.several()) {
+      std::vector<std::string_view> patterns;
+      for (const findall::PatternSource& pattern : settings.patterns) patterns.push_back(pattern.text);
+      set.emplace(patterns, options);
+    } else {
+      matcher.emplace(settings.pattern, options);
+    }
   } catch (const gleaner::EGleaner& error) {
-    complainAboutPattern(error);
+    // A lone pattern from the command line is named as before; one read
+    // from a file is named by its line.
+    const auto index = error.patternIndex();
+    const std::string& origin = settings.patterns[index.value_or(0)].origin;
+    complainAboutPattern(error, index || origin.starts_with("-f ") ? origin : std::string());
     return 2;
   }
 
   findall::Output out;
   const findall::MatchBounds bounds(settings.wordBoundaries, settings.wholeLines,
                                     options.text == gleaner::TextMode::utf8);
-  const findall::SearchContext context{*matcher, settings.withinLines, out, progressBase,
-                                       bounds.active() ? findall::MatchBounds::kReach : 0};
+  std::optional<findall::SearchContext> context;
+  if (matcher)
+    context.emplace(findall::SearchContext{*matcher, settings.withinLines, out, progressBase,
+                                           bounds.active() ? findall::MatchBounds::kReach : 0});
   const bool color = settings.showLines && colorWanted(settings.color);
   findall::LineViewRun lineViewRun;
   const bool names = settings.withFileName.value_or(
@@ -132,11 +148,13 @@ int main(int argc, char** argv) {
     std::uint64_t searched = 0;
     try {
       progress.begin(name, input->mapped() ? input->bytes().size() : 0);
-      if (settings.showLines)
-        searched = findall::searchLines(context, *input, lineView);
+      if (set)
+        searched = findall::searchWithSet(*set, *input, sink);
+      else if (settings.showLines)
+        searched = findall::searchLines(*context, *input, lineView);
       else
-        searched = input->mapped() ? findall::searchMapped(context, *input, 0, sink)
-                                   : findall::searchStream(context, *input, sink);
+        searched = input->mapped() ? findall::searchMapped(*context, *input, 0, sink)
+                                   : findall::searchStream(*context, *input, sink);
       progress.end();
     } catch (const findall::InputError& problem) {
       progress.end();
@@ -160,7 +178,16 @@ int main(int argc, char** argv) {
         if (settings.json) {
           std::string line = "{";
           findall::appendJsonFile(line, name);
-          out.put(line + ",\"count\":" + std::to_string(found) + "}\n");
+          line += ",\"count\":" + std::to_string(found);
+          if (set) {
+            line += ",\"counts\":[";
+            for (std::size_t i = 0; i < sink.counts().size(); ++i) {
+              if (i > 0) line += ',';
+              line += std::to_string(sink.counts()[i]);
+            }
+            line += ']';
+          }
+          out.put(line + "}\n");
         } else {
           if (names) out.put(name + afterName);
           out.put(std::to_string(found) + "\n");

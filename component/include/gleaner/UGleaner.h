@@ -101,6 +101,12 @@
 //     for (const gleaner::Match& m : meta.matches(page))
 //       use(page.substr(m.offset, m.length));
 //
+//   MatcherSet (MatcherSet.h): many patterns with one set of options, each
+//   match with the index of its pattern; the same searches as a Matcher.
+//
+//     const gleaner::MatcherSet alerts({"error*timeout", "disk ?ull"});
+//     for (const gleaner::SetMatch& m : alerts.matches(log)) raise(m.pattern);
+//
 //   TGleaner: a stateful component with a cursor and events, for an owner
 //   (a window) that steps through the matches one by one.
 //
@@ -116,6 +122,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -124,6 +131,7 @@
 #include "gleaner/Dialogs.h"
 #include "gleaner/Exception.h"
 #include "gleaner/Matcher.h"
+#include "gleaner/MatcherSet.h"
 #include "gleaner/TCharSet.h"
 #include "gleaner/TComponent.h"
 #include "gleaner/TMatchList.h"
@@ -150,6 +158,8 @@ class Engine;
 //             "class ends in a hyphen", "pattern too long",
 //             "position outside the pattern";
 //             empty when the error is not about a pattern.
+//   patternIndex()  for a pattern of a MatcherSet, the 0-based index of the
+//             refused pattern in the set; empty otherwise.
 //   "ab*[x" gives offset 3, "unterminated class"; "?[a,,b]" offset 1,
 //   "empty element". "Too large" is a number in one of the forms whose
 //   value does not fit 32 bits: "*[$99999999999,a]" and "?[#$100000000]"
@@ -162,12 +172,18 @@ class EGleaner : public Exception {
   EGleaner(std::string message, std::int32_t offset, std::string reason)
       : Exception(std::move(message)), offset_(offset), reason_(std::move(reason)) {}
 
+  EGleaner(std::string message, std::int32_t offset, std::string reason, std::size_t patternIndex)
+      : Exception(std::move(message)), offset_(offset), reason_(std::move(reason)),
+        patternIndex_(patternIndex) {}
+
   std::int32_t offset() const noexcept { return offset_; }
   const std::string& reason() const noexcept { return reason_; }
+  std::optional<std::size_t> patternIndex() const noexcept { return patternIndex_; }
 
  private:
   std::int32_t offset_ = 0;
   std::string reason_;
+  std::optional<std::size_t> patternIndex_;
 };
 
 // Raised when a match list entry is read outside the list:

@@ -1,0 +1,69 @@
+// MatcherSet: the patterns compiled one Matcher each with the set's options;
+// the searches are those of sets/.
+#include "gleaner/MatcherSet.h"
+
+#include "gleaner/SystemMemory.h"
+#include "gleaner/UGleaner.h"
+#include "sets/SetSearch.h"
+
+namespace gleaner {
+
+namespace {
+
+std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string_view>& patterns,
+                                                   MatchOptions options) {
+  // The options alone are checked first, so that their error names no
+  // pattern and an empty set refuses them too.
+  (void)Matcher(std::string_view{}, options);
+  auto set = std::make_shared<detail::SetState>();
+  set->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
+  set->patterns.reserve(patterns.size());
+  set->matchers.reserve(patterns.size());
+  for (std::size_t index = 0; index < patterns.size(); ++index) {
+    MatchOptions own = options;
+    if (options.progress) own.progress = detail::SetProgress::forPattern(index);
+    try {
+      set->matchers.emplace_back(patterns[index], std::move(own));
+    } catch (const EGleaner& error) {
+      throw EGleaner(error.what(), error.offset(), error.reason(), index);
+    }
+    set->patterns.emplace_back(patterns[index]);
+  }
+  set->options = std::move(options);
+  return set;
+}
+
+}  // namespace
+
+MatcherSet::MatcherSet(Compiled, const std::vector<std::string_view>& patterns, MatchOptions options)
+    : state_(compileSet(patterns, std::move(options))) {}
+
+std::vector<std::size_t> MatcherSet::count(TextView text, std::stop_token stop) const {
+  return detail::countSet(*state_, text.chars(), std::move(stop));
+}
+
+std::vector<SetMatch> MatcherSet::findAll(TextView text, std::stop_token stop) const {
+  return detail::listSet(*state_, text.chars(), std::move(stop));
+}
+
+SetMatchRange MatcherSet::matches(TextView text, std::stop_token stop) const {
+  return SetMatchRange(state_, text.chars(), std::move(stop));
+}
+
+std::size_t MatcherSet::size() const noexcept { return state_->patterns.size(); }
+const std::string& MatcherSet::pattern(std::size_t index) const { return state_->patterns.at(index); }
+const MatchOptions& MatcherSet::options() const noexcept { return state_->options; }
+
+SetMatchRange::iterator SetMatchRange::begin() const {
+  return iterator(std::make_shared<detail::SetCursor>(state_, text_, stop_));
+}
+
+SetMatchRange::iterator::iterator(std::shared_ptr<detail::SetCursor> cursor) : cursor_(std::move(cursor)) {
+  advance();
+}
+
+void SetMatchRange::iterator::advance() {
+  if (!cursor_->next(current_)) cursor_.reset();
+}
+
+}  // namespace gleaner
