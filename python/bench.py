@@ -8,6 +8,9 @@ matches are all the matches there are, and "a?c" over 1 MiB of words, every
 overlapping match, which re finds only with a lookahead tried at every offset. Each
 figure is the best of some runs (200 of a search of a tenth of a millisecond, so that
 the best is not one lucky or unlucky run of a few); both sides must give the same matches.
+"a?c" is also searched with find_all over the same words as a str of each kind (one, two
+and four bytes a character), against re's lookahead and, for the wider kinds, against
+the search of the str's UTF-8 bytes with text="utf8".
 
 With GLEANER_BENCH_JSON set, the figures also go to that file as a JSON list of
 {"name", "value", "unit", "target"}.
