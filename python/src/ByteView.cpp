@@ -14,9 +14,16 @@ std::string typeName(py::handle object) { return py::str(py::type::handle_of(obj
 // Bytes that begin a character of the encoded form: all but continuation bytes.
 constexpr bool begins(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
-// The characters that begin in [from, to): a loop the compiler vectorizes.
+// The characters that begin in [from, to): loops the compiler vectorizes,
+// summing blocks of 240 bytes in byte lanes (a block's count fits a byte).
 std::size_t charactersIn(const char* from, const char* to) noexcept {
+  constexpr std::ptrdiff_t kBlock = 240;
   std::size_t n = 0;
+  for (; to - from >= kBlock; from += kBlock) {
+    std::uint8_t block = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i) block = static_cast<std::uint8_t>(block + begins(from[i]));
+    n += block;
+  }
   for (; from < to; ++from) n += begins(*from);
   return n;
 }
