@@ -12,12 +12,15 @@ namespace {
 constexpr std::size_t kWordsRead = FixedCharacterBits::kWordsRead;
 using Bits = FixedCharacterBits::Bits;
 
-// Word w of bits moved down by D positions (bit i of it is bit i + D).
+// Word w of bits moved down by D positions (bit i of it is bit i + D), for
+// w below the last word; the last word is kept 0, so nothing comes from it.
 template <std::size_t D>
 std::uint64_t down(const Bits& bits, std::size_t w) {
   static_assert(D > 0 && D < 64);
-  return (bits[w] >> D) | (w + 1 < kWordsRead ? bits[w + 1] << (64 - D) : 0);
+  return (bits[w] >> D) | (bits[w + 1] << (64 - D));
 }
+
+constexpr std::size_t kLast = kWordsRead - 1;
 
 // Bits 0..n (n + 1 of them, at most all).
 void firstBits(std::size_t n, Bits& out) {
@@ -53,43 +56,56 @@ std::unique_ptr<FixedCharacterBits> FixedCharacterBits::forPlan(const SearchPlan
 
 void FixedCharacterBits::fill(const std::uint8_t* text, std::size_t length, std::size_t from, Window& out) const {
   const std::size_t bytes = std::min(kWindow + 64, length - from);
+  const std::size_t filled = (bytes + 63) / 64;
   const auto bitsOf = [&](const ScanSet& set, Bits& bits) {
-    bits.fill(0);
     membershipBits(set, text + from, bytes, bits.data());
+    std::fill(bits.begin() + static_cast<std::ptrdiff_t>(filled), bits.end(), 0);
   };
   Bits inText, high{}, set;
   firstBits(bytes - 1, inText);
   if (bytes == 0) inText.fill(0);
   const bool characters = std::any_of(steps_.begin(), steps_.end(), [](const Step& s) { return s.character; });
   if (characters) bitsOf(*high_, high);
-  Bits& exact = out.ascii;
-  Bits& maybe = out.maybe;
-  // After the last step, every position up to the end of the text.
-  firstBits(bytes, exact);
-  if (from + bytes < length) exact.fill(~std::uint64_t{0});
-  maybe = exact;
-  // Each pass reads a word and the next: the words go up, each written after
-  // its own and the next one's bits are read.
+  // Each pass writes the other array of its pair: exact[0] or [1] holds
+  // the bits after the steps so far, likewise maybe.
+  Bits exact[2], maybe[2];
+  int e = 0, m = 0;
+  // After the last step, every position up to the end of the text (the last
+  // word, past every position a step reads, stays 0).
+  firstBits(bytes, exact[0]);
+  if (from + bytes < length) exact[0].fill(~std::uint64_t{0});
+  exact[0][kLast] = exact[1][kLast] = maybe[1][kLast] = 0;
+  maybe[0] = exact[0];
   const bool anyHigh = characters && std::any_of(high.begin(), high.end(), [](std::uint64_t w) { return w != 0; });
   for (std::size_t k = steps_.size(); k-- > 0;) {
     const Step& step = steps_[k];
+    const Bits& ex = exact[e];
+    Bits& exTo = exact[e ^ 1];
+    const Bits& may = maybe[m];
+    Bits& mayTo = maybe[m ^ 1];
+    e ^= 1;
     if (!step.character) {
       bitsOf(*step.set, set);
-      for (std::size_t w = 0; w < kWordsRead; ++w) exact[w] = down<1>(exact, w) & set[w];
-      if (anyHigh)
-        for (std::size_t w = 0; w < kWordsRead; ++w) maybe[w] = down<1>(maybe, w) & set[w];
+      for (std::size_t w = 0; w < kLast; ++w) exTo[w] = down<1>(ex, w) & set[w];
+      if (anyHigh) {
+        for (std::size_t w = 0; w < kLast; ++w) mayTo[w] = down<1>(may, w) & set[w];
+        m ^= 1;
+      }
       continue;
     }
-    for (std::size_t w = 0; w < kWordsRead; ++w) exact[w] = down<1>(exact, w) & inText[w] & ~high[w];
-    if (anyHigh)
-      for (std::size_t w = 0; w < kWordsRead; ++w)
-        maybe[w] = (down<1>(maybe, w) & inText[w]) | ((down<2>(maybe, w) | down<3>(maybe, w) | down<4>(maybe, w)) & high[w]);
+    for (std::size_t w = 0; w < kLast; ++w) exTo[w] = down<1>(ex, w) & inText[w] & ~high[w];
+    if (anyHigh) {
+      for (std::size_t w = 0; w < kLast; ++w)
+        mayTo[w] = (down<1>(may, w) & inText[w]) | ((down<2>(may, w) | down<3>(may, w) | down<4>(may, w)) & high[w]);
+      m ^= 1;
+    }
   }
+  out.ascii = exact[e];
   if (!anyHigh) {
-    maybe.fill(0);
+    out.maybe.fill(0);
     return;
   }
-  for (std::size_t w = 0; w < kWordsRead; ++w) maybe[w] &= ~exact[w];
+  for (std::size_t w = 0; w < kWordsRead; ++w) out.maybe[w] = maybe[m][w] & ~exact[e][w];
 }
 
 }  // namespace gleaner::detail
