@@ -8,6 +8,9 @@ matches are all the matches there are, and "a?c" over 1 MiB of words, every
 overlapping match, which re finds only with a lookahead tried at every offset. Each
 figure is the best of some runs (200 of a search of a tenth of a millisecond, so that
 the best is not one lucky or unlucky run of a few); both sides must give the same matches.
+"a?c" is also searched with find_all over the same words as a str of each kind (one, two
+and four bytes a character), against re's lookahead and, for the wider kinds, against
+the search of the str's UTF-8 bytes with text="utf8".
 
 With GLEANER_BENCH_JSON set, the figures also go to that file as a JSON list of
 {"name", "value", "unit", "target"}.
@@ -115,6 +118,45 @@ def compare(name, text, pattern, case, theirs, target, repeats, theirs_repeats):
         figure(f"python: {name}, find_all_arrays, threads={threads}", round(ours_s * 1e3, 3), "ms")
         figure(f"python: {name}, threads={threads}, against re", round(ratio, 2), "x", f">= {target}x")
     figure(f"python: {name}, re", round(theirs_s * 1e3, 3), "ms")
+
+
+def spiced(text, extra, every=10):
+    """`text` (ISO 8859-1 bytes) as a str with `extra` after every `every`-th space, which
+    sets the str's kind: one byte a character for "é", two for "€", four for an emoji."""
+    parts = text.decode("latin-1").split(" ")
+    return " ".join(p + extra if i % every == 0 else p for i, p in enumerate(parts))
+
+
+def str_kinds(text):
+    """"a?c" over the same words as the kinds of str and as bytes: against re's overlapping
+    lookahead (the same matches), and a str with characters beyond ISO 8859-1 against the
+    search of its UTF-8 bytes with text="utf8" (the same matches, in bytes)."""
+    axc = gleaner.Matcher("a?c")
+    for kind, extra in (("latin1 str", "\u00e9"), ("ucs2 str", "\u20ac"), ("ucs4 str", "\U0001f600"), ("bytes", None)):
+        data = text if extra is None else spiced(text, extra)
+        matcher = gleaner.Matcher(b"a?c") if extra is None else axc
+        lookahead = re.compile(b"(?=(a.c))" if extra is None else "(?=(a.c))", re.DOTALL)
+        theirs_s, found = best(lambda: [(m.start(1), 3) for m in lookahead.finditer(data)], 10)
+        ours_s, ours = best(lambda: matcher.find_all(data), 200)
+        assert ours == found, kind
+        ratio = theirs_s / ours_s
+        print(f"a?c over 1 MiB of words, {kind}: {len(found)} matches; find_all {ours_s * 1e3:.3f} ms, "
+              f"re {theirs_s * 1e3:.2f} ms, {ratio:.1f}x re (target 20x: {'met' if ratio >= 20 else 'missed'})")
+        figure(f"python: a?c overlapping, {kind}, find_all", round(ours_s * 1e3, 3), "ms")
+        figure(f"python: a?c overlapping, {kind}, find_all against re", round(ratio, 2), "x", ">= 20x")
+        if extra is None or kind == "latin1 str":
+            continue
+        encoded = data.encode()
+        in_bytes = gleaner.Matcher(b"a?c", text="utf8")
+        assert len(in_bytes.find_all(encoded)) == len(found)
+        for name in ("count", "find_all"):
+            search = SEARCHES[name]
+            ours_s, _ = best(lambda: search(matcher, data), 200)
+            bytes_s, _ = best(lambda: search(in_bytes, encoded), 200)
+            ratio = ours_s / bytes_s
+            print(f"  {name}: {ours_s * 1e3:.3f} ms, its UTF-8 bytes {bytes_s * 1e3:.3f} ms, {ratio:.2f}x "
+                  f"(target 3x: {'met' if ratio <= 3 else 'missed'})")
+            figure(f"python: a?c, {kind} {name} against its UTF-8 bytes", round(ratio, 2), "x", "<= 3x")
 
 
 SEARCHES = {
@@ -225,6 +267,7 @@ def main():
     axc_re = re.compile(rb"(?=(a.c))", re.DOTALL)
     compare("a?c overlapping", text, b"a?c", "exact",
             lambda: [(m.start(1), 3) for m in axc_re.finditer(text)], 90, 200, 10)
+    str_kinds(text)
 
     ctrl_c()
     dask_files()

@@ -1,6 +1,7 @@
 // Texts checked as re checks them, then viewed without a copy, or encoded once.
 #include "ByteView.h"
 
+#include <algorithm>
 #include <string>
 
 namespace py = pybind11;
@@ -12,6 +13,24 @@ std::string typeName(py::handle object) { return py::str(py::type::handle_of(obj
 
 // Bytes that begin a character of the encoded form: all but continuation bytes.
 constexpr bool begins(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The characters that begin in [from, to): loops the compiler vectorizes,
+// summing blocks of 240 bytes in byte lanes (a block's count fits a byte).
+std::size_t charactersIn(const char* from, const char* to) noexcept {
+  constexpr std::ptrdiff_t kBlock = 240;
+  std::size_t n = 0;
+  for (; to - from >= kBlock; from += kBlock) {
+    std::uint8_t block = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i) block = static_cast<std::uint8_t>(block + begins(from[i]));
+    n += block;
+  }
+  for (; from < to; ++from) n += begins(*from);
+  return n;
+}
+
+// Past this length a match's end is found from the table of counts instead
+// of counted from its start.
+constexpr std::size_t kCountedEnd = 4096;
 
 }  // namespace
 
@@ -94,14 +113,28 @@ std::size_t ByteView::indexOf(std::size_t offset) const {
     // Made at the first match that needs it: a count needs none.
     counted_.reserve(chars_.size() / 64 + 1);
     std::uint64_t before = 0;
-    for (std::size_t p = 0; p < chars_.size(); ++p) {
-      if (p % 64 == 0) counted_.push_back(before);
-      before += begins(chars_[p]);
+    for (std::size_t p = 0; p < chars_.size(); p += 64) {
+      counted_.push_back(before);
+      before += charactersIn(chars_.data() + p, chars_.data() + std::min(p + 64, chars_.size()));
     }
   }
-  std::size_t index = counted_[offset / 64];
-  for (std::size_t p = offset / 64 * 64; p < offset; ++p) index += begins(chars_[p]);
-  return index;
+  const std::size_t block = offset / 64 * 64;
+  return counted_[offset / 64] + charactersIn(chars_.data() + block, chars_.data() + offset);
+}
+
+void ByteView::inText(std::vector<Match>& matches) const {
+  if (!encoded_) return;
+  const char* const data = chars_.data();
+  std::size_t at = 0;     // a byte offset reached
+  std::size_t index = 0;  // the code points before it
+  for (Match& m : matches) {
+    index += charactersIn(data + at, data + m.offset);
+    at = m.offset;
+    const std::size_t length = m.length <= kCountedEnd
+                                   ? charactersIn(data + m.offset, data + m.offset + m.length)
+                                   : indexOf(m.offset + m.length) - index;
+    m = {index, length};
+  }
 }
 
 Match ByteView::inText(Match m) const {

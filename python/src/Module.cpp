@@ -126,15 +126,33 @@ Core compile(py::handle pattern, bool strTexts, const std::string& caseName, boo
   }
 }
 
+// The list and its tuples made through the C API: pybind11's casts cost
+// more than the search for a list of many short matches.
 py::list findAll(const Core& core, py::handle text) {
   const ByteView bytes = core.view(text);
   const gleaner::Matcher& matcher = core.forText(bytes);
-  const std::vector<gleaner::Match> found =
-      interruptible(bytes.chars().size(), [&](std::stop_token stop) { return matcher.findAll(bytes.chars(), stop); });
-  py::list out(found.size());
+  std::vector<gleaner::Match> found = interruptible(bytes.chars().size(), [&](std::stop_token stop) {
+    std::vector<gleaner::Match> matches = matcher.findAll(bytes.chars(), stop);
+    bytes.inText(matches);
+    return matches;
+  });
+  py::list out = py::reinterpret_steal<py::list>(PyList_New(static_cast<py::ssize_t>(found.size())));
+  if (!out) throw py::error_already_set();
   for (std::size_t i = 0; i < found.size(); ++i) {
-    const gleaner::Match m = bytes.inText(found[i]);
-    out[i] = py::make_tuple(m.offset, m.length);
+    PyObject* offset = PyLong_FromSize_t(found[i].offset);
+    PyObject* length = offset ? PyLong_FromSize_t(found[i].length) : nullptr;
+    PyObject* pair = length ? PyTuple_New(2) : nullptr;
+    if (!pair) {
+      Py_XDECREF(offset);
+      Py_XDECREF(length);
+      throw py::error_already_set();
+    }
+    PyTuple_SET_ITEM(pair, 0, offset);
+    PyTuple_SET_ITEM(pair, 1, length);
+    // A pair of ints holds no reference cycle: untracked, as the collector
+    // would leave it at its first pass, it costs the collections on the way nothing.
+    PyObject_GC_UnTrack(pair);
+    PyList_SET_ITEM(out.ptr(), static_cast<py::ssize_t>(i), pair);
   }
   return out;
 }
@@ -158,8 +176,9 @@ py::tuple findAllArrays(const Core& core, py::handle text) {
   std::int64_t* length = lengths.mutable_data();
   {
     py::gil_scoped_release released;
+    bytes.inText(found);
     for (std::size_t i = 0; i < found.size(); ++i) {
-      const gleaner::Match m = bytes.inText(found[i]);
+      const gleaner::Match m = found[i];
       offset[i] = static_cast<std::int64_t>(m.offset);
       length[i] = static_cast<std::int64_t>(m.length);
     }

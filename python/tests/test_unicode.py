@@ -39,6 +39,17 @@ def test_random_patterns_give_re_positions():
         assert list(zip(offsets.tolist(), lengths.tolist())) == expected
 
 
+def test_positions_past_long_stretches_of_wide_characters():
+    # Offsets far into the text, and matches of more than 4 KiB of UTF-8 (their
+    # lengths come from a table of counts rather than counted from the start).
+    text = "a" + "\u20acx" * 1500 + "c" + "\u00e9" * 300 + "ac" + "ab" * 200 + "\u8a9e" * 100 + "a\U0001f600c"
+    starts = [i for i, c in enumerate(text) if c == "a"]
+    ends = [i for i, c in enumerate(text) if c == "c"]
+    expected = [(s, e - s + 1) for s in starts for e in ends if e > s]
+    assert gleaner.Matcher("a*c").find_all(text) == expected
+    assert gleaner.Matcher("a?c").find_all(text) == [(s, 3) for s in starts if text[s + 2:s + 3] == "c"]
+
+
 def test_overlapping_lookahead_as_re_gives_them():
     text = "日本語の日?語 日x語"
     assert gleaner.Matcher("日?語").find_all(text) == [(m.start(), 3) for m in re.finditer("(?=日.語)", text)]

@@ -21,6 +21,7 @@
 #include "gleaner/Matcher.h"
 #endif
 #include "scan/LiteralSearch.h"
+#include "scan/ScanSet.h"
 #include "plan/SearchPlan.h"
 #include "EngineMatches.h"
 #include "SeededRandom.h"
@@ -262,6 +263,28 @@ TEST(ScanSetTest, FirstMemberIsFoundOnEitherSideOfTheHandOverToMemchr) {
       EXPECT_EQ(detail::findFirstIn(pair, text, from, to), at);
       EXPECT_EQ(detail::findFirstIn(single, text, at + 1, to), to);
     }
+  }
+}
+
+// The sets with a way of their own (one byte, the bytes of 128 and above)
+// and the nibble tables, each byte by byte over random bytes.
+TEST(ScanSetTest, MembershipBitsAreEachBytesMembership) {
+  TCharSet one, top, nearlyTop, some;
+  one.add(0xE2);
+  top.addRange(0x80, 0xFF);
+  nearlyTop.addRange(0x81, 0xFF);
+  nearlyTop.add(0x7F);
+  some.addRange('a', 'f');
+  some.addRange(0xC2, 0xDF);
+  testing::SeededRandom random(64);
+  std::vector<std::uint8_t> text(1000);
+  for (std::uint8_t& b : text) b = static_cast<std::uint8_t>(random.below(256));
+  for (const TCharSet& set : {one, top, nearlyTop, some}) {
+    const detail::ScanSet scan(set);
+    std::vector<std::uint64_t> bits((text.size() + 63) / 64);
+    detail::membershipBits(scan, text.data(), text.size(), bits.data());
+    for (std::size_t p = 0; p < text.size(); ++p)
+      ASSERT_EQ((bits[p / 64] >> (p % 64)) & 1, set.contains(text[p]) ? 1u : 0u) << "byte " << p;
   }
 }
 

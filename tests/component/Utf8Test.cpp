@@ -4,6 +4,7 @@
 // refusals of the pattern reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,60 @@ TEST(Utf8Test, SimpleFoldingRows) {
   EXPECT_EQ(Matcher("\xC3\x97", utf8(CaseMode::latin1)).count("\xC3\xB7"), 0u);
   EXPECT_EQ(Matcher("\xC3\xA9", utf8(CaseMode::ascii)).count("\xC3\x89"), 0u);
   EXPECT_EQ(Matcher("k", utf8(CaseMode::latin1)).count(kelvin), 0u);
+}
+
+// Fixed steps of bytes and whole characters are found from bits, a window
+// of 4096 starts at a time, where ASCII settles them; a character beyond
+// ASCII leaves its start to the walk. Each middle character sits at every
+// place around a window's edge, among ASCII matches found by the bits alone.
+TEST(Utf8Test, CharactersBeyondAsciiBetweenBytesAreFoundAtEveryPlace) {
+  struct Middle {
+    const char* bytes;
+    const char* pattern;  // the characters it is
+  };
+  const std::vector<Middle> middles = {{"\xC3\xA9", "e?t"},       {"\xE2\x82\xAC", "e?t"}, {"\xF0\x9F\x98\x80", "e?t"},
+                                       {"\x80", "e?t"},            {"\xFF", "e?t"},          {"\xE2\x82", "e??t"},
+                                       {"\xED\xA0\x80", "e???t"}, {"\xC3\xA9" "e", "e??t"}};
+  for (const Middle& middle : middles) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{4000}, std::size_t{4093}, std::size_t{4094},
+                                 std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, std::size_t{4158},
+                                 std::size_t{4159}, std::size_t{4160}}) {
+      std::string text;
+      while (text.size() < at) text += "ext ";
+      text.resize(at);
+      const std::string found = std::string("e") + middle.bytes + "t";
+      text += found + " e t" + std::string(5000, 'x') + "eat";
+      const Matcher matcher(middle.pattern, utf8());
+      std::vector<Match> all = matcher.findAll(text);
+      const bool has = std::any_of(all.begin(), all.end(),
+                                   [&](const Match& m) { return m.offset == at && m.length == found.size(); });
+      EXPECT_TRUE(has) << middle.pattern << " with " << found.size() << " bytes at " << at;
+      const auto expected = testing::characterReferenceMatches(
+          detail::compileCharacterPattern(middle.pattern, CaseMode::exact), text, CaseMode::exact);
+      EXPECT_EQ(show(positions(all)), show(expected)) << middle.pattern << " at " << at;
+      EXPECT_EQ(matcher.count(text), expected.size()) << middle.pattern << " at " << at;
+    }
+  }
+}
+
+// Random fixed patterns over long texts, mostly ASCII, against the reference.
+TEST(Utf8Test, FixedStepsOverLongTextsMatchTheReference) {
+  const std::vector<std::string> alphabet = {"e", "t", "x", " ", "e", "t", " ", "\xC3\xA9", "\xE2\x82\xAC",
+                                             "\xF0\x9F\x98\x80", "\x80", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xFF"};
+  const std::vector<std::string> elements = {"e", "t", " ", "?", "??", "*[$2]", "\xC3\xA9", "\xE2\x82\xAC"};
+  testing::SeededRandom random(4096);
+  for (int round = 0; round < 24; ++round) {
+    std::string pattern;
+    for (std::size_t n = 1 + random.below(4); n-- > 0;) pattern += elements[random.below(elements.size())];
+    std::string text;
+    const std::size_t size = 4000 + random.below(6000);
+    while (text.size() < size) text += alphabet[random.below(random.below(3) == 0 ? alphabet.size() : 7)];
+    const auto expected = testing::characterReferenceMatches(
+        detail::compileCharacterPattern(pattern, CaseMode::exact), text, CaseMode::exact);
+    const Matcher matcher(pattern, utf8());
+    EXPECT_EQ(show(positions(matcher.findAll(text))), show(expected)) << pattern;
+    EXPECT_EQ(matcher.count(text), expected.size()) << pattern;
+  }
 }
 
 // Every start's walk would run to the end of the text: the backward pass

@@ -32,6 +32,7 @@ ScanSet::ScanSet(const TCharSet& set) noexcept {
   std::memcpy(low + 16, low, 16);
   std::memcpy(high + 16, high, 16);
   lowOnly = size > 0 && std::all_of(high, high + 16, [](std::uint8_t row) { return row == 0; });
+  topBit = size == 128 && std::all_of(member + 128, member + 256, [](std::uint8_t in) { return in != 0; });
   for (int c = 'a'; c <= 'z' && size == 2; ++c)
     if (member[c] && member[c - 32]) caseless = c;
 }
@@ -196,8 +197,25 @@ __attribute__((target("avx2"))) std::size_t membershipBitsAvx2(const ScanSet& se
                                                                const std::uint8_t* text,
                                                                std::size_t length,
                                                                std::uint64_t* out) noexcept {
-  const VectorSet vector = load(set);
   std::size_t p = 0;
+  if (set.single >= 0) {
+    // One byte: one compare, not the nibble tables.
+    const __m256i byte = _mm256_set1_epi8(static_cast<char>(set.single));
+    for (; p + 64 <= length; p += 64) out[p / 64] = equalBytes64(byte, text + p);
+    return p;
+  }
+  if (set.topBit) {
+    // The bytes of 128 and above: their top bits.
+    for (; p + 64 <= length; p += 64) {
+      const auto lo = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p))));
+      const auto hi = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + 32))));
+      out[p / 64] = lo | static_cast<std::uint64_t>(hi) << 32;
+    }
+    return p;
+  }
+  const VectorSet vector = load(set);
   for (; p + 64 <= length; p += 64) out[p / 64] = members64(vector, text + p);
   return p;
 }

@@ -27,6 +27,7 @@ struct ScanSet {
   int size = 0;
   bool lowOnly = false;  // no member above 127: the low table answers for every byte
   int single = -1;  // the one member when size == 1
+  bool topBit = false;  // the set is the bytes of 128 and above
   // The small letter when the set is a letter in both cases and nothing
   // else, so that (b | 0x20) == caseless tests it.
   int caseless = -1;

@@ -14,6 +14,14 @@
 #include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
+namespace {
+
+// The landings a start filter tests: a few sets, each within a word's bits
+// of the start.
+constexpr std::size_t kMostLandings = 4;
+constexpr std::size_t kFarthestLanding = 63;
+
+}  // namespace
 
 CharacterSteps::CharacterSteps(const SearchPlan& plan)
     : minLength_(plan.minLength), neverMatches_(plan.neverMatches) {
@@ -35,6 +43,28 @@ CharacterSteps::CharacterSteps(const SearchPlan& plan)
     firstBytes_ = std::make_unique<ScanSet>(plan.steps[0].accepted);
   // One byte of a set, which the first bytes (or the backward pass) test.
   firstTaken_ = firstBytes_ && !steps_[0].characters && steps_[0].count == 1;
+  // Landings past a character step: "e?t" has its t 2 to 5 bytes after the
+  // e, which the bits of both sets find without decoding.
+  std::size_t nearest = 0, farthest = 0;
+  bool pastCharacters = false;
+  std::vector<Landing> landings;
+  for (const PlanStep& planned : plan.steps) {
+    if (planned.count == 0) break;
+    const auto count = static_cast<std::size_t>(planned.count);
+    if (planned.characters) {
+      pastCharacters = true;
+      nearest += count;
+      farthest += 4 * count;
+      continue;
+    }
+    if (farthest > kFarthestLanding || landings.size() == kMostLandings) break;
+    if (!(planned.accepted == TCharSet::full()))
+      landings.push_back({std::make_unique<ScanSet>(planned.accepted), nearest, farthest});
+    nearest += count;
+    farthest += count;
+  }
+  if (pastCharacters && landings.size() > 1) landings_ = std::move(landings);
+  fixedBits_ = FixedCharacterBits::forPlan(plan);
 }
 
 namespace {
@@ -143,11 +173,15 @@ class CharacterSteps::Run {
     const auto fewest = static_cast<std::size_t>(std::max<std::int64_t>(program_.minLength_, 1));
     if (length_ < fewest) return starts.end;
     const std::size_t end = std::min(starts.end, length_ - fewest + 1);
+    if (program_.fixedBits_ && !guide_) return byBits(starts.begin, end) ? std::optional(starts.end) : std::nullopt;
     for (std::size_t start = starts.begin; start < end; ++start) {
       if (budget_ && walked_ > *budget_) return start;
       if (guide_) {
         start = nextSet(guide_->alive[0], start, end);
         GLEANER_WORK(1);
+        if (start >= end) break;
+      } else if (!program_.landings_.empty()) {
+        start = nextCandidate(start, end);
         if (start >= end) break;
       } else if (program_.firstBytes_) {
         start = nextFirstByte(start, end);
@@ -170,6 +204,80 @@ class CharacterSteps::Run {
         windowAt_ = from;
         membershipBits(*program_.firstBytes_, text_ + from, std::min(kWindow, length_ - from), window_.data());
         GLEANER_WORK(1 + kWindow / 32);
+      }
+      const std::size_t windowEnd = std::min(windowAt_ + kWindow, end);
+      const std::size_t found = nextSet(window_, from - windowAt_, windowEnd - windowAt_) + windowAt_;
+      if (found < windowEnd) return found;
+      from = windowEnd;
+    }
+    return end;
+  }
+
+  // Every match from the starts [begin, end) from the bits of a window at a
+  // time, walking only the starts they leave open; false when the receiver
+  // stopped the run. A word of ASCII matches alone goes to the receiver at once.
+  bool byBits(std::size_t begin, std::size_t end) {
+    const FixedCharacterBits& bits = *program_.fixedBits_;
+    if (!fixed_) fixed_ = std::make_unique<FixedCharacterBits::Window>();
+    const std::size_t length = bits.asciiLength();
+    for (std::size_t from = begin; from < end; from += FixedCharacterBits::kWindow) {
+      bits.fill(text_, length_, from, *fixed_);
+      GLEANER_WORK(1 + FixedCharacterBits::kWindow / 8);
+      const std::size_t stop = std::min(from + FixedCharacterBits::kWindow, end);
+      const std::size_t words = (stop - from + 63) / 64;
+      if (bits.startsAtCharacters() &&
+          std::all_of(fixed_->maybe.begin(), fixed_->maybe.begin() + words, [](std::uint64_t m) { return m == 0; })) {
+        // ASCII matches alone: the window's bits at once.
+        if ((stop - from) % 64 != 0) fixed_->ascii[words - 1] &= (std::uint64_t{1} << ((stop - from) % 64)) - 1;
+        if (!receiver_.onStartBits(from, fixed_->ascii.data(), words, length)) return false;
+        continue;
+      }
+      for (std::size_t w = 0; w < words; ++w) {
+        const std::size_t left = stop - from - w * 64;
+        const std::uint64_t mask = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+        std::uint64_t ascii = fixed_->ascii[w] & mask;
+        const std::uint64_t maybe = fixed_->maybe[w] & mask;
+        const std::size_t base = from + w * 64;
+        if (maybe == 0 && bits.startsAtCharacters()) {
+          if (ascii != 0 && !receiver_.onStartBits(base, &ascii, 1, length)) return false;
+          continue;
+        }
+        for (std::uint64_t any = ascii | maybe; any != 0; any &= any - 1) {
+          const auto i = static_cast<std::size_t>(__builtin_ctzll(any));
+          const std::size_t start = base + i;
+          if (!bits.startsAtCharacters() && !isBoundary(text_, length_, start)) continue;
+          if ((ascii >> i) & 1) {
+            if (!receiver_.onMatches(start, length, length)) return false;
+          } else if (!at(start)) {
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  // The next start at or after `from` where every landing has a byte of its
+  // set in its range, from the bits of the sets a window at a time.
+  std::size_t nextCandidate(std::size_t from, std::size_t end) {
+    constexpr std::size_t kWindow = 4096, kWords = kWindow / 64;
+    while (from < end) {
+      if (from < windowAt_ || from >= windowAt_ + kWindow || windowAt_ == kNoWindow) {
+        windowAt_ = from;
+        // One word past the window: a landing lies at most 63 bytes on.
+        const std::size_t bytes = std::min(kWindow + 64, length_ - from);
+        for (std::size_t w = 0; w < kWords; ++w) window_[w] = ~std::uint64_t{0};
+        for (const Landing& landing : program_.landings_) {
+          std::fill(landed_.begin(), landed_.end(), 0);
+          membershipBits(*landing.set, text_ + from, bytes, landed_.data());
+          for (std::size_t w = 0; w < kWords; ++w) {
+            std::uint64_t any = 0;
+            for (std::size_t d = landing.nearest; d <= landing.farthest; ++d)
+              any |= d == 0 ? landed_[w] : (landed_[w] >> d) | (landed_[w + 1] << (64 - d));
+            window_[w] &= any;
+          }
+        }
+        GLEANER_WORK(1 + program_.landings_.size() * kWindow / 16);
       }
       const std::size_t windowEnd = std::min(windowAt_ + kWindow, end);
       const std::size_t found = nextSet(window_, from - windowAt_, windowEnd - windowAt_) + windowAt_;
@@ -291,6 +399,8 @@ class CharacterSteps::Run {
   static constexpr std::size_t kNoWindow = ~std::size_t{0};
   std::size_t windowAt_ = kNoWindow;
   std::vector<std::uint64_t> window_ = std::vector<std::uint64_t>(4096 / 64 + 1);
+  std::unique_ptr<FixedCharacterBits::Window> fixed_;  // made at the first window
+  std::vector<std::uint64_t> landed_ = std::vector<std::uint64_t>(4096 / 64 + 2);  // one landing's bits
   std::size_t walked_ = 0;
   std::vector<std::size_t> reach_, next_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "engines/span/FixedCharacterBits.h"
 #include "scan/ScanSet.h"
 
 namespace gleaner::detail {
@@ -58,6 +59,15 @@ class CharacterSteps {
   bool startsAtCharacter_ = false;  // a start must begin a character
   std::unique_ptr<ScanSet> firstBytes_;  // the bytes a match begins with, when not all
   bool firstTaken_ = false;  // a start those bytes pass has taken the first step
+  // The byte steps of the fixed steps a match begins with, each where it may
+  // lie after the characters before it (a character is 1 to 4 bytes): a start
+  // is a candidate where every one has a byte of its set in its range.
+  struct Landing {
+    std::unique_ptr<ScanSet> set;
+    std::size_t nearest, farthest;  // bytes after the start
+  };
+  std::vector<Landing> landings_;  // empty: the first bytes alone filter the starts
+  std::unique_ptr<FixedCharacterBits> fixedBits_;  // where every match is found by bits
 };
 
 }  // namespace gleaner::detail
