@@ -61,9 +61,10 @@ std::uint64_t searchSpooled(const SearchContext& context, int fd, std::string_vi
 
 // A stream whose matches may run to any length, where any matches will do:
 // the stream is copied to a temporary file as it comes, and what it holds is
-// searched whenever it has doubled since the last search, or the stream has
-// nothing more ready (the last search's time allowing: a stream that
-// trickles is not searched again at every line). A match found in a part is
+// searched whenever it has grown fourfold since the last search, or the
+// stream has nothing more ready (the last search's time allowing: a stream
+// that trickles is not searched again at every line). The parts' searches
+// then cost about half the whole one's. A match found in a part is
 // a match of the whole, so the search ends as soon as the part holds enough.
 std::uint64_t searchGrowing(const SearchContext& context, int fd, MatchSink& sink) {
   using Clock = std::chrono::steady_clock;
@@ -72,6 +73,7 @@ std::uint64_t searchGrowing(const SearchContext& context, int fd, MatchSink& sin
   std::size_t searched = 0;
   Clock::duration lastSearch{};
   Clock::time_point lastEnd = Clock::now();
+  if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
   context.out.flush();
   for (bool ended = false; !ended;) {
     std::size_t filled = 0;
@@ -80,7 +82,7 @@ std::uint64_t searchGrowing(const SearchContext& context, int fd, MatchSink& sin
     const bool stalled = filled < kBatch;  // the stream had nothing more ready
     const std::size_t size = spool.size();
     if (ended) break;
-    if (size < 2 * searched && !(stalled && size > searched && Clock::now() - lastEnd >= 4 * lastSearch))
+    if (size < 4 * searched && !(stalled && size > searched && Clock::now() - lastEnd >= 8 * lastSearch))
       continue;
     const auto start = Clock::now();
     const auto part = spool.map();
