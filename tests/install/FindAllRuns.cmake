@@ -448,6 +448,10 @@ expect_run(NAME "-m N of an unbounded pattern, a file"
   ARGS -m 2 "a*x" "${dashes}" RC 0 STDOUT "1;3\n1;6\n")
 expect_run(NAME "-m N of an unbounded pattern, a pipe read in parts"
   SCRIPT [=[(printf 'a-x'; sleep 0.5; printf 'b-xa-x') | "$0" -m 3 'a*x']=] RC 0 STDOUT "1;3\n1;6\n1;9\n")
+expect_run(NAME "a listing ends with its reader, not at its next write"
+  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'ab\n'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
+timeout 10 sh -c '"$0" "a?" <"$1" | head -n 1' "$0" "$f"; rc=$?; kill $w; exit $rc]=]
+  RC 0 STDOUT "1;2\n")
 expect_run(NAME "a match is printed once it is final, before the stream ends"
   SCRIPT [=[i="$W/in.fifo"; o="$W/out.fifo"; rm -f "$i" "$o"; mkfifo "$i" "$o"
 (printf 'ab\nab'; exec sleep 30) >"$i" 2>/dev/null </dev/null & w=$!

@@ -25,7 +25,7 @@ void Output::flush() {
 
 void Output::endWhenReaderCloses() {
   struct stat status {};
-  if (fstat(STDOUT_FILENO, &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) return;
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
   // A pipe's writing end polls as an error once no reader is left.
   std::thread([] {
     pollfd output{STDOUT_FILENO, 0, 0};

@@ -40,7 +40,7 @@ class Output {
   }
   void putNumber(std::uint64_t n);
   void flush();
-  // Where standard output is a pipe or a socket, ends the program by
+  // Where standard output is a pipe, ends the program by
   // SIGPIPE as soon as its reader has gone, as the next write would: a
   // search that finds nothing new for a while (one preparing the rest of
   // a long text) ends with its reader, not at its next line.
