@@ -280,6 +280,28 @@ void registerFindAll() {
       timeFindAll(s, htmlFile(), {"-c", "-i", jobs, kMetaPattern}, false, 60, 3);
       if (std::string(jobs) == "-j8") htmlFile().drop();
     });
+  // Early answers: the log's first match of either pattern ends in its first
+  // 100 KiB, so each of these reads about that much, against a count that
+  // reads the whole file. "head" is find-all's listing read by head -n 1,
+  // through sh (the file its $1).
+  add("find-all/log 1GiB -c error/-j1", [](benchmark::State& s) {
+    timeFindAll(s, logFile(), {"-j1", "-c", "error"}, false, 60, 3);
+  });
+  for (const char* pattern : {"error*timeout", "error*[!,#10]timeout"})
+    for (const char* how : {"-q", "-l", "-m 1", "head"})
+      add(std::string("find-all/log 1GiB early ") + pattern + "/" + how, [pattern, how](benchmark::State& s) {
+        const std::string mode = how;
+        if (mode == "head") {
+          const std::string line = std::string("exec \"$0\" -j1 '") + pattern + "' \"$1\" | head -n 1";
+          timeFindAll(s, logFile(), {"-c", line, GLEANER_BENCH_FIND_ALL}, false, 60, 3, "/bin/sh");
+          return;
+        }
+        std::vector<std::string> args = {"-j1"};
+        if (mode == "-m 1") args.insert(args.end(), {"-m", "1"});
+        else args.push_back(mode);
+        args.push_back(pattern);
+        timeFindAll(s, logFile(), args, false, 60, 3);
+      });
   // A pattern whose matches have a bounded length, so a stream needs only a
   // window of it; the same file mapped is the time to keep up with.
   for (const char* how : {"file", "pipe"})

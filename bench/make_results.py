@@ -522,6 +522,12 @@ def check_targets(rows, python_items):
                      ("run-a3000/*a*a*a*/vector-fill-floor-16B", "run-a1000/*a*a*a*/vector-fill-floor-16B"), 1.3)
     t.at_least("find-all `-c -i`, demo pattern, 512 MiB of HTML: `-j8` ≥ 4× faster than `-j1`",
                "find-all/html 512MiB -c -i meta/-j1", "find-all/html 512MiB -c -i meta/-j8", 4)
+    early = [f"find-all/log 1GiB early {pattern}/{how}"
+             for pattern in ("error*timeout", "error*[!,#10]timeout") for how in ("-q", "-l", "-m 1", "head")]
+    t.at_most("find-all `-q`, `-l`, `-m 1` and `| head -n 1` of `error*timeout` and `error*[!,#10]timeout`, 1 GiB log"
+              " whose first match ends in its first 100 KiB: each ≤ 0.2× `-j1 -c error` over the same file",
+              [(row, "find-all/log 1GiB -c error/-j1") for row in early], 0.2,
+              labels=[row.split("early ")[1] for row in early])
     t.counter_at_most("find-all `-c`, 1 GiB piped in, bounded pattern: peak resident ≤ 64 MiB (MiB)",
                       "find-all/log 1GiB -c err?r/pipe", "peak_MiB", 64)
     t.at_most("find-all `-c`, 1 GiB piped in: time ≤ 1.3× `wc -c` of the same bytes through the same pipe",

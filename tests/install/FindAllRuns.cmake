@@ -420,6 +420,36 @@ foreach(option IN ITEMS "-m 1" -q -l)
     SCRIPT "f=\"$W/open.fifo\"; rm -f \"$f\"; mkfifo \"$f\"; (printf 'y\\n'; exec sleep 30) >\"$f\" 2>/dev/null </dev/null & w=$!; timeout 20 \"$0\" ${option} y <\"$f\"; rc=$?; kill $w; exit $rc"
     RC 0 STDOUT "${out_of}")
 endforeach()
+# Unbounded: the stream is copied to a temporary file, and a part of it that
+# holds enough matches answers before the end.
+foreach(option IN ITEMS -q -l "-c -m 1")
+  set(out_of "")
+  if(option STREQUAL "-l")
+    set(out_of "(standard input)\n")
+  elseif(option STREQUAL "-c -m 1")
+    set(out_of "1\n")
+  endif()
+  expect_run(NAME "${option}, unbounded pattern: answers while the pipe stays open"
+    SCRIPT "f=\"$W/open.fifo\"; rm -f \"$f\"; mkfifo \"$f\"; (printf 'x error\\nz timeout\\n'; exec sleep 30) >\"$f\" 2>/dev/null </dev/null & w=$!; timeout 10 \"$0\" ${option} 'error*timeout' <\"$f\"; rc=$?; kill $w; exit $rc"
+    RC 0 STDOUT "${out_of}")
+endforeach()
+# A part searched before the stream ends: its matches are not counted again,
+# and one whose -w needs the byte after the part waits for it.
+expect_run(NAME "-c -m, unbounded pattern: a part's matches counted once"
+  SCRIPT [=[(printf 'a-x'; sleep 0.5; printf 'b') | "$0" -c -m 2 'a*x']=] RC 0 STDOUT "1\n")
+expect_run(NAME "-c -m, unbounded pattern: matches across parts up to the limit"
+  SCRIPT [=[(printf 'a-x'; sleep 0.5; printf 'b-xx') | "$0" -c -m 2 'a*x']=] RC 0 STDOUT "2\n")
+expect_run(NAME "-w -q, unbounded pattern: the byte after a part decides"
+  SCRIPT [=[(printf 'a-x'; sleep 0.5; printf 'y') | "$0" -w -q 'a*x']=] RC 1 STDOUT "")
+# -m N lists the same first N, whatever is read when.
+expect_run(NAME "-m N of an unbounded pattern, a file"
+  ARGS -m 2 "a*x" "${dashes}" RC 0 STDOUT "1;3\n1;6\n")
+expect_run(NAME "-m N of an unbounded pattern, a pipe read in parts"
+  SCRIPT [=[(printf 'a-x'; sleep 0.5; printf 'b-xa-x') | "$0" -m 3 'a*x']=] RC 0 STDOUT "1;3\n1;6\n1;9\n")
+expect_run(NAME "a listing ends with its reader, not at its next write"
+  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'ab\n'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
+timeout 10 sh -c '"$0" "a?" <"$1" | head -n 1' "$0" "$f"; rc=$?; kill $w; exit $rc]=]
+  RC 0 STDOUT "1;2\n")
 expect_run(NAME "a match is printed once it is final, before the stream ends"
   SCRIPT [=[i="$W/in.fifo"; o="$W/out.fifo"; rm -f "$i" "$o"; mkfifo "$i" "$o"
 (printf 'ab\nab'; exec sleep 30) >"$i" 2>/dev/null </dev/null & w=$!

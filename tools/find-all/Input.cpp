@@ -138,6 +138,24 @@ std::unique_ptr<Input> Input::spool(int from, std::string_view head) {
   return input;
 }
 
+Spool::Spool() : fd_(temporaryFile()) {}
+
+Spool::~Spool() { ::close(fd_); }
+
+void Spool::append(std::string_view bytes) {
+  writeAll(fd_, bytes);
+  size_ += bytes.size();
+}
+
+std::unique_ptr<Input> Spool::map() const {
+  if (size_ == 0) return std::unique_ptr<Input>(new Input);  // an empty text
+  std::string error;
+  auto input = Input::map(fd_, false, 0, size_, error);
+  if (!input)
+    throw InputError{"cannot map the temporary file: " + (error.empty() ? std::string(std::strerror(ENODEV)) : error)};
+  return input;
+}
+
 Input::~Input() {
   if (mapping_) munmap(mapping_, mappingSize_);
   if (owned_ && fd_ >= 0) ::close(fd_);

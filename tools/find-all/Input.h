@@ -38,6 +38,7 @@ class Input {
   void release(std::size_t offset) noexcept;
 
  private:
+  friend class Spool;
   Input() = default;
   static std::unique_ptr<Input> map(int fd, bool owned, std::size_t from, std::size_t size,
                                     std::string& error);
@@ -49,6 +50,25 @@ class Input {
   std::size_t mappingSize_ = 0;
   std::size_t skip_ = 0;      // bytes of the mapping before bytes_
   std::size_t released_ = 0;  // bytes of the mapping given back
+};
+
+// An unlinked file in $TMPDIR that a stream is copied into as it comes;
+// each map() shows what it holds so far.
+class Spool {
+ public:
+  Spool();  // throws InputError
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  void append(std::string_view bytes);  // throws InputError
+  std::size_t size() const noexcept { return size_; }
+  // The bytes so far, mapped. Throws InputError.
+  std::unique_ptr<Input> map() const;
+
+ private:
+  int fd_;
+  std::size_t size_ = 0;
 };
 
 // A mapped file that shrinks under its mapping raises SIGBUS; this ends the

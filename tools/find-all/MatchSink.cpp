@@ -32,6 +32,15 @@ MatchSink::MatchSink(const Settings& settings, const MatchBounds& bounds, Output
   done_ = limit_ == 0;
 }
 
+bool MatchSink::takesAnyMatches() const noexcept {
+  return !print_ && limit_ != std::numeric_limits<std::uint64_t>::max();
+}
+
+void MatchSink::restart() noexcept {
+  found_ = 0;
+  done_ = limit_ == 0;
+}
+
 void MatchSink::pass(std::string_view window, std::uint64_t base, std::uint64_t upTo) {
   if (settings_.lineNumbers && print_) lines_.advance(window, base, upTo);
   if (!bounds_.active()) return;

@@ -56,6 +56,12 @@ class MatchSink {
   // The bytes of `window` before `upTo` are about to go; the line numbers
   // are counted past them first.
   void pass(std::string_view window, std::uint64_t base, std::uint64_t upTo);
+  // Whether only how many matches there are, up to a limit, shows (-q, -l,
+  // -L, -c -m): any matches will do, in any order, so those of a part of
+  // the input may end the search.
+  bool takesAnyMatches() const noexcept;
+  // Forgets the matches added, to add those of a longer part of the input.
+  void restart() noexcept;
   // Whether no further match is wanted.
   bool done() const noexcept { return done_; }
   std::uint64_t found() const noexcept { return found_; }

@@ -1,9 +1,13 @@
 #include "Output.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <thread>
 
 namespace findall {
 
@@ -17,6 +21,23 @@ void Output::flush() {
   const std::string_view pending(buffer_, used_);
   used_ = 0;
   writeAll(pending);
+}
+
+void Output::endWhenReaderCloses() {
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+  // A pipe's writing end polls as an error once no reader is left.
+  std::thread([] {
+    pollfd output{STDOUT_FILENO, 0, 0};
+    while (poll(&output, 1, -1) < 0 && errno == EINTR) {
+    }
+    if (output.revents & (POLLERR | POLLHUP)) kill(getpid(), SIGPIPE);
+  }).detach();
+}
+
+void Output::flushEarly() {
+  flush();
+  early_ *= 2;
 }
 
 void Output::writeAll(std::string_view bytes) {

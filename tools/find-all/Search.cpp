@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -58,6 +59,52 @@ std::uint64_t searchSpooled(const SearchContext& context, int fd, std::string_vi
   return spooled->bytes().size() - head.size();
 }
 
+// A stream whose matches may run to any length, where any matches will do:
+// the stream is copied to a temporary file as it comes, and what it holds is
+// searched whenever it has grown fourfold since the last search, or the
+// stream has nothing more ready (the last search's time allowing: a stream
+// that trickles is not searched again at every line). The parts' searches
+// then cost about half the whole one's. A match found in a part is
+// a match of the whole, so the search ends as soon as the part holds enough.
+std::uint64_t searchGrowing(const SearchContext& context, int fd, MatchSink& sink) {
+  using Clock = std::chrono::steady_clock;
+  Spool spool;
+  std::unique_ptr<char[]> block(new char[kBatch]);
+  std::size_t searched = 0;
+  Clock::duration lastSearch{};
+  Clock::time_point lastEnd = Clock::now();
+  if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+  context.out.flush();
+  for (bool ended = false; !ended;) {
+    std::size_t filled = 0;
+    ended = !readAvailable(fd, block.get(), filled, kBatch, true);
+    spool.append({block.get(), filled});
+    const bool stalled = filled < kBatch;  // the stream had nothing more ready
+    const std::size_t size = spool.size();
+    if (ended) break;
+    if (size < 4 * searched && !(stalled && size > searched && Clock::now() - lastEnd >= 8 * lastSearch))
+      continue;
+    const auto start = Clock::now();
+    const auto part = spool.map();
+    const std::string_view text = part->bytes();
+    sink.restart();
+    // -w and -x read past a match's end: only matches with those bytes in
+    // the part count.
+    context.matcher.forEach(text, [&](const gleaner::Match& m) {
+      if (m.offset + m.length + context.boundsReach > text.size()) return true;
+      return sink.add(text, 0, m);
+    });
+    if (sink.done()) return size;
+    searched = size;
+    lastEnd = Clock::now();
+    lastSearch = lastEnd - start;
+  }
+  sink.restart();
+  const auto whole = spool.map();
+  searchMapped(context, *whole, 0, sink);
+  return spool.size();
+}
+
 }  // namespace
 
 std::uint64_t searchMapped(const SearchContext& context, Input& input, std::uint64_t base, MatchSink& sink) {
@@ -86,7 +133,8 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
   if (context.matcher.maxLength() == 0 || sink.done()) return 0;
   const bool windowed = tail && *tail <= kMaxTail;
   const bool byLines = !tail && context.withinLines;  // a line feed ends every match
-  if (!windowed && !byLines) return searchSpooled(context, fd, {}, 0, sink);
+  if (!windowed && !byLines)
+    return sink.takesAnyMatches() ? searchGrowing(context, fd, sink) : searchSpooled(context, fd, {}, 0, sink);
 
   // A larger pipe takes fewer switches between writer and reader.
   if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   }
 
   findall::Output out;
+  if (settings.listing == findall::Listing::matches) findall::Output::endWhenReaderCloses();
   const findall::MatchBounds bounds(settings.wordBoundaries, settings.wholeLines,
                                     options.text == gleaner::TextMode::utf8);
   std::optional<findall::SearchContext> context;
