@@ -99,6 +99,13 @@ class PreparedText {
   virtual bool findsNothing() const noexcept { return false; }
 };
 
+// A text known at preparation to hold no match.
+class NoMatches final : public PreparedText {
+ public:
+  void run(MatchReceiver&, StartRange) const override {}
+  bool findsNothing() const noexcept override { return true; }
+};
+
 class Engine {
  public:
   virtual ~Engine() = default;

@@ -47,6 +47,11 @@ class Program {
   // Bytes a match takes at most, -1 when a step takes any number.
   std::int64_t maxLength() const noexcept { return maxLength_; }
   bool neverMatches() const noexcept { return neverMatches_; }
+  // Whether a text of `size` bytes can hold no match at all: nothing to
+  // prepare or run.
+  bool findsNothingIn(std::size_t size) const noexcept {
+    return neverMatches_ || steps().empty() || minLength_ > static_cast<std::int64_t>(size);
+  }
 
   // Whether the live positions before step k are looked at after the
   // backward pass: the starts', and those a variable step spreads over.

@@ -10,17 +10,6 @@
 namespace gleaner::detail {
 namespace {
 
-class NoMatches final : public PreparedText {
- public:
-  void run(MatchReceiver&, StartRange) const override {}
-  bool findsNothing() const noexcept override { return true; }
-};
-
-bool nothingToFind(const Program& program, std::string_view text) {
-  return program.neverMatches() || program.steps().empty() ||
-         program.minLength() > static_cast<std::int64_t>(text.size());
-}
-
 thread_local Planner::Choice lastChoiceMade = Planner::Choice::nothing;
 
 Planner::Choice choiceOf(const Planner::Ranked& r, const PreparedText& prepared) {
@@ -107,7 +96,7 @@ std::unique_ptr<const PreparedText> Planner::prepareFrom(std::string_view text, 
 
 std::unique_ptr<const PreparedText> Planner::prepare(std::string_view text, const PrepareContext& context) const {
   lastChoiceMade = Choice::nothing;
-  if (nothingToFind(parts_.program, text)) return std::make_unique<NoMatches>();
+  if (parts_.program.findsNothingIn(text.size())) return std::make_unique<NoMatches>();
   // Only the span engine decodes characters so far: a plan with character
   // steps runs there alone, whatever the others would offer.
   if (parts_.span.characterSteps()) {

@@ -18,12 +18,6 @@
 namespace gleaner::detail {
 namespace {
 
-class NoMatches final : public PreparedText {
- public:
-  void run(MatchReceiver&, StartRange) const override {}
-  bool findsNothing() const noexcept override { return true; }
-};
-
 
 class WholeText final : public PreparedText {
  public:
@@ -134,18 +128,9 @@ std::size_t reachFrom(const Program& program, std::string_view text, std::size_t
   return at;
 }
 
-namespace {
-
-bool nothingToFind(const Program& program, std::string_view text) {
-  return program.neverMatches() || program.steps().empty() ||
-         program.minLength() > static_cast<std::int64_t>(text.size());
-}
-
-}  // namespace
-
 std::unique_ptr<const PreparedText> prepareWholeLive(const Program& program, std::string_view text,
                                                      const PrepareContext& context) {
-  if (nothingToFind(program, text)) return std::make_unique<NoMatches>();
+  if (program.findsNothingIn(text.size())) return std::make_unique<NoMatches>();
   auto prepared = std::make_unique<WholeText>(program);
   if (!prepared->build(text, context)) return std::make_unique<NoMatches>();
   return prepared;
@@ -153,7 +138,7 @@ std::unique_ptr<const PreparedText> prepareWholeLive(const Program& program, std
 
 std::unique_ptr<const PreparedText> prepareLiveBlocks(const Program& program, const EngineTuning& tuning,
                                                       std::string_view text, const PrepareContext& context) {
-  if (nothingToFind(program, text)) return std::make_unique<NoMatches>();
+  if (program.findsNothingIn(text.size())) return std::make_unique<NoMatches>();
   const unsigned threads = context.tasks ? std::max(1u, context.tasks->threads()) : 1u;
   const std::size_t block = blockStarts(program, tuning, threads);
   // Where each block's stretch ends.

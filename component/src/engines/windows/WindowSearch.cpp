@@ -123,12 +123,6 @@ bool chunkWindows(const Program& program, std::string_view text, std::size_t fro
   });
 }
 
-class NoWindows final : public PreparedText {
- public:
-  void run(MatchReceiver&, StartRange) const override {}
-  bool findsNothing() const noexcept override { return true; }
-};
-
 
 class Windows final : public PreparedText {
  public:
@@ -269,7 +263,7 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
 std::unique_ptr<const PreparedText> prepareWindows(const Program& program, const SpanEngine& span,
                                                    const EngineTuning& tuning, std::string_view text,
                                                    std::vector<Window> windows, const PrepareContext& context) {
-  if (windows.empty()) return std::make_unique<NoWindows>();
+  if (windows.empty()) return std::make_unique<NoMatches>();
   const unsigned threads = context.tasks ? std::max(1u, context.tasks->threads()) : 1u;
   return std::make_unique<Windows>(program, span, tuning, text, std::move(windows), threads + std::size_t{1});
 }
