@@ -5,6 +5,7 @@
 #include "search/SearchDriver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -112,6 +113,25 @@ void writeStarts(Match* to, std::size_t base, const std::uint64_t* bits, std::si
     *to++ = {start, length};
     return true;
   });
+}
+
+// Calls put(length) for each length onLengthBits hands on, in order, while it
+// returns true; false where it returned false. One tight loop over the words.
+template <class Put>
+bool forEachLength(std::size_t firstLength, const std::uint64_t* bits, std::size_t from, std::size_t last,
+                   Put&& put) {
+  const std::size_t lastWord = last >> 6;
+  const std::uint64_t lastMask = (last & 63) == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (last & 63)) - 1;
+  for (std::size_t w = from >> 6; w <= lastWord; ++w) {
+    std::uint64_t word = bits[w];
+    if (w == from >> 6) word &= ~std::uint64_t{0} << (from & 63);
+    if (w == lastWord) word &= lastMask;
+    // The length of bit 0 of this word, modulo 2^64 where that bit lies before `from`.
+    const std::size_t base = firstLength + (w << 6) - from;
+    for (; word != 0; word &= word - 1)
+      if (!put(base + static_cast<std::size_t>(std::countr_zero(word)))) return false;
+  }
+  return true;
 }
 
 // The same appended to `list`, `n` of them.
@@ -227,6 +247,18 @@ class Filling final : public MatchReceiver {
     if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
+  bool onLengthBits(std::size_t offset, std::size_t firstLength, const std::uint64_t* bits, std::size_t from,
+                    std::size_t to) override {
+    const std::size_t before = filled;
+    const bool more = forEachLength(firstLength, bits, from, to, [&](std::size_t length) {
+      if (filled == room_) return false;  // the count said otherwise; never past the room
+      out_[filled++] = {offset, length};
+      return true;
+    });
+    if (!more) return false;
+    if (pacer_.dueAfterBatch(filled - before)) watch_.checkpoint();
+    return true;
+  }
   void checkpoint() override { watch_.checkpoint(); }
   std::size_t filled = 0;
 
@@ -258,6 +290,18 @@ class Appending final : public MatchReceiver {
     if (n > end_ - list_.size()) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
     appendStarts(list_, n, base, bits, words, length);  // within the reserved room: no reallocation
     if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
+    return true;
+  }
+  bool onLengthBits(std::size_t offset, std::size_t firstLength, const std::uint64_t* bits, std::size_t from,
+                    std::size_t to) override {
+    const std::size_t before = list_.size();
+    const bool more = forEachLength(firstLength, bits, from, to, [&](std::size_t length) {
+      if (list_.size() == end_) return false;  // the count said otherwise; never past the room
+      list_.push_back({offset, length});
+      return true;
+    });
+    if (!more) return false;
+    if (pacer_.dueAfterBatch(list_.size() - before)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }

@@ -369,9 +369,11 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
           if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
           continue;
         }
-        const bool more = nearLive->forEachRun(from, to, [&](std::size_t q, std::size_t r) {
+        // Handed on a stretch of words at a time: a receiver writes many
+        // isolated ends (`<*>`) in one tight loop.
+        const bool more = nearLive->forEachStretch(from, to, [&](std::size_t q, std::size_t r) {
           GLEANER_WORK(1);
-          return receiver.onMatches(start, q + shift - start, r + shift - start);
+          return receiver.onLengthBits(start, q + shift - start, nearLive->words(), q, r);
         });
         if (!more) return false;
         continue;
@@ -387,9 +389,9 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
         if (nearLive) {
           // The rest of that run's live positions, without pulling.
           const std::size_t hi = levels[near].hi;
-          const bool more = nearLive->forEachRun(last - shift + 1, hi, [&](std::size_t q, std::size_t r) {
+          const bool more = nearLive->forEachStretch(last - shift + 1, hi, [&](std::size_t q, std::size_t r) {
             GLEANER_WORK(1 + (r - q) / 64);
-            return receiver.onMatches(start, q + shift - start, r + shift - start);
+            return receiver.onLengthBits(start, q + shift - start, nearLive->words(), q, r);
           });
           if (!more) return false;
           last = hi + shift;
