@@ -67,6 +67,25 @@ bool forEachBitRun(const std::uint64_t* bits, std::size_t from, std::size_t to, 
   return !open || visit(runFirst, to);
 }
 
+// Calls put(length) for each length onLengthBits hands on, in order, while it
+// returns true; false where it returned false. One tight loop over the words.
+template <class Put>
+bool forEachLength(std::size_t firstLength, const std::uint64_t* bits, std::size_t from, std::size_t last,
+                   Put&& put) {
+  const std::size_t lastWord = last >> 6;
+  const std::uint64_t lastMask = (last & 63) == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (last & 63)) - 1;
+  for (std::size_t w = from >> 6; w <= lastWord; ++w) {
+    std::uint64_t word = bits[w];
+    if (w == from >> 6) word &= ~std::uint64_t{0} << (from & 63);
+    if (w == lastWord) word &= lastMask;
+    // The length of bit 0 of this word, modulo 2^64 where that bit lies before `from`.
+    const std::size_t base = firstLength + (w << 6) - from;
+    for (; word != 0; word &= word - 1)
+      if (!put(base + static_cast<std::size_t>(std::countr_zero(word)))) return false;
+  }
+  return true;
+}
+
 // Receives the matches of one run in ascending order of start, then length.
 // Its checkpoint is the run's work watch.
 class MatchReceiver : public WorkWatch {
