@@ -1,9 +1,14 @@
 // Generators for the benchmark texts, driven by a fixed-seed LCG.
 #include "BenchInputs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <vector>
 
 #include "SeededRandom.h"
 
@@ -142,6 +147,31 @@ std::string onePage(Random& random, std::size_t number) {
 }
 
 }  // namespace
+
+std::string installedHtmlPages(std::size_t size) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> paths;
+  std::error_code error;
+  const fs::path root = "/usr/share/doc";
+  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string extension = it->path().extension().string();
+    if ((extension == ".html" || extension == ".htm") && it->is_regular_file(error)) paths.push_back(it->path());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::string pages;
+  for (const fs::path& path : paths) {
+    if (pages.size() >= size) break;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    pages += bytes.str();
+  }
+  if (pages.empty()) return pages;
+  while (pages.size() < size) pages += pages.substr(0, size - pages.size());
+  pages.resize(size);
+  return pages;
+}
 
 std::string pagesWithHeads(std::size_t size) {
   Random random(5);

@@ -16,6 +16,11 @@ std::string htmlPage(std::size_t size);
 // An HTML page of `size` bytes in which one tag in `every` is a meta tag.
 std::string sparseHtmlPage(std::size_t size, std::size_t every);
 
+// The HTML pages the system's packages install under /usr/share/doc, read
+// in the order of their sorted paths and repeated or cut to `size` bytes;
+// empty where there are none.
+std::string installedHtmlPages(std::size_t size);
+
 // `size` bytes of lowercase words separated by single blanks.
 std::string lowercaseWords(std::size_t size);
 

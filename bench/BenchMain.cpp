@@ -336,6 +336,12 @@ std::vector<Workload> workloads() {
   // Output-bound: every match listed.
   all.push_back({"html-tags/256KiB", "<*>", false, [] { return htmlPage(256u << 10); },
                  kFloors | kMatcherList | kHyperscan});
+  // Real pages where the system has them (tags with attributes, far more
+  // of them), else the generated page; the name says which.
+  const bool installed = !installedHtmlPages(1).empty();
+  all.push_back({installed ? "installed-html-tags/256KiB" : "generated-html-tags/256KiB", "<*>", false,
+                 [installed] { return installed ? installedHtmlPages(256u << 10) : htmlPage(256u << 10); },
+                 kFloors | kMatcherList});
   // Long literals, which a walk re-checks byte by byte at every start.
   all.push_back({"long-literal/a1M-in-a2M", std::string(1000000, 'a'), true,
                  [] { return std::string(2000000, 'a'); }, kMatcherList});

@@ -514,6 +514,10 @@ def check_targets(rows, python_items):
                   [(f"{workload}/component-findFirst", f"{workload}/vector-fill-floor")], 2.5)
         t.at_most(f"Output-bound, {label}: `findAll` ≤ 2× the 16-byte fill",
                   [(f"{workload}/gleaner", f"{workload}/vector-fill-floor-16B")], 2)
+    for workload, label in (("installed-html-tags/256KiB", "installed HTML pages"),
+                            ("generated-html-tags/256KiB", "a generated page (no installed HTML pages)")):
+        t.at_most(f"Output-bound, `<*>` over 256 KiB of {label}: `findAll` ≤ 3× the 16-byte fill",
+                  [(f"{workload}/gleaner", f"{workload}/vector-fill-floor-16B")], 3)
     t.at_most("Output-bound, `*a*a*a*`, component: t(3000 a) / t(1000 a) ≤ 12",
               [("run-a3000/*a*a*a*/component-findFirst", "run-a1000/*a*a*a*/component-findFirst")], 12)
     t.growth_against("Output-bound, `*a*a*a*`, `findAll`: its growth t(3000 a) / t(1000 a) ≤ 1.3× the 16-byte"
@@ -616,7 +620,8 @@ def render(context, rows, python_items):
     out = [PREAMBLE, "## Machine and build", ""]
     out += machine_lines(context)
     small = {"html-meta", "pages-heads", "html-meta-sparse", "words-1MiB", "english-1MiB", "run-a300",
-             "run-a1000", "run-a3000", "star", "html-tags", "long-literal"}
+             "run-a1000", "run-a3000", "star", "html-tags", "installed-html-tags",
+             "generated-html-tags", "long-literal"}
     sections = [
         ("Searches of up to 16 MiB", side_by_side(rows, small, 1e-6, "µs", leave=PEERS)),
         ("The same searches by the peers, and the floors", side_by_side(rows, small, 1e-6, "µs", only=PEERS)),

@@ -59,6 +59,19 @@ class TGleaner::MatchCollector final : public detail::MatchReceiver {
     }
   }
 
+  // With no notification to raise, the lengths go into the list in one loop.
+  bool onLengthBits(std::size_t offset, std::size_t firstLength, const std::uint64_t* bits, std::size_t from,
+                    std::size_t to) override {
+    if (!exactType_ || owner_.OnFoundMatch) return MatchReceiver::onLengthBits(offset, firstLength, bits, from, to);
+    const auto position = static_cast<std::int32_t>(offset + 1);
+    return detail::forEachLength(firstLength, bits, from, to, [&](std::size_t length) {
+      if (count_ >= limit_) throw TooManyMatches();
+      found.push_back({position, static_cast<std::int32_t>(length)});
+      ++count_;
+      return true;
+    });
+  }
+
   // True when an exception left the OnFoundMatch notification.
   bool inHandler() const noexcept { return inHandler_; }
 

@@ -428,6 +428,36 @@ TEST(MatcherSearchTest, MatchesOfOneLengthComeWholeOverWindowsAndChunks) {
   }
 }
 
+// The ends of a start's long run of live positions are written a stretch of
+// words at a time: every way of listing gives the reference's list where the
+// ends lie on both sides of a word's edge, in runs across one, before and past
+// gaps of about as many clear words as end a stretch, and where chunks and the
+// matches kept while counting end amid a start's ends.
+TEST(MatcherSearchTest, EndsWrittenByTheWordComeWholeAcrossEveryEdge) {
+  std::string text(2200, 'x');
+  for (const std::size_t at : {0u, 5u, 40u, 300u, 1000u, 1500u}) text[at] = '<';
+  for (const std::size_t at : {62u, 63u, 64u, 65u, 127u, 128u, 191u, 255u, 256u, 257u, 700u, 1279u,
+                               1280u, 1283u, 1855u, 1856u, 2190u, 2199u})
+    text[at] = '>';
+  // 8 and 9 clear words after 1283 and 1855: one stretch goes on, the next ends.
+  const Matcher matcher("<*>", MatchOptions{.caseMode = CaseMode::exact});
+  const auto& items = detail::MatcherAccess::state(matcher)->plan->items;
+  const std::vector<Match> all = fromReference(testing::referenceMatches(items, text, CaseMode::exact));
+  ASSERT_EQ(all.size(), 73u);
+  EXPECT_EQ(matcher.findAll(text), all);
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    Schedule s = detail::scheduleFor(*detail::MatcherAccess::state(matcher), text.size());
+    s.threads = threads;
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{64}})
+      for (const std::size_t kept : {std::size_t{0}, std::size_t{7}, std::size_t{20}, all.size()}) {
+        s.chunkStarts = chunk;
+        s.keptMatches = kept;
+        EXPECT_EQ(viaList(matcher, text, s), all) << threads << " threads, chunks of " << chunk << ", " << kept
+                                                  << " kept";
+      }
+  }
+}
+
 // --- stopping -------------------------------------------------------------------
 
 TEST(MatcherSearchTest, ARequestedStopEndsEverySearch) {

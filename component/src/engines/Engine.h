@@ -38,6 +38,54 @@ bool forEachSetBit(std::size_t base, const std::uint64_t* bits, std::size_t word
   return true;
 }
 
+// Calls visit(first, last) for each run of consecutive positions set in
+// `bits` within [from, to] (position p is bit p % 64 of bits[p / 64], from
+// its lowest), in order, while it returns true; false where it returned false.
+template <class Visit>
+bool forEachBitRun(const std::uint64_t* bits, std::size_t from, std::size_t to, Visit&& visit) {
+  const std::size_t lastWord = to >> 6;
+  const std::uint64_t lastMask = (to & 63) == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (to & 63)) - 1;
+  std::size_t runFirst = 0;
+  bool open = false;
+  for (std::size_t w = from >> 6; w <= lastWord; ++w) {
+    std::uint64_t word = bits[w];
+    if (w == from >> 6) word &= ~std::uint64_t{0} << (from & 63);
+    if (w == lastWord) word &= lastMask;
+    // Bit i of `edges` is set where bit i differs from the bit below it.
+    const std::uint64_t below = (word << 1) | (open ? 1 : 0);
+    for (std::uint64_t edges = word ^ below; edges != 0; edges &= edges - 1) {
+      const std::size_t p = (w << 6) + static_cast<std::size_t>(std::countr_zero(edges));
+      if (!open) {
+        runFirst = p;
+      } else if (!visit(runFirst, p - 1)) {
+        return false;
+      }
+      open = !open;
+    }
+    open = (word >> 63) != 0;
+  }
+  return !open || visit(runFirst, to);
+}
+
+// Calls put(length) for each length onLengthBits hands on, in order, while it
+// returns true; false where it returned false. One tight loop over the words.
+template <class Put>
+bool forEachLength(std::size_t firstLength, const std::uint64_t* bits, std::size_t from, std::size_t last,
+                   Put&& put) {
+  const std::size_t lastWord = last >> 6;
+  const std::uint64_t lastMask = (last & 63) == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (last & 63)) - 1;
+  for (std::size_t w = from >> 6; w <= lastWord; ++w) {
+    std::uint64_t word = bits[w];
+    if (w == from >> 6) word &= ~std::uint64_t{0} << (from & 63);
+    if (w == lastWord) word &= lastMask;
+    // The length of bit 0 of this word, modulo 2^64 where that bit lies before `from`.
+    const std::size_t base = firstLength + (w << 6) - from;
+    for (; word != 0; word &= word - 1)
+      if (!put(base + static_cast<std::size_t>(std::countr_zero(word)))) return false;
+  }
+  return true;
+}
+
 // Receives the matches of one run in ascending order of start, then length.
 // Its checkpoint is the run's work watch.
 class MatchReceiver : public WorkWatch {
@@ -52,6 +100,16 @@ class MatchReceiver : public WorkWatch {
   // a fixed-length pattern take them at a word's cost here.
   virtual bool onStartBits(std::size_t base, const std::uint64_t* bits, std::size_t words, std::size_t length) {
     return forEachSetBit(base, bits, words, [&](std::size_t start) { return onMatches(start, length, length); });
+  }
+  // The matches at `offset` of length firstLength + (p - from) for each
+  // position p within [from, to] set in `bits` (as forEachBitRun reads them);
+  // the same as onMatches for each run of them in order. Receivers that take
+  // many lengths of one start take them at a word's cost here.
+  virtual bool onLengthBits(std::size_t offset, std::size_t firstLength, const std::uint64_t* bits,
+                            std::size_t from, std::size_t to) {
+    return forEachBitRun(bits, from, to, [&](std::size_t first, std::size_t last) {
+      return onMatches(offset, firstLength + (first - from), firstLength + (last - from));
+    });
   }
   void checkpoint() override {}
 

@@ -20,6 +20,11 @@ class MovedReceiver final : public MatchReceiver {
     if (!to_.onStartBits(base + by_, bits, words, length)) stopped_ = true;
     return !stopped_;
   }
+  bool onLengthBits(std::size_t offset, std::size_t firstLength, const std::uint64_t* bits, std::size_t from,
+                    std::size_t to) override {
+    if (!to_.onLengthBits(offset + by_, firstLength, bits, from, to)) stopped_ = true;
+    return !stopped_;
+  }
   void checkpoint() override { to_.checkpoint(); }
   bool stopped() const noexcept { return stopped_; }
 

@@ -99,6 +99,38 @@ class BitIndex {
     return true;
   }
 
+  // Calls visit(first, last) for stretches within [from, to] that begin and
+  // end at set positions and hold every set position of [from, to] among
+  // them, in order; a stretch ends before kStretchGap clear words in a row,
+  // and the next is found through the summary. Stops and returns false as
+  // soon as visit does.
+  static constexpr std::size_t kStretchGap = 8;
+  template <class Visit>
+  bool forEachStretch(std::size_t from, std::size_t to, Visit&& visit) const {
+    if (to >= bits_) to = bits_ - 1;
+    const std::size_t lastWord = to >> 6;
+    const std::uint64_t lastMask = (to & 63) == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (to & 63)) - 1;
+    std::size_t p = from;
+    while (p <= to) {
+      const std::size_t first = nextSetNear(p);
+      if (first == kNone || first > to) return true;
+      std::size_t lastSet = first >> 6;
+      std::uint64_t lastBits = words_[lastSet] & (lastSet == lastWord ? lastMask : ~std::uint64_t{0});
+      for (std::size_t w = lastSet + 1; w <= lastWord && w - lastSet <= kStretchGap; ++w) {
+        GLEANER_WORK(1);
+        const std::uint64_t bits = words_[w] & (w == lastWord ? lastMask : ~std::uint64_t{0});
+        if (bits) {
+          lastSet = w;
+          lastBits = bits;
+        }
+      }
+      const std::size_t last = (lastSet << 6) + 63 - static_cast<std::size_t>(__builtin_clzll(lastBits));
+      if (!visit(first, last)) return false;
+      p = last + 1;
+    }
+    return true;
+  }
+
   // Whether any bit is set, from the bits themselves.
   bool any() const noexcept;
 

@@ -5,6 +5,7 @@
 #include "search/SearchDriver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -227,6 +228,18 @@ class Filling final : public MatchReceiver {
     if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
     return true;
   }
+  bool onLengthBits(std::size_t offset, std::size_t firstLength, const std::uint64_t* bits, std::size_t from,
+                    std::size_t to) override {
+    const std::size_t before = filled;
+    const bool more = forEachLength(firstLength, bits, from, to, [&](std::size_t length) {
+      if (filled == room_) return false;  // the count said otherwise; never past the room
+      out_[filled++] = {offset, length};
+      return true;
+    });
+    if (!more) return false;
+    if (pacer_.dueAfterBatch(filled - before)) watch_.checkpoint();
+    return true;
+  }
   void checkpoint() override { watch_.checkpoint(); }
   std::size_t filled = 0;
 
@@ -258,6 +271,18 @@ class Appending final : public MatchReceiver {
     if (n > end_ - list_.size()) return MatchReceiver::onStartBits(base, bits, words, length);  // up to the room
     appendStarts(list_, n, base, bits, words, length);  // within the reserved room: no reallocation
     if (pacer_.dueAfterBatch(n)) watch_.checkpoint();
+    return true;
+  }
+  bool onLengthBits(std::size_t offset, std::size_t firstLength, const std::uint64_t* bits, std::size_t from,
+                    std::size_t to) override {
+    const std::size_t before = list_.size();
+    const bool more = forEachLength(firstLength, bits, from, to, [&](std::size_t length) {
+      if (list_.size() == end_) return false;  // the count said otherwise; never past the room
+      list_.push_back({offset, length});
+      return true;
+    });
+    if (!more) return false;
+    if (pacer_.dueAfterBatch(list_.size() - before)) watch_.checkpoint();
     return true;
   }
   void checkpoint() override { watch_.checkpoint(); }

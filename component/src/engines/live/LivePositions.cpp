@@ -328,6 +328,30 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   return end + (last - at);
 }
 
+namespace {
+
+// Runs of live positions longer than this are handed on a stretch of words
+// at a time (a receiver writes many isolated ends, as of `<*>`, in one tight
+// loop); shorter ones, which hold a few ends (a tag's), run by run.
+constexpr std::size_t kStretchedRun = 256;
+
+// The matches of `start` that end `shift` past each live position of `near`
+// within [from, to].
+bool endsOfRun(MatchReceiver& receiver, const BitIndex& near, std::size_t start, std::size_t shift,
+               std::size_t from, std::size_t to) {
+  if (to < from + kStretchedRun)
+    return near.forEachRun(from, to, [&](std::size_t q, std::size_t r) {
+      GLEANER_WORK(1 + (r - q) / 64);
+      return receiver.onMatches(start, q + shift - start, r + shift - start);
+    });
+  return near.forEachStretch(from, to, [&](std::size_t q, std::size_t r) {
+    GLEANER_WORK(1 + (r - q) / 64);
+    return receiver.onLengthBits(start, q + shift - start, near.words(), q, r);
+  });
+}
+
+}  // namespace
+
 bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   const auto least = static_cast<std::size_t>(std::max<std::int64_t>(minLength_, 1));
   if (length_ < least) return true;
@@ -369,11 +393,7 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
           if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
           continue;
         }
-        const bool more = nearLive->forEachRun(from, to, [&](std::size_t q, std::size_t r) {
-          GLEANER_WORK(1);
-          return receiver.onMatches(start, q + shift - start, r + shift - start);
-        });
-        if (!more) return false;
+        if (!endsOfRun(receiver, *nearLive, start, shift, from, to)) return false;
         continue;
       }
       GLEANER_WORK(levels.size());
@@ -387,11 +407,7 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
         if (nearLive) {
           // The rest of that run's live positions, without pulling.
           const std::size_t hi = levels[near].hi;
-          const bool more = nearLive->forEachRun(last - shift + 1, hi, [&](std::size_t q, std::size_t r) {
-            GLEANER_WORK(1 + (r - q) / 64);
-            return receiver.onMatches(start, q + shift - start, r + shift - start);
-          });
-          if (!more) return false;
+          if (!endsOfRun(receiver, *nearLive, start, shift, last - shift + 1, hi)) return false;
           last = hi + shift;
         }
         from = last + 1;
