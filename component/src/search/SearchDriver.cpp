@@ -621,7 +621,7 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   // probe's joins cost more than listing its matches would, it is listed
   // and may go over to groups later at the listing's pace.
   bool grouped = false;
-  if (state.counter && countsByGroupsAtOnce(*state.counter, *state.engine, text, context)) {
+  if (state.counter && countsByGroupsAtOnce(*state.counter, text, context)) {
     grouped = true;
     if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();

@@ -38,8 +38,15 @@ inline constexpr GroupCounter::Limits kGroupLimits{1.0 / 64, 0.5, 1024};
 // count's work is bounded by the text (docs/group-count.md).
 inline constexpr double kStepsPerListedMatch = 1;
 inline constexpr std::size_t kDenseStepSlack = 1024;
-inline constexpr GroupCounter::Limits kProbeLimits{kStepsPerListedMatch / 2 / kStartsPerListedMatch,
-                                                   kStepsPerListedMatch / 2, 256};
+// The probe of a long text lets its group steps run to a few a match: a
+// count at once by groups costs its steps, some of them cheaper than a
+// listed match (error*timeout over a log takes 2.7 a match and counts 256
+// MiB in some 110 ms by groups, 170 ms by listing and switching), while
+// patterns whose joins far outnumber their matches (ab*[c]cc over a-d text,
+// 40 a match) give up within the probe.
+inline constexpr double kProbeStepsPerMatch = 4;
+inline constexpr GroupCounter::Limits kProbeLimits{kProbeStepsPerMatch / kStartsPerListedMatch,
+                                                   kProbeStepsPerMatch, 256};
 
 // A plan whose matches may run to any length: its matches may grow with the
 // square of the text, so it gets a group counter (null where the pattern
@@ -50,11 +57,9 @@ std::unique_ptr<const GroupCounter> makeCounterFor(const SearchPlan& plan);
 // Whether a count of `text` goes to groups at once, before the text is
 // prepared for listing: a long text whose start, probed over a 128th of
 // the text (128 KiB to 512 KiB, a 32nd of the group count's pass or less),
-// projects its matches many, 8 times past the switch on the way, whose
-// probed bytes, listed by `engine`, hold more than the switch, and whose
-// probe's joins cost no more than listing its matches would.
-bool countsByGroupsAtOnce(const GroupCounter& counter, const Engine& engine, std::string_view text,
-                          const GroupCounter::Context& context);
+// projects its matches many, twice past the switch on the way, and whose
+// probe's group steps stay within kProbeStepsPerMatch a match.
+bool countsByGroupsAtOnce(const GroupCounter& counter, std::string_view text, const GroupCounter::Context& context);
 
 // When a count gives up listing for counting by groups: once its matches
 // pass one for every `perMatch` starts it has looked at (the chunks begun,
