@@ -86,16 +86,21 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void appendJsonFile(std::string& out, std::string_view name) {
-  if (isUtf8(name)) {
-    out += "\"file\":";
-    appendJsonString(out, name);
+void appendJsonBytes(std::string& out, std::string_view textKey, std::string_view base64Key, std::string_view bytes) {
+  out += '"';
+  if (isUtf8(bytes)) {
+    out += textKey;
+    out += "\":";
+    appendJsonString(out, bytes);
   } else {
-    out += "\"file_base64\":\"";
-    appendBase64(out, name);
+    out += base64Key;
+    out += "\":\"";
+    appendBase64(out, bytes);
     out += '"';
   }
 }
+
+void appendJsonFile(std::string& out, std::string_view name) { appendJsonBytes(out, "file", "file_base64", name); }
 
 void appendBase64(std::string& out, std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

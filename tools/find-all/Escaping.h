@@ -17,6 +17,10 @@ bool isUtf8(std::string_view bytes);
 // A JSON string literal, quotes included, of UTF-8 `text`.
 void appendJsonString(std::string& out, std::string_view text);
 
+// The member "textKey": BYTES as a JSON string, or "base64Key": ... where
+// the bytes are not UTF-8.
+void appendJsonBytes(std::string& out, std::string_view textKey, std::string_view base64Key, std::string_view bytes);
+
 // The member "file": NAME, or "file_base64": ... for a name that is not UTF-8.
 void appendJsonFile(std::string& out, std::string_view name);
 

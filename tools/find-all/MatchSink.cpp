@@ -89,14 +89,8 @@ bool MatchSink::add(std::string_view window, std::uint64_t base, const gleaner::
       if (pattern > 0) line_ += ",\"pattern\":" + std::to_string(pattern);
       if (settings_.lineNumbers)
         line_ += ",\"line\":" + std::to_string(lines_.line()) + ",\"column\":" + std::to_string(lines_.column(at));
-      if (isUtf8(bytes)) {
-        line_ += ",\"text\":";
-        appendJsonString(line_, bytes);
-      } else {
-        line_ += ",\"base64\":\"";
-        appendBase64(line_, bytes);
-        line_ += '"';
-      }
+      line_ += ',';
+      appendJsonBytes(line_, "text", "base64", bytes);
       line_ += "}\n";
     } else {
       line_ += label_;
