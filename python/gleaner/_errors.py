@@ -7,13 +7,16 @@ class PatternError(ValueError):
     str(error) says where and why: "invalid pattern at offset 2: unterminated
     class". ``offset`` is the 0-based index in the pattern of the element
     refused (for a class, of its ``*`` or ``?``), or None when no element is at
-    fault; ``reason`` is the why alone.
+    fault; ``reason`` is the why alone. ``index`` is, for a pattern of a
+    MatcherSet, its 0-based index in the set's patterns ("invalid pattern
+    patterns[1] at offset 2: ..."); None for a Matcher's pattern.
     """
 
-    def __init__(self, message, offset=None, reason=""):
+    def __init__(self, message, offset=None, reason="", index=None):
         super().__init__(message)
         self.offset = offset
         self.reason = reason
+        self.index = index
 
 
 class TooManyMatches(RuntimeError):

@@ -26,6 +26,31 @@ def _index(name, value):
         raise TypeError(f"{name} must be an int, not {type(value).__name__}") from None
 
 
+def _checked_options(kind, case, limit, threads, text):
+    """(limit, threads) as ints, once every option is checked for patterns of
+    `kind` (str or bytes; None: either)."""
+    if not isinstance(case, str):
+        raise TypeError(f"case must be a str, not {type(case).__name__}")
+    if case not in _CASES:
+        raise ValueError(f'case must be "exact", "latin1", "ascii" or "unicode", not "{case}"')
+    if text not in _TEXTS:
+        raise ValueError(f'text must be "bytes" or "utf8", not {text!r}')
+    if kind is str and text is not None:
+        raise ValueError("text applies to bytes patterns; a str pattern searches characters")
+    if kind is bytes and case == "unicode" and text != "utf8":
+        raise ValueError('case="unicode" needs a str pattern, or text="utf8" with a bytes one')
+    if limit is not None:
+        limit = _index("limit", limit)
+        if limit < 0:
+            raise ValueError("limit must be None or at least 0")
+        if limit >= _NO_LIMIT:
+            raise OverflowError(f"limit must be below {_NO_LIMIT}")
+    threads = _index("threads", threads)
+    if threads < 0:
+        raise ValueError(f"threads must be at least 0, not {threads}")
+    return limit, threads
+
+
 class Matcher:
     """A pattern compiled once, searched over any number of texts, from any number of threads.
 
@@ -63,25 +88,7 @@ class Matcher:
     def __init__(self, pattern, *, case="exact", limit=None, threads=1, text=None):
         if not isinstance(pattern, (str, bytes)):
             raise TypeError(f"pattern must be str or bytes, not {type(pattern).__name__}")
-        if not isinstance(case, str):
-            raise TypeError(f"case must be a str, not {type(case).__name__}")
-        if case not in _CASES:
-            raise ValueError(f'case must be "exact", "latin1", "ascii" or "unicode", not "{case}"')
-        if text not in _TEXTS:
-            raise ValueError(f'text must be "bytes" or "utf8", not {text!r}')
-        if isinstance(pattern, str) and text is not None:
-            raise ValueError("text applies to bytes patterns; a str pattern searches characters")
-        if isinstance(pattern, bytes) and case == "unicode" and text != "utf8":
-            raise ValueError('case="unicode" needs a str pattern, or text="utf8" with a bytes one')
-        if limit is not None:
-            limit = _index("limit", limit)
-            if limit < 0:
-                raise ValueError("limit must be None or at least 0")
-            if limit >= _NO_LIMIT:
-                raise OverflowError(f"limit must be below {_NO_LIMIT}")
-        threads = _index("threads", threads)
-        if threads < 0:
-            raise ValueError(f"threads must be at least 0, not {threads}")
+        limit, threads = _checked_options(str if isinstance(pattern, str) else bytes, case, limit, threads, text)
         self._core = _gleaner.Core(pattern, isinstance(pattern, str), case, text == "utf8", limit,
                                    min(threads, _MOST_THREADS))
         self._text = text

@@ -8,7 +8,8 @@
 namespace gleaner::python {
 
 // gleaner.PatternError: "invalid pattern at offset 2: unterminated class",
-// with the 0-based offset (None when no element is at fault) and the reason.
+// with the 0-based offset (None when no element is at fault), the reason,
+// and for a pattern of a set its index ("invalid pattern patterns[1] at ...").
 [[noreturn]] void raisePatternError(const EGleaner& error);
 
 // gleaner.TooManyMatches for the match limit, RuntimeError for the rest.

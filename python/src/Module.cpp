@@ -17,21 +17,19 @@
 #include "Errors.h"
 #include "Interruptible.h"
 #include "MatchIterator.h"
+#include "SetBinding.h"
+#include "StrPattern.h"
 
 namespace py = pybind11;
 using gleaner::python::ByteView;
+using gleaner::python::caseModeNamed;
+using gleaner::python::charactersBefore;
 using gleaner::python::interruptible;
+using gleaner::python::StrPattern;
+using gleaner::python::strPattern;
 using gleaner::python::TextKind;
 
 namespace {
-
-gleaner::CaseMode caseModeNamed(const std::string& name) {
-  if (name == "exact") return gleaner::CaseMode::exact;
-  if (name == "latin1") return gleaner::CaseMode::latin1;
-  if (name == "ascii") return gleaner::CaseMode::ascii;
-  if (name == "unicode") return gleaner::CaseMode::unicode;
-  throw py::value_error("case must be \"exact\", \"latin1\", \"ascii\" or \"unicode\", not \"" + name + "\"");
-}
 
 // A compiled pattern and the kind of text it searches. A str pattern is
 // compiled in the UTF-8 mode, and, where its meaning over one-byte
@@ -48,40 +46,6 @@ struct Core {
     return latin1 && !text.encoded() ? *latin1 : matcher;
   }
 };
-
-// The code points before byte `offset` of a UTF-8 text.
-std::int32_t charactersBefore(std::string_view utf8, std::int32_t offset) {
-  std::int32_t n = 0;
-  for (std::int32_t p = 0; p < offset && static_cast<std::size_t>(p) < utf8.size(); ++p)
-    n += (static_cast<unsigned char>(utf8[static_cast<std::size_t>(p)]) & 0xC0) != 0x80;
-  return n;
-}
-
-// A str pattern: its UTF-8 form (a lone surrogate kept as its three bytes,
-// which the compiler refuses at its offset), and its ISO 8859-1 bytes when
-// every character fits one.
-struct StrPattern {
-  std::string utf8;
-  std::optional<std::string> latin1;
-  std::string placeholder;  // one byte a character: lengths in characters
-};
-
-StrPattern strPattern(py::handle pattern) {
-  StrPattern out;
-  PyObject* encoded = PyUnicode_AsEncodedString(pattern.ptr(), "utf-8", "surrogatepass");
-  if (!encoded) throw py::error_already_set();
-  out.utf8.assign(PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded)));
-  Py_DECREF(encoded);
-  const int kind = PyUnicode_KIND(pattern.ptr());
-  const void* data = PyUnicode_DATA(pattern.ptr());
-  const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(pattern.ptr()));
-  for (std::size_t i = 0; i < length; ++i) {
-    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-    out.placeholder += c < 256 ? static_cast<char>(c) : 'x';
-  }
-  if (kind == PyUnicode_1BYTE_KIND) out.latin1 = out.placeholder;
-  return out;
-}
 
 Core compile(py::handle pattern, bool strTexts, const std::string& caseName, bool utf8Text,
              std::optional<std::size_t> limit, unsigned threads) {
@@ -112,7 +76,7 @@ Core compile(py::handle pattern, bool strTexts, const std::string& caseName, boo
     // folds some of ISO 8859-1 to characters beyond it: those patterns
     // search every str as UTF-8.
     std::optional<gleaner::Matcher> latin1;
-    if (text.latin1 && text.latin1->find('#') == std::string::npos && options.caseMode != gleaner::CaseMode::unicode) {
+    if (text.sameInBytesMode(options.caseMode)) {
       gleaner::MatchOptions bytesOptions = options;
       bytesOptions.text = gleaner::TextMode::bytes;
       latin1.emplace(*text.latin1, bytesOptions);
@@ -193,6 +157,7 @@ PYBIND11_MODULE(_gleaner, module) {
   module.doc() = "The compiled half of the package gleaner; use gleaner.Matcher.";
   gleaner::python::rememberMainThread();
   gleaner::python::bindMatchIterator(module);
+  gleaner::python::bindMatcherSet(module);
 
   py::class_<Core>(module, "Core", "A compiled pattern; gleaner.Matcher holds one.")
       .def(py::init(&compile), py::arg("pattern"), py::arg("str_texts"), py::arg("case"),

@@ -50,7 +50,8 @@ def test_wheel_is_complete_and_installs(backend, tmp_path):
             assert digest == "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
             assert int(size) == len(data)
         names = set(wheel.namelist())
-        for needed in ("__init__.py", "__init__.pyi", "_matcher.py", "_errors.py", "dask.py", "dask.pyi", "py.typed"):
+        for needed in ("__init__.py", "__init__.pyi", "_matcher.py", "_matcher_set.py", "_errors.py", "dask.py",
+                       "dask.pyi", "py.typed"):
             assert f"gleaner/{needed}" in names
         assert any(n.startswith("gleaner/_gleaner.") and n.endswith(".so") for n in names)
         assert f"Version: {gleaner.__version__}" in wheel.read(f"{dist_info}/METADATA").decode()

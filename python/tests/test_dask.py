@@ -89,3 +89,35 @@ def test_paths_in_the_order_given_and_a_matcher_for_a_pattern(client, files):
 def test_refused(client, files, call, error):
     with pytest.raises(error):
         call(files)
+
+
+def local_run_of_set(paths, matcher_set):
+    found = []
+    for path in paths:
+        with open(path, "rb") as f:
+            found += [(path, o, n, i) for o, n, i in matcher_set.find_all(f.read())]
+    return found
+
+
+@pytest.mark.parametrize("patterns", [
+    [b"abc", b"a?c", b"a*[$3,!,x]", b"abc"],  # overlap by the longest, 4
+    [b"a", b"??", b"a*c"],  # one without a longest match: whole files
+    [],
+])
+def test_a_set_as_a_local_run(client, files, patterns):
+    matcher_set = gleaner.MatcherSet(patterns)
+    expected = local_run_of_set(files, matcher_set)
+    assert gleaner.dask.find_files(files, matcher_set, block_size=BLOCK) == expected
+    counts = gleaner.dask.count_files(files, matcher_set, block_size=BLOCK)
+    assert counts == [[sum(1 for f, _, _, i in expected if f == path and i == p) for p in range(len(patterns))]
+                      for path in files]
+    assert bool(expected) == bool(patterns)
+
+
+@pytest.mark.parametrize("call", [
+    lambda f: gleaner.dask.count_files(f, gleaner.MatcherSet(["a"])),  # files are bytes
+    lambda f: gleaner.dask.find_files(f, gleaner.MatcherSet([b"a"]), case="ascii"),
+])
+def test_a_set_refused(client, files, call):
+    with pytest.raises(TypeError):
+        call(files)

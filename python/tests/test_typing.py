@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -46,6 +47,8 @@ def test_annotations_hold_at_run_time():
 
 
 @pytest.mark.parametrize("item", [int, (str, bytes), ()])
-def test_a_matcher_of_anything_but_str_or_bytes_is_refused(item):
-    with pytest.raises(TypeError, match=r"^gleaner\.Matcher\[\.\.\.\] takes"):
-        gleaner.Matcher[item]
+@pytest.mark.parametrize("generic", [gleaner.Matcher, gleaner.MatcherSet], ids=lambda g: g.__name__)
+def test_a_matcher_of_anything_but_str_or_bytes_is_refused(generic, item):
+    with pytest.raises(TypeError, match=rf"^gleaner\.{generic.__name__}\[\.\.\.\] takes"):
+        generic[item]
+    assert isinstance(generic[bytes], types.GenericAlias) and generic[str].__origin__ is generic

@@ -17,6 +17,10 @@ def pairs(matcher: ByteMatcher, text: bytes) -> gleaner.MatchIterator[Tuple[int,
     return matcher.finditer(text)
 
 
+def tagged(rules: gleaner.MatcherSet[bytes], text: bytes) -> gleaner.SetMatchIterator[Tuple[int, int, int]]:
+    return rules.finditer(text)
+
+
 @dataclasses.dataclass(frozen=True)
 class Rule:
     name: str
@@ -32,4 +36,6 @@ hints = typing.get_type_hints(spans)
 assert hints["matcher"] == gleaner.Matcher[str]
 assert typing.get_origin(hints["matcher"]) is gleaner.Matcher
 assert typing.get_args(typing.get_type_hints(Rule)["matcher"]) == (bytes,)
+assert list(tagged(gleaner.MatcherSet([b"a?c", b"c"]), b"abc")) == [(0, 3, 0), (2, 1, 1)]
+assert typing.get_origin(typing.get_type_hints(tagged)["rules"]) is gleaner.MatcherSet
 print("annotations hold")

@@ -29,3 +29,20 @@ except gleaner.PatternError as error:
     assert_type(error.reason, str)
 assert_type(gleaner.dask.count_files(["a"], b"x", block_size=1 << 20, case="ascii"), List[int])
 assert_type(gleaner.dask.find_files(["a"], data), List[Tuple[str, int, int]])
+rules = gleaner.MatcherSet([b"err", b"warn*[!,#10]"], case="ascii", limit=None, threads=0)
+names = gleaner.MatcherSet(["a?c", "b"])
+assert_type(rules.patterns, Tuple[bytes, ...])
+assert_type(names.find_all("abc"), List[Tuple[int, int, int]])
+assert_type(rules.count(mmap.mmap(-1, 3)), List[int])
+assert_type(len(rules), int)
+for offset, length, index, found in names.finditer("abc", with_bytes=True):
+    assert_type(found, str)
+for triple in rules.finditer(b"abc"):
+    assert_type(triple, Tuple[int, int, int])
+offsets, lengths, indexes = rules.find_all_arrays(b"abc")
+try:
+    gleaner.MatcherSet(["a", "*["])
+except gleaner.PatternError as error:
+    assert_type(error.index, Optional[int])
+assert_type(gleaner.dask.count_files(["a"], rules), List[List[int]])
+assert_type(gleaner.dask.find_files(["a"], rules, block_size=1 << 20), List[Tuple[str, int, int, int]])
