@@ -42,10 +42,16 @@ SEARCHES = {
 }
 
 
+# A set's searches go the same way; its first pattern finds nothing.
+COMPILED = {"Matcher": lambda pattern: gleaner.Matcher(pattern),
+            "MatcherSet": lambda pattern: gleaner.MatcherSet([b"#", pattern])}
+
+
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals go to the main thread")
 @pytest.mark.parametrize("pattern, search", SEARCHES.values(), ids=SEARCHES.keys())
-def test_sigint_raises_keyboard_interrupt(zeros, pattern, search):
-    matcher = gleaner.Matcher(pattern)
+@pytest.mark.parametrize("compiled", COMPILED.values(), ids=COMPILED.keys())
+def test_sigint_raises_keyboard_interrupt(zeros, compiled, pattern, search):
+    matcher = compiled(pattern)
     timer = interrupt_soon()
     try:
         with pytest.raises(KeyboardInterrupt):
@@ -53,7 +59,8 @@ def test_sigint_raises_keyboard_interrupt(zeros, pattern, search):
     finally:
         timer.cancel()
     # The stop was that search's alone: the Matcher is as it was.
-    assert matcher.count(b"a\0c") == (3 if pattern == b"?" else 2)
+    found = 3 if pattern == b"?" else 2
+    assert matcher.count(b"a\0c") == (found if isinstance(matcher, gleaner.Matcher) else [0, found])
 
 
 def test_a_search_on_another_thread_leaves_the_gil():
