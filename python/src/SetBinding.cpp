@@ -192,8 +192,7 @@ void bindMatcherSet(py::module_& module) {
       .def("find_all", &findAll, py::arg("text"))
       .def("count", &count, py::arg("text"))
       .def("finditer", &finditer, py::arg("text"), py::arg("with_text"))
-      .def("find_all_arrays", &findAllArrays, py::arg("text"))
-      .def("__len__", [](const SetCore& core) { return core.set.size(); });
+      .def("find_all_arrays", &findAllArrays, py::arg("text"));
 }
 
 }  // namespace gleaner::python
