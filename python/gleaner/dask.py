@@ -12,10 +12,11 @@ Each file is one task; a file larger than ``block_size`` is split into blocks,
 each a task, that overlap by the pattern's longest match, so that every match
 lies whole in the block it starts in. A block owns the matches that start in
 it, so each is counted once. A pattern without a longest match (one with
-"*") searches each file whole; a set overlaps by the longest of its patterns'
-longest matches, and one such pattern makes it search each file whole. The results are those of a local run, in the
-order of ``paths``, then of offset and length. Every worker must see the files
-under the same paths (a shared file system).
+"*") searches each file whole. A set's blocks overlap by the longest match of
+any of its patterns, and one pattern without a longest match makes it search
+each file whole. The results are those of a local run, in the order of
+``paths``, then of offset and length (and index). Every worker must see the
+files under the same paths (a shared file system).
 
 The searches run wherever ``dask.compute`` runs them: on the Client made last,
 else on the threads of this process; ``scheduler=`` picks another.
