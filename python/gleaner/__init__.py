@@ -8,7 +8,7 @@ Overlapping matches and matches that share a start included::
     >>> gleaner.MatcherSet(["a?c", "b"]).find_all("abcaxc")
     [(0, 3, 0), (1, 1, 1), (3, 3, 0)]
 
-gleaner.dask runs one Matcher over many files as Dask tasks.
+gleaner.dask runs one Matcher or MatcherSet over many files as Dask tasks.
 """
 
 import types as _types
