@@ -100,7 +100,7 @@ def local_run_of_set(paths, matcher_set):
 
 
 @pytest.mark.parametrize("patterns", [
-    [b"abc", b"a?c", b"a*[$3,!,x]", b"abc"],  # overlap by the longest, 4
+    [b"abc", b"a?c", b"a*[$4,!,x]", b"abc"],  # overlap by the longest, 5
     [b"a", b"??", b"a*c"],  # one without a longest match: whole files
     [],
 ])
