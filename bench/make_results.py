@@ -331,9 +331,12 @@ def sets_table(rows):
         found = next((r.counter("matches") for r in (one, eight, each) if r and r.counter("matches") is not None),
                      None)
         cells = [f"{escape(workload[len('sets/'):])} ({count_text(found)})"]
-        cells += [time_cell(r, 1e-3) for r in (one, eight)]
-        cells.append(quotient(one, eight))
-        cells += [time_cell(r, 1e-3) for r in (each, hs)]
+        # A search that counts otherwise than the first is wrong, whatever its time.
+        timed = [time_cell(r, 1e-3) for r in (one, eight, each)]
+        for k, r in enumerate((one, eight, each)):
+            if r and not r.error and r.counter("matches") not in (None, found):
+                timed[k] += f" (counts {count_text(r.counter('matches'))})"
+        cells += timed[:2] + [quotient(one, eight), timed[2], time_cell(hs, 1e-3)]
         cells += [quotient(one, hs), quotient(each, one)]
         out.append("| " + " | ".join(cells) + " |")
     return out

@@ -234,6 +234,14 @@ class SetTest(unittest.TestCase):
         self.assertIn("| 1000 patterns/64MiB (1,000) | 100 | 20.0 | 5.00× | 2,000 | 100 | 1.00× | 20.00× |", page)
         self.assertIn("| 10000 patterns | 300 | 1,500 | 0.20× | 1,536 | 40.0 |", page)
 
+    def test_a_search_that_counts_otherwise_says_so(self):
+        rows = {}
+        for e in self.set_rows()[:2] + [entry(f"{self.SETS}/matchers", 2000.0, matches=1001.0)]:
+            row = make_results.Row(e)
+            rows[row.name] = row
+        page = make_results.render({}, rows, [])
+        self.assertIn("| 100 | 20.0 | 5.00× | 2,000 (counts 1,001) |", page)
+
 
 class PageTest(unittest.TestCase):
     def test_the_page_from_files(self):
