@@ -1,0 +1,128 @@
+// A start is open when the bytes from it to the end of the text can be
+// taken by the steps of the plan with more still to come: some step is left
+// unfinished, or a variable step may take more. Walked from the end of the
+// text back, each position keeps, for every step k, whether the steps from k
+// on can take the bytes from there to the end that way (and whether they
+// can take them up to a step that takes every byte, which never closes).
+// A fixed step of c bytes looks c positions ahead, so a ring of the last
+// positions is all the memory the walk takes, whatever the text's size.
+#include "search/OpenStarts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "plan/SearchPlan.h"
+#include "search/MatcherState.h"
+
+namespace gleaner::detail {
+namespace {
+
+constexpr std::uint8_t kOpen = 1;
+constexpr std::uint8_t kForGood = 2;
+
+struct Step {
+  std::array<bool, 256> accepts{};
+  std::size_t count = 0;  // 0: variable
+};
+
+bool takesEveryByte(const PlanStep& step) {
+  return step.count == 0 && !step.characters && step.accepted == TCharSet::full();
+}
+
+OpenStarts::Earliest earliestOf(const SearchPlan& plan, std::string_view text) {
+  const std::size_t n = text.size();
+  if (plan.neverMatches || plan.steps.empty()) return {n, false};
+  // The steps before the first that takes every byte: from there on, any
+  // bytes are taken, for good. A step of characters is taken to take every
+  // byte too (it can only make more starts open), but not for good.
+  std::size_t cut = plan.steps.size();
+  bool cutForGood = false;
+  for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+    if (takesEveryByte(plan.steps[k]) || plan.steps[k].characters) {
+      cut = k;
+      cutForGood = takesEveryByte(plan.steps[k]);
+      break;
+    }
+  }
+  const bool cutOpen = cut < plan.steps.size();
+  if (cut == 0) return {0, cutForGood && n > 0};  // every start is open
+  std::vector<Step> steps(cut);
+  std::size_t ahead = 2;  // p + 1 never shares p's row
+  for (std::size_t k = 0; k < cut; ++k) {
+    for (int b = 0; b < 256; ++b)
+      steps[k].accepts[static_cast<std::size_t>(b)] = plan.steps[k].accepted.contains(static_cast<std::uint8_t>(b));
+    steps[k].count = static_cast<std::size_t>(plan.steps[k].count);
+    ahead = std::max(ahead, steps[k].count + 1);
+  }
+  // A start before n - maxLength + 1 has no match that ends past the text.
+  std::size_t low = 0;
+  if (plan.maxLength >= 0 && n > static_cast<std::size_t>(plan.maxLength))
+    low = n - static_cast<std::size_t>(plan.maxLength) + 1;
+
+  const std::size_t width = cut + 1;
+  std::vector<std::uint8_t> ring(ahead * width);
+  std::vector<std::size_t> runs(cut, 0);  // fixed steps: the bytes they accept from p on, at most their count
+  const auto at = [&](std::size_t p) { return ring.data() + (p % ahead) * width; };
+  const std::uint8_t past = static_cast<std::uint8_t>((cutOpen ? kOpen : 0) | (cutForGood ? kForGood : 0));
+  {  // the end of the text: every unfinished step may take more
+    std::uint8_t* end = at(n);
+    end[cut] = past;
+    for (std::size_t k = cut; k-- > 0;)
+      end[k] = static_cast<std::uint8_t>(kOpen | (steps[k].count == 0 ? end[k + 1] & kForGood : 0));
+  }
+  OpenStarts::Earliest found{n, false};
+  for (std::size_t p = n; p-- > low;) {
+    const std::uint8_t* next = at(p + 1);
+    const auto byte = static_cast<unsigned char>(text[p]);
+    std::uint8_t* here = at(p);
+    here[cut] = past;
+    for (std::size_t k = cut; k-- > 0;) {
+      const Step& step = steps[k];
+      const bool accepted = step.accepts[byte];
+      if (step.count == 0) {
+        here[k] = static_cast<std::uint8_t>(here[k + 1] | (accepted ? next[k] : 0));
+        continue;
+      }
+      runs[k] = accepted ? std::min(runs[k] + 1, step.count) : 0;
+      const std::size_t left = n - p;
+      if (left < step.count) here[k] = runs[k] == left ? kOpen : 0;
+      else here[k] = runs[k] == step.count ? at(p + step.count)[k + 1] : 0;
+    }
+    if (here[0] & kOpen) found = {p, (here[0] & kForGood) != 0};
+  }
+  return found;
+}
+
+}  // namespace
+
+OpenStarts::OpenStarts(const Matcher& matcher) : plans_{MatcherAccess::state(matcher)->plan} {}
+
+OpenStarts::OpenStarts(const MatcherSet& set) {
+  const MatchOptions& options = set.options();
+  for (std::size_t i = 0; i < set.size(); ++i)
+    plans_.push_back(planPattern(set.pattern(i), options.caseMode, options.withinLines, options.text));
+}
+
+OpenStarts::~OpenStarts() = default;
+
+OpenStarts::Earliest OpenStarts::earliest(std::string_view text) const {
+  Earliest best{text.size(), false};
+  for (const auto& plan : plans_) {
+    const Earliest one = earliestOf(*plan, text);
+    if (one.start < best.start || (one.start == best.start && one.start < text.size() && !one.forGood))
+      best = one;
+  }
+  return best;
+}
+
+std::optional<std::size_t> OpenStarts::maxLength() const noexcept {
+  std::size_t most = 0;
+  for (const auto& plan : plans_) {
+    if (plan->maxLength < 0) return std::nullopt;
+    most = std::max(most, static_cast<std::size_t>(plan->maxLength));
+  }
+  return most;
+}
+
+}  // namespace gleaner::detail

@@ -1,0 +1,86 @@
+// The earliest open start of a text read so far: exact where the steps are
+// plain bytes, and never later than a start that still has a match to come.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/OpenStarts.h"
+
+namespace gleaner {
+namespace {
+
+struct Case {
+  const char* pattern;
+  std::string text;
+  std::size_t start;
+  bool forGood;
+};
+
+TEST(OpenStartsTest, EarliestStartOfAPrefix) {
+  const std::vector<Case> cases = {
+      {"error*timeout", "xx error yy", 3, true},       // past "error", "*" takes everything
+      {"error*timeout", "xx err", 3, false},           // "err" may still become "error"
+      {"error*timeout", "xx erx", 6, false},           // none
+      {"error*timeout", "", 0, false},                 // nothing read
+      {"ab?c", "xxab", 2, false},                      // "?" and "c" still to come
+      {"ab?c", "abzc", 4, false},                      // a whole match that cannot grow is closed
+      {"ab?c", "abzcab", 4, false},                    // the next start
+      {"a*[b]c", "abbb", 0, false},                    // "*[b]" may take more
+      {"a*[b]c", "abbx", 4, false},                    // the x closed it
+      {"a*[b]c", "abbcab", 4, false},                  // closed by its c: a later start is open
+      {"a*[b]c", "abbcaz", 6, false},                  // "a*[b]" ends at no z
+      {"*x", "abc", 0, true},                          // every start
+      {"??", "abcd", 3, false},                        // the last byte alone
+      {"a*[!,#10]b*c", "a-b\nab", 0, true},            // past the b, "*" takes the line feed too
+      {"a*[!,#10]b*c", "a-x\nab", 4, true},            // the line feed closed the first start
+      {"a*[!,#10]b*c", "a-x\nay", 4, false},
+  };
+  for (const Case& c : cases) {
+    const Matcher matcher(c.pattern, {.caseMode = CaseMode::exact});
+    const detail::OpenStarts open(matcher);
+    const auto earliest = open.earliest(c.text);
+    EXPECT_EQ(earliest.start, c.start) << c.pattern << " over '" << c.text << "'";
+    EXPECT_EQ(earliest.forGood, c.forGood) << c.pattern << " over '" << c.text << "'";
+  }
+}
+
+TEST(OpenStartsTest, SetTakesTheEarliestOfItsPatterns) {
+  const MatcherSet set({"zz?", "b*[b]c", "ab"}, {.caseMode = CaseMode::exact});
+  const detail::OpenStarts open(set);
+  EXPECT_EQ(open.earliest("zabbb").start, 2u);  // b*[b]c from 2
+  EXPECT_EQ(open.earliest("bbzz").start, 2u);   // zz? from 2: z closed b*[b]c
+  EXPECT_EQ(open.earliest("abbbcz").start, 5u);
+  EXPECT_FALSE(open.maxLength());
+  EXPECT_EQ(detail::OpenStarts(MatcherSet({"ab", "x??"})).maxLength(), 3u);
+}
+
+// No match of the whole text starts before the earliest open start of a
+// prefix and ends past that prefix: what a reader of a stream relies on.
+TEST(OpenStartsTest, NoStartBeforeItHasAMatchPastThePrefix) {
+  const std::vector<const char*> patterns = {"a*b",  "ab?a",    "a*[a]b", "?a*[!,b]b", "*[$2]ab",
+                                             "a*a*b", "ba?[a,b]", "A*b",    "a?*b?"};
+  std::mt19937 random(7);
+  for (const char* pattern : patterns) {
+    for (const CaseMode mode : {CaseMode::exact, CaseMode::ascii}) {
+      const Matcher matcher(pattern, {.caseMode = mode});
+      const detail::OpenStarts open(matcher);
+      for (int round = 0; round < 30; ++round) {
+        std::string text(1 + random() % 24, 'a');
+        for (char& c : text) c = "abc"[random() % 3];
+        const std::vector<Match> all = matcher.findAll(text);
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+          const std::size_t earliest = open.earliest(std::string_view(text).substr(0, n)).start;
+          for (const Match& m : all)
+            if (m.offset < earliest) {
+              ASSERT_LE(m.offset + m.length, n) << pattern << " over '" << text << "', prefix " << n;
+            }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gleaner
