@@ -4,6 +4,7 @@
 // window takes away the count of that tail: the tail's own matches are
 // exactly the window's matches that start after its starts.
 #include "Search.h"
+#include "SettledSearch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -133,8 +134,18 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
   if (context.matcher.maxLength() == 0 || sink.done()) return 0;
   const bool windowed = tail && *tail <= kMaxTail;
   const bool byLines = !tail && context.withinLines;  // a line feed ends every match
-  if (!windowed && !byLines)
-    return sink.takesAnyMatches() ? searchGrowing(context, fd, sink) : searchSpooled(context, fd, {}, 0, sink);
+  if (!windowed && !byLines) {
+    if (sink.takesAnyMatches()) return searchGrowing(context, fd, sink);
+    if (!sink.printsMatches()) return searchSpooled(context, fd, {}, 0, sink);
+    const gleaner::detail::OpenStarts open(context.matcher);
+    const StreamPatterns patterns{
+        open,
+        [&](std::string_view text, const MatchVisit& visit) {
+          context.matcher.forEach(text, [&](const gleaner::Match& m) { return visit(m, 0); });
+        },
+        context.boundsReach + (context.withinLines ? 1 : 0), context.matcher.options().text == gleaner::TextMode::utf8};
+    return searchSettled(patterns, fd, context.out, context.progress, sink, false);
+  }
 
   // A larger pipe takes fewer switches between writer and reader.
   if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
