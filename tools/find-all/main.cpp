@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     try {
       progress.begin(name, input->mapped() ? input->bytes().size() : 0);
       if (set)
-        searched = findall::searchWithSet(*set, *input, sink);
+        searched = findall::searchWithSet(
+            {*set, out, progressBase, bounds.active() ? findall::MatchBounds::kReach : 0}, *input, sink);
       else if (settings.showLines)
         searched = findall::searchLines(*context, *input, lineView);
       else
