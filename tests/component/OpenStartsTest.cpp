@@ -60,7 +60,8 @@ TEST(OpenStartsTest, SetTakesTheEarliestOfItsPatterns) {
 // prefix and ends past that prefix: what a reader of a stream relies on.
 TEST(OpenStartsTest, NoStartBeforeItHasAMatchPastThePrefix) {
   const std::vector<const char*> patterns = {"a*b",  "ab?a",    "a*[a]b", "?a*[!,b]b", "*[$2]ab",
-                                             "a*a*b", "ba?[a,b]", "A*b",    "a?*b?"};
+                                             "a*a*b", "ba?[a,b]", "A*b",    "a?*b?",
+                                             "b*[$3]a*[a]c", "c?[a,b]?b*[!,c]a"};
   std::mt19937 random(7);
   for (const char* pattern : patterns) {
     for (const CaseMode mode : {CaseMode::exact, CaseMode::ascii}) {

@@ -63,33 +63,50 @@ OpenStarts::Earliest earliestOf(const SearchPlan& plan, std::string_view text) {
   const std::size_t width = cut + 1;
   std::vector<std::uint8_t> ring(ahead * width);
   std::vector<std::size_t> runs(cut, 0);  // fixed steps: the bytes they accept from p on, at most their count
-  const auto at = [&](std::size_t p) { return ring.data() + (p % ahead) * width; };
+  const auto row = [&](std::size_t slot) { return ring.data() + slot * width; };
   const std::uint8_t past = static_cast<std::uint8_t>((cutOpen ? kOpen : 0) | (cutForGood ? kForGood : 0));
+  std::size_t slot = n % ahead;  // the row of position p
   {  // the end of the text: every unfinished step may take more
-    std::uint8_t* end = at(n);
+    std::uint8_t* end = row(slot);
     end[cut] = past;
     for (std::size_t k = cut; k-- > 0;)
       end[k] = static_cast<std::uint8_t>(kOpen | (steps[k].count == 0 ? end[k + 1] & kForGood : 0));
   }
   OpenStarts::Earliest found{n, false};
+  // Without a step that takes every byte, a start can only be open through
+  // positions after it no further apart than a fixed step's count: once
+  // that many rows in a row are dead, every earlier start is closed too.
+  std::size_t deadRows = 0;
   for (std::size_t p = n; p-- > low;) {
-    const std::uint8_t* next = at(p + 1);
+    const std::uint8_t* next = row(slot);
+    slot = slot == 0 ? ahead - 1 : slot - 1;
+    std::uint8_t* here = row(slot);
     const auto byte = static_cast<unsigned char>(text[p]);
-    std::uint8_t* here = at(p);
+    const std::size_t left = n - p;
     here[cut] = past;
+    std::uint8_t any = 0;
     for (std::size_t k = cut; k-- > 0;) {
       const Step& step = steps[k];
       const bool accepted = step.accepts[byte];
       if (step.count == 0) {
         here[k] = static_cast<std::uint8_t>(here[k + 1] | (accepted ? next[k] : 0));
-        continue;
+      } else {
+        runs[k] = accepted ? std::min(runs[k] + 1, step.count) : 0;
+        if (left < step.count) {
+          here[k] = runs[k] == left ? kOpen : 0;
+        } else if (runs[k] == step.count) {
+          std::size_t later = slot + step.count;
+          if (later >= ahead) later -= ahead;
+          here[k] = row(later)[k + 1];
+        } else {
+          here[k] = 0;
+        }
       }
-      runs[k] = accepted ? std::min(runs[k] + 1, step.count) : 0;
-      const std::size_t left = n - p;
-      if (left < step.count) here[k] = runs[k] == left ? kOpen : 0;
-      else here[k] = runs[k] == step.count ? at(p + step.count)[k + 1] : 0;
+      any |= here[k];
     }
     if (here[0] & kOpen) found = {p, (here[0] & kForGood) != 0};
+    deadRows = any ? 0 : deadRows + 1;
+    if (past == 0 && deadRows >= ahead) break;
   }
   return found;
 }
