@@ -90,3 +90,14 @@ for m in "-m 5" "-c" "-w" ""; do
 done
 wc -l <"$W/piped"]=]
   RC 0 STDOUT "19\n")
+# The line view: a line once, whichever patterns match in it.
+set(three_lines "${WORK_DIR}/three-lines.txt")
+file(WRITE "${three_lines}" "a-x\nbb\ncx-\n")
+expect_run(NAME "several patterns in the line view: each line once"
+  ARGS --show-lines -n -e x -e "?-" "${three_lines}" RC 0 STDOUT "1:a-x\n3:cx-\n")
+expect_run(NAME "several patterns in the line view: -v, and -C from a pipe"
+  SCRIPT [=[printf 'a-x\nbb\ncx-\n' | "$0" -v -e x -e '?-'; printf 'a-x\nbb\ncx-\n' | "$0" -C 1 -e zz -e '?-' -m 1]=]
+  RC 0 STDOUT "bb\na-x\nbb\n")
+# Patterns of plain bytes whose matches never overlap: grep marks the same.
+expect_as_grep(--color=always -n -e "a-" -e "x-" -e "b" "${three_lines}")
+expect_as_grep(-C 1 -v -e "a-" -e "x-" "${three_lines}")

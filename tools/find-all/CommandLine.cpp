@@ -382,7 +382,6 @@ Parsed parseCommandLine(int argc, char** argv) {
     settings.withinLines = true;
   for (; optind < argc; ++optind) settings.files.emplace_back(argv[optind]);
   if (settings.several()) {
-    if (settings.showLines) return usageError(lineViewBy + " cannot be used with several patterns");
     if (settings.report) return usageError("--report cannot be used with several patterns");
   } else {
     settings.pattern = settings.patterns.front().text;
