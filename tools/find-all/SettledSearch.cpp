@@ -17,6 +17,7 @@
 #include <optional>
 #include <tuple>
 
+#include "CharacterStart.h"
 #include "Input.h"
 
 namespace findall {
@@ -93,6 +94,9 @@ std::uint64_t searchSettled(const StreamPatterns& patterns, int fd, Output& out,
         open = 0;
       }
     }
+    // The next search starts at `open`: in UTF-8, at the start of its
+    // character (any earlier start is as good, all before `open` being closed).
+    if (patterns.utf8) open = characterStart(text, open);
     if (anyOrder) sink.restart();
     progress.offset = from;
     patterns.forEach(text, [&](const gleaner::Match& m, std::size_t pattern) {
