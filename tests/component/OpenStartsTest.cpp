@@ -46,6 +46,36 @@ TEST(OpenStartsTest, EarliestStartOfAPrefix) {
   }
 }
 
+// error*timeout is looked at in blocks of 64 KiB from the front: a head
+// across a block's edge, a block that ends in what would begin one.
+TEST(OpenStartsTest, LongTextsAcrossBlocks) {
+  const Matcher matcher("error*timeout", {.caseMode = CaseMode::exact});
+  const detail::OpenStarts open(matcher);
+  const auto placed = [](std::vector<std::pair<std::size_t, std::string>> words) {
+    std::string text(200000, 'x');
+    for (const auto& [at, word] : words) text.replace(at, word.size(), word);
+    return text;
+  };
+  struct Long {
+    std::string text;
+    std::size_t start;
+    bool forGood;
+  };
+  const std::size_t edge = std::size_t{64} << 10;
+  const std::vector<Long> cases = {
+      {placed({{edge - 2, "error"}}), edge - 2, true},
+      {placed({{edge - 2, "erx"}, {150000, "error"}}), 150000, true},
+      {placed({{edge + 1, "errox"}, {199997, "err"}}), 199997, false},
+      {placed({{edge + 3, "erx"}}), 200000, false},  // "er" ends the first block's bytes
+      {placed({}), 200000, false},
+  };
+  for (const Long& c : cases) {
+    const auto earliest = open.earliest(c.text);
+    EXPECT_EQ(earliest.start, c.start);
+    EXPECT_EQ(earliest.forGood, c.forGood);
+  }
+}
+
 TEST(OpenStartsTest, SetTakesTheEarliestOfItsPatterns) {
   const MatcherSet set({"zz?", "b*[b]c", "ab"}, {.caseMode = CaseMode::exact});
   const detail::OpenStarts open(set);

@@ -24,6 +24,9 @@ namespace findall {
 namespace {
 
 constexpr std::size_t kBatch = std::size_t{4} << 20;
+// The first reads are small, so that a match near the start of a fast
+// stream is found without reading and keeping megabytes first.
+constexpr std::size_t kFirstBatch = std::size_t{64} << 10;
 constexpr int kPipeSize = 1 << 20;
 
 // Where the matches that are final end at the latest: `reach` bytes before
@@ -58,13 +61,13 @@ std::uint64_t searchSettled(const StreamPatterns& patterns, int fd, Output& out,
   Clock::time_point lastEnd = Clock::now();
   if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
   out.flush();
-  for (;;) {
+  for (std::size_t batch = kFirstBatch;; batch = std::min(kBatch, 2 * batch)) {
     std::size_t filled = 0;
-    const bool ended = !readAvailable(fd, block.get(), filled, kBatch, true);
+    const bool ended = !readAvailable(fd, block.get(), filled, batch, true);
     spool.append({block.get(), filled});
     const std::size_t size = spool.size();
     if (!ended) {
-      const bool stalled = filled < kBatch;  // the stream had nothing more ready
+      const bool stalled = filled < batch;  // the stream had nothing more ready
       const std::size_t fresh = size - searchedTo;
       const std::size_t again = searchedTo - std::min(from, searchedTo);
       bool due = fresh > 0 && fresh >= 3 * again;

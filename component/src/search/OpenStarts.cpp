@@ -30,41 +30,24 @@ bool takesEveryByte(const PlanStep& step) {
   return step.count == 0 && !step.characters && step.accepted == TCharSet::full();
 }
 
-OpenStarts::Earliest earliestOf(const SearchPlan& plan, std::string_view text) {
-  const std::size_t n = text.size();
-  if (plan.neverMatches || plan.steps.empty()) return {n, false};
-  // The steps before the first that takes every byte: from there on, any
-  // bytes are taken, for good. A step of characters is taken to take every
-  // byte too (it can only make more starts open), but not for good.
-  std::size_t cut = plan.steps.size();
-  bool cutForGood = false;
-  for (std::size_t k = 0; k < plan.steps.size(); ++k) {
-    if (takesEveryByte(plan.steps[k]) || plan.steps[k].characters) {
-      cut = k;
-      cutForGood = takesEveryByte(plan.steps[k]);
-      break;
-    }
-  }
-  const bool cutOpen = cut < plan.steps.size();
-  if (cut == 0) return {0, cutForGood && n > 0};  // every start is open
-  std::vector<Step> steps(cut);
-  std::size_t ahead = 2;  // p + 1 never shares p's row
-  for (std::size_t k = 0; k < cut; ++k) {
-    for (int b = 0; b < 256; ++b)
-      steps[k].accepts[static_cast<std::size_t>(b)] = plan.steps[k].accepted.contains(static_cast<std::uint8_t>(b));
-    steps[k].count = static_cast<std::size_t>(plan.steps[k].count);
-    ahead = std::max(ahead, steps[k].count + 1);
-  }
-  // A start before n - maxLength + 1 has no match that ends past the text.
-  std::size_t low = 0;
-  if (plan.maxLength >= 0 && n > static_cast<std::size_t>(plan.maxLength))
-    low = n - static_cast<std::size_t>(plan.maxLength) + 1;
+// The steps before the cut, and what lies past them.
+struct Walk {
+  std::vector<Step> steps;
+  std::size_t ahead = 2;  // rows kept: p + 1 never shares p's row
+  std::uint8_t past = 0;  // kOpen, and kForGood, where a step takes every byte
+};
 
+// The earliest open start of `text` from `low` on, walked back from its end.
+OpenStarts::Earliest walkBack(const Walk& walk, std::string_view text, std::size_t low) {
+  const std::vector<Step>& steps = walk.steps;
+  const std::size_t cut = steps.size();
+  const std::size_t ahead = walk.ahead;
+  const std::uint8_t past = walk.past;
+  const std::size_t n = text.size();
   const std::size_t width = cut + 1;
   std::vector<std::uint8_t> ring(ahead * width);
   std::vector<std::size_t> runs(cut, 0);  // fixed steps: the bytes they accept from p on, at most their count
   const auto row = [&](std::size_t slot) { return ring.data() + slot * width; };
-  const std::uint8_t past = static_cast<std::uint8_t>((cutOpen ? kOpen : 0) | (cutForGood ? kForGood : 0));
   std::size_t slot = n % ahead;  // the row of position p
   {  // the end of the text: every unfinished step may take more
     std::uint8_t* end = row(slot);
@@ -109,6 +92,57 @@ OpenStarts::Earliest earliestOf(const SearchPlan& plan, std::string_view text) {
     if (past == 0 && deadRows >= ahead) break;
   }
   return found;
+}
+
+OpenStarts::Earliest earliestOf(const SearchPlan& plan, std::string_view text) {
+  const std::size_t n = text.size();
+  if (plan.neverMatches || plan.steps.empty()) return {n, false};
+  // The steps before the first that takes every byte: from there on, any
+  // bytes are taken, for good. A step of characters is taken to take every
+  // byte too (it can only make more starts open), but not for good.
+  std::size_t cut = plan.steps.size();
+  bool cutForGood = false;
+  for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+    if (takesEveryByte(plan.steps[k]) || plan.steps[k].characters) {
+      cut = k;
+      cutForGood = takesEveryByte(plan.steps[k]);
+      break;
+    }
+  }
+  const bool cutOpen = cut < plan.steps.size();
+  if (cut == 0) return {0, cutForGood && n > 0};  // every start is open
+  Walk walk;
+  walk.steps.resize(cut);
+  walk.past = static_cast<std::uint8_t>((cutOpen ? kOpen : 0) | (cutForGood ? kForGood : 0));
+  bool fixedHead = true;
+  std::size_t headLength = 0;  // bytes the steps before the cut take, when all are fixed
+  for (std::size_t k = 0; k < cut; ++k) {
+    Step& step = walk.steps[k];
+    for (int b = 0; b < 256; ++b)
+      step.accepts[static_cast<std::size_t>(b)] = plan.steps[k].accepted.contains(static_cast<std::uint8_t>(b));
+    step.count = static_cast<std::size_t>(plan.steps[k].count);
+    walk.ahead = std::max(walk.ahead, step.count + 1);
+    fixedHead = fixedHead && step.count > 0;
+    headLength += step.count;
+  }
+  // A start before n - maxLength + 1 has no match that ends past the text.
+  std::size_t low = 0;
+  if (plan.maxLength >= 0 && n > static_cast<std::size_t>(plan.maxLength))
+    low = n - static_cast<std::size_t>(plan.maxLength) + 1;
+  if (!cutOpen || !fixedHead) return walkBack(walk, text, low);
+  // Fixed steps up to the cut (error*...): whether a start is open reads
+  // only its next headLength bytes, so blocks from the front, each with
+  // those bytes after it, find the earliest one without walking the rest.
+  // A block's last headLength positions may seem open by its end alone;
+  // the starts before them are exact.
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  for (std::size_t from = low; from < n; from += kBlock) {
+    const std::size_t end = std::min(n, from + kBlock + headLength);
+    const OpenStarts::Earliest found = walkBack(walk, text.substr(from, end - from), 0);
+    if (end == n) return {from + found.start, found.forGood};
+    if (found.start < kBlock) return {from + found.start, found.forGood};
+  }
+  return {n, false};
 }
 
 }  // namespace
