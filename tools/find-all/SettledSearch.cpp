@@ -76,9 +76,14 @@ std::uint64_t searchSettled(const StreamPatterns& patterns, int fd, Output& out,
         // its last bytes are searched even if no more come.
         const auto waited = Clock::now() - lastEnd;
         const auto patience = 8 * lastSearch;
-        pollfd ready{fd, POLLIN, 0};
-        due = waited >= patience ||
-              poll(&ready, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(patience - waited).count()) + 1) == 0;
+        if (waited >= patience) {
+          due = true;
+        } else {
+          using std::chrono::milliseconds;
+          const auto left = std::chrono::duration_cast<milliseconds>(patience - waited).count();
+          pollfd ready{fd, POLLIN, 0};
+          due = poll(&ready, 1, static_cast<int>(left) + 1) <= 0;  // nothing came meanwhile
+        }
       }
       if (!due) continue;
     }
