@@ -81,9 +81,11 @@ TEST(OpenStartsTest, SetTakesTheEarliestOfItsPatterns) {
   const detail::OpenStarts open(set);
   EXPECT_EQ(open.earliest("zabbb").start, 2u);  // b*[b]c from 2
   EXPECT_EQ(open.earliest("bbzz").start, 2u);   // zz? from 2: z closed b*[b]c
+  // Open for good where one pattern keeps the start open for good.
+  const MatcherSet both({"ab?", "a*"}, {.caseMode = CaseMode::exact});
+  EXPECT_TRUE(detail::OpenStarts(both).earliest("xab").forGood);
+  EXPECT_FALSE(detail::OpenStarts(MatcherSet({"ab?", "a?*"})).earliest("xa").forGood);
   EXPECT_EQ(open.earliest("abbbcz").start, 5u);
-  EXPECT_FALSE(open.maxLength());
-  EXPECT_EQ(detail::OpenStarts(MatcherSet({"ab", "x??"})).maxLength(), 3u);
 }
 
 // No match of the whole text starts before the earliest open start of a

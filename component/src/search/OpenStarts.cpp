@@ -161,19 +161,10 @@ OpenStarts::Earliest OpenStarts::earliest(std::string_view text) const {
   Earliest best{text.size(), false};
   for (const auto& plan : plans_) {
     const Earliest one = earliestOf(*plan, text);
-    if (one.start < best.start || (one.start == best.start && one.start < text.size() && !one.forGood))
-      best = one;
+    if (one.start < best.start) best = one;
+    else if (one.start == best.start && one.start < text.size()) best.forGood = best.forGood || one.forGood;
   }
   return best;
-}
-
-std::optional<std::size_t> OpenStarts::maxLength() const noexcept {
-  std::size_t most = 0;
-  for (const auto& plan : plans_) {
-    if (plan->maxLength < 0) return std::nullopt;
-    most = std::max(most, static_cast<std::size_t>(plan->maxLength));
-  }
-  return most;
 }
 
 }  // namespace gleaner::detail

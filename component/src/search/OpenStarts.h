@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,10 +37,6 @@ class OpenStarts {
     bool forGood = false;
   };
   Earliest earliest(std::string_view text) const;
-
-  // The most bytes a match of any pattern takes; none when one is unbounded
-  // (or for a set of no patterns, 0).
-  std::optional<std::size_t> maxLength() const noexcept;
 
  private:
   std::vector<std::shared_ptr<const SearchPlan>> plans_;
