@@ -55,3 +55,13 @@ expect_run(NAME "-q --json with a match prints nothing"
 expect_run(NAME "--json: a match ending in a lead byte is base64"
   SCRIPT [=[printf 'x\303\244' | "$0" --json 'x?']=] RC 0
   STDOUT_MATCHES "^{\"file\":\"\\(standard input\\)\",\"position\":1,\"length\":2,\"base64\":\"eMM=\"}\n")
+
+# --- a stream's piece that ends inside a UTF-8 character: the next piece
+# starts at the character, so its continuation byte is no character ---------
+
+expect_run(NAME "--utf8: a piece of a pipe cut inside a character"
+  SCRIPT [=[(printf 'ab\303\251xy'; sleep 0.5; printf 'z') | "$0" --utf8 '?']=] RC 0
+  STDOUT "1;1\n2;1\n3;2\n5;1\n6;1\n7;1\n")
+expect_run(NAME "--utf8, several patterns: a piece of a pipe cut inside a character"
+  SCRIPT [=[(printf 'ab\303\251xy'; sleep 0.5; printf 'z') | "$0" --utf8 -e '?' -e '??'  | tr '\n' ' ']=] RC 0
+  STDOUT "1;1;1 1;2;2 2;1;1 2;3;2 3;2;1 3;3;2 5;1;1 5;2;2 6;1;1 6;2;2 7;1;1 ")

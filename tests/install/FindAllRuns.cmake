@@ -446,6 +446,34 @@ expect_run(NAME "-m N of an unbounded pattern, a file"
   ARGS -m 2 "a*x" "${dashes}" RC 0 STDOUT "1;3\n1;6\n")
 expect_run(NAME "-m N of an unbounded pattern, a pipe read in parts"
   SCRIPT [=[(printf 'a-x'; sleep 0.5; printf 'b-xa-x') | "$0" -m 3 'a*x']=] RC 0 STDOUT "1;3\n1;6\n1;9\n")
+# Unbounded, listed: a match goes out once no earlier start may still have a
+# match to come. The writer keeps the pipe open (a find-all that waits for
+# its end is stopped by timeout, and fails the row).
+expect_run(NAME "-m 1, unbounded pattern: printed while the pipe stays open"
+  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'x error\nz timeout\n'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
+timeout 20 "$0" -m 1 'error*timeout' <"$f"; rc=$?; kill $w; exit $rc]=]
+  RC 0 STDOUT "3;15\n")
+expect_run(NAME "a listing of an unbounded pattern read by head -n 1 ends while the pipe stays open"
+  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'x error\nz timeout\n timeout'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
+timeout 20 sh -c '"$0" "error*timeout" <"$1" | head -n 1' "$0" "$f"; rc=$?; kill $w; exit $rc]=]
+  RC 0 STDOUT "3;15\n")
+# "a-x ax" alone holds 1;3 1;6 5;2, but start 1 stays open until the line
+# feed: its 1;8 comes before 5;2.
+expect_run(NAME "-m 3, unbounded pattern: an earlier start still open holds a later one back"
+  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'a-x ax'; sleep 1; printf -- '-x\nax'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
+timeout 20 "$0" -m 3 'a*[!,#10]x' <"$f"; rc=$?; kill $w; exit $rc]=]
+  RC 0 STDOUT "1;3\n1;6\n1;8\n")
+# The same first N, and the same whole listing, as the file gives, with the
+# pipe read in two parts.
+expect_run(NAME "-m N and a listing of an unbounded pattern from a pipe are the file's"
+  SCRIPT [=[printf 'x error a\nerror b timeout\nc timeout error\ntimeout -x\nerror\n' >"$W/log.txt"
+for m in "-m 4" "-m 6" ""; do
+  "$0" $m -n 'error*?[!,#10]t' "$W/log.txt" >"$W/batch"
+  (head -c 30 "$W/log.txt"; sleep 0.5; tail -c +31 "$W/log.txt") | "$0" $m -n 'error*?[!,#10]t' >"$W/piped"
+  cmp "$W/batch" "$W/piped" || exit 1
+done
+cat "$W/piped"]=]
+  RC 0 STDOUT "1:3;17\n1:3;23\n1:3;27\n1:3;33\n1:3;47\n2:1;9\n2:1;15\n2:1;19\n2:1;25\n2:1;39\n3:11;13\n")
 expect_run(NAME "a listing ends with its reader, not at its next write"
   SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'ab\n'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
 timeout 10 sh -c '"$0" "a?" <"$1" | head -n 1' "$0" "$f"; rc=$?; kill $w; exit $rc]=]

@@ -62,3 +62,42 @@ expect_run(NAME "-q and -l with several patterns"
 expect_run(NAME "several patterns from a pipe, with -n and -o"
   ARGS -n -o -e x -e "?-" SHELL "< \"${dashes}\"" RC 0
   STDOUT "1:1;2;2:a-\n1:3;1;1:x\n1:4;2;2:b-\n1:6;1;1:x\n")
+# A pipe that stays open: several patterns answer as one does (a find-all
+# that waits for the end is stopped by timeout, and fails the row).
+foreach(option IN ITEMS -q -l "-m 1")
+  set(out_of "")
+  if(option STREQUAL "-l")
+    set(out_of "(standard input)\n")
+  elseif(option STREQUAL "-m 1")
+    set(out_of "3;15;1\n")
+  endif()
+  expect_run(NAME "several patterns, ${option}: answers while the pipe stays open"
+    SCRIPT "f=\"$W/open.fifo\"; rm -f \"$f\"; mkfifo \"$f\"; (printf 'x error\\nz timeout\\n'; exec sleep 30) >\"$f\" 2>/dev/null </dev/null & w=$!; timeout 20 \"$0\" ${option} -e 'error*timeout' -e zz <\"$f\"; rc=$?; kill $w; exit $rc"
+    RC 0 STDOUT "${out_of}")
+endforeach()
+# "a-x ax" alone holds 1;3;1 1;6;1 2;2;2 5;2;1, but start 1 of the first
+# pattern stays open until the line feed: its 1;8;1 comes before 2;2;2.
+expect_run(NAME "several patterns, -m 4: an earlier start still open holds a later one back"
+  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'a-x ax'; sleep 1; printf -- '-x\nax'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
+timeout 20 "$0" -m 4 -e 'a*[!,#10]x' -e '-?' <"$f"; rc=$?; kill $w; exit $rc]=]
+  RC 0 STDOUT "1;3;1\n1;6;1\n1;8;1\n2;2;2\n")
+expect_run(NAME "several patterns from a pipe read in parts list what the file lists"
+  SCRIPT [=[printf 'x error a\nerror b timeout\nc timeout error\ntimeout -x\nerror\n' >"$W/log.txt"
+for m in "-m 5" "-c" "-w" ""; do
+  "$0" $m -e 'error*?[!,#10]t' -e 'e?' -e '?[!,#10]*[$2]x' "$W/log.txt" >"$W/batch"
+  (head -c 30 "$W/log.txt"; sleep 0.5; tail -c +31 "$W/log.txt") | "$0" $m -e 'error*?[!,#10]t' -e 'e?' -e '?[!,#10]*[$2]x' >"$W/piped"
+  cmp "$W/batch" "$W/piped" || exit 1
+done
+wc -l <"$W/piped"]=]
+  RC 0 STDOUT "19\n")
+# The line view: a line once, whichever patterns match in it.
+set(three_lines "${WORK_DIR}/three-lines.txt")
+file(WRITE "${three_lines}" "a-x\nbb\ncx-\n")
+expect_run(NAME "several patterns in the line view: each line once"
+  ARGS --show-lines -n -e x -e "?-" "${three_lines}" RC 0 STDOUT "1:a-x\n3:cx-\n")
+expect_run(NAME "several patterns in the line view: -v, and -C from a pipe"
+  SCRIPT [=[printf 'a-x\nbb\ncx-\n' | "$0" -v -e x -e '?-'; printf 'a-x\nbb\ncx-\n' | "$0" -C 1 -e zz -e '?-' -m 1]=]
+  RC 0 STDOUT "bb\na-x\nbb\n")
+# Patterns of plain bytes whose matches never overlap: grep marks the same.
+expect_as_grep(--color=always -n -e "a-" -e "x-" -e "b" "${three_lines}")
+expect_as_grep(-C 1 -v -e "a-" -e "x-" "${three_lines}")

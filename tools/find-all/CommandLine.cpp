@@ -126,9 +126,12 @@ constexpr char kHelp[] =
     "memory; standard input, pipes and files whose size reads 0 (/proc) are read\n"
     "as they arrive. When the matches have a bounded length (no * without $N),\n"
     "each is printed as soon as it is known, from a window of bounded size;\n"
-    "otherwise, unless --lines, the input is kept in a temporary file in $TMPDIR,\n"
-    "which -q, -l, -L and -c -m N search as it grows. A search shows its\n"
-    "progress on a terminal for inputs over 64 MiB.\n"
+    "otherwise, unless --lines, the input is kept in a temporary file in $TMPDIR\n"
+    "and searched as it grows: -q, -l, -L and -c -m N end at enough matches, and\n"
+    "a match is printed once no earlier start may still have a match to come\n"
+    "(the file keeps the input from the earliest such start on). Several\n"
+    "patterns read a stream the same way. A search shows its progress on a\n"
+    "terminal for inputs over 64 MiB.\n"
     "\n"
     "Exit status is 0 if a match was found, 1 if none was, and 2 if an error\n"
     "occurred (a bad pattern, an unreadable file or a failed write), even when\n"
@@ -382,7 +385,6 @@ Parsed parseCommandLine(int argc, char** argv) {
     settings.withinLines = true;
   for (; optind < argc; ++optind) settings.files.emplace_back(argv[optind]);
   if (settings.several()) {
-    if (settings.showLines) return usageError(lineViewBy + " cannot be used with several patterns");
     if (settings.report) return usageError("--report cannot be used with several patterns");
   } else {
     settings.pattern = settings.patterns.front().text;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,9 @@ std::unique_ptr<Input> Input::map(int fd, bool owned, std::size_t from, std::siz
   std::unique_ptr<Input> input(new Input);
   input->fd_ = fd;
   input->owned_ = owned;
-  void* mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  // Only the pages from `from` on: those before are never read.
+  const std::size_t skipped = from / pageSize() * pageSize();
+  void* mapping = mmap(nullptr, size - skipped, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(skipped));
   if (mapping == MAP_FAILED) {
     input->owned_ = false;
     if (errno == ENODEV || errno == EACCES || errno == EINVAL) return nullptr;  // error stays empty
@@ -102,11 +105,11 @@ std::unique_ptr<Input> Input::map(int fd, bool owned, std::size_t from, std::siz
     if (owned) ::close(fd);
     return nullptr;
   }
-  madvise(mapping, size, MADV_SEQUENTIAL);
+  madvise(mapping, size - skipped, MADV_SEQUENTIAL);
   input->mapping_ = mapping;
-  input->mappingSize_ = size;
-  input->skip_ = from;
-  input->bytes_ = {static_cast<const char*>(mapping) + from, size - from};
+  input->mappingSize_ = size - skipped;
+  input->skip_ = from - skipped;
+  input->bytes_ = {static_cast<const char*>(mapping) + input->skip_, size - from};
   return input;
 }
 
@@ -147,13 +150,23 @@ void Spool::append(std::string_view bytes) {
   size_ += bytes.size();
 }
 
-std::unique_ptr<Input> Spool::map() const {
-  if (size_ == 0) return std::unique_ptr<Input>(new Input);  // an empty text
+std::unique_ptr<Input> Spool::map(std::size_t from) const {
+  if (from >= size_) return std::unique_ptr<Input>(new Input);  // an empty text
   std::string error;
-  auto input = Input::map(fd_, false, 0, size_, error);
+  auto input = Input::map(fd_, false, from, size_, error);
   if (!input)
     throw InputError{"cannot map the temporary file: " + (error.empty() ? std::string(std::strerror(ENODEV)) : error)};
   return input;
+}
+
+void Spool::drop(std::size_t offset) noexcept {
+  const std::size_t upTo = std::min(offset, size_) / pageSize() * pageSize();
+  if (upTo <= dropped_) return;
+  // Where the file system cannot punch holes, the bytes stay: only the
+  // memory or disk they take is lost, never a result.
+  fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(dropped_),
+            static_cast<off_t>(upTo - dropped_));
+  dropped_ = upTo;
 }
 
 Input::~Input() {

@@ -63,12 +63,16 @@ class Spool {
 
   void append(std::string_view bytes);  // throws InputError
   std::size_t size() const noexcept { return size_; }
-  // The bytes so far, mapped. Throws InputError.
-  std::unique_ptr<Input> map() const;
+  // The bytes so far from offset `from` on, mapped. Throws InputError.
+  std::unique_ptr<Input> map(std::size_t from = 0) const;
+  // Gives back the disk (or memory) the bytes before `offset` take: no
+  // later map() reads them.
+  void drop(std::size_t offset) noexcept;
 
  private:
   int fd_;
   std::size_t size_ = 0;
+  std::size_t dropped_ = 0;
 };
 
 // A mapped file that shrinks under its mapping raises SIGBUS; this ends the

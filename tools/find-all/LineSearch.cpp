@@ -19,7 +19,7 @@ bool holdsZero(std::string_view bytes) {
 
 }  // namespace
 
-std::uint64_t searchLines(const SearchContext& context, Input& input, LineView& view) {
+std::uint64_t searchLines(const PieceSearch& search, Output& out, ProgressBase& progress, Input& input, LineView& view) {
   if (input.mapped()) {
     const std::string_view text = input.bytes();
     view.setBinary(holdsZero(text));
@@ -29,8 +29,8 @@ std::uint64_t searchLines(const SearchContext& context, Input& input, LineView& 
         const void* lf = std::memchr(text.data() + end - 1, '\n', text.size() - end + 1);
         end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : text.size();
       }
-      context.progress.offset = at;
-      if (!view.search(context.matcher, text.substr(at, end - at))) return end;
+      progress.offset = at;
+      if (!search(text.substr(at, end - at))) return end;
       input.release(end);
       at = end;
     }
@@ -41,7 +41,7 @@ std::uint64_t searchLines(const SearchContext& context, Input& input, LineView& 
   std::string buffer(kPiece, '\0');
   std::size_t filled = 0;
   std::uint64_t bytes = 0;
-  context.out.flush();
+  out.flush();
   for (bool first = true, ended = false; !ended; first = false) {
     const std::size_t before = filled;
     ended = !readAvailable(fd, buffer.data(), filled, buffer.size(), true);
@@ -57,8 +57,8 @@ std::uint64_t searchLines(const SearchContext& context, Input& input, LineView& 
       if (filled == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than the buffer
       continue;
     }
-    if (!view.search(context.matcher, {buffer.data(), lines})) return bytes;
-    context.out.flush();
+    if (!search({buffer.data(), lines})) return bytes;
+    out.flush();
     std::memmove(buffer.data(), buffer.data() + lines, filled - lines);
     filled -= lines;
   }

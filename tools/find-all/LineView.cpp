@@ -51,45 +51,60 @@ LineView::LineView(const Settings& settings, const MatchBounds& bounds, bool col
 }
 
 bool LineView::search(const gleaner::Matcher& matcher, std::string_view lines) {
+  return searchWith([&](const auto& visit) { matcher.forEach(lines, visit); }, lines);
+}
+
+bool LineView::search(const gleaner::MatcherSet& set, std::string_view lines) {
+  return searchWith(
+      [&](const auto& visit) {
+        set.forEach(lines, [&](const gleaner::SetMatch& m) { return visit(gleaner::Match{m.offset, m.length}); });
+      },
+      lines);
+}
+
+template <class ForEach>
+bool LineView::searchWith(ForEach&& forEach, std::string_view lines) {
   if (done_) return false;
   piece_ = lines;
   cursor_ = 0;
   inLine_ = false;
   if (!limitReached_) {
-    const std::size_t reach = MatchBounds::kReach;
-    matcher.forEach(piece_, [&](const gleaner::Match& m) {
-      if (bounds_.active()) {
-        const std::size_t own = std::min(m.offset, reach);
-        if (!bounds_.keeps(piece_.substr(m.offset - own, own), piece_.substr(m.offset + m.length, reach)))
-          return true;
-      }
-      const std::size_t end = m.offset + m.length;
-      if (inLine_ && m.offset < lineEnd_) {
-        if (color_) {
-          if (m.offset < marks_.back().second) marks_.back().second = std::max(marks_.back().second, end);
-          else marks_.emplace_back(m.offset, end);
-        }
-        return true;
-      }
-      if (inLine_) {
-        finishLine();
-        if (stopped()) return false;
-      }
-      const std::size_t start = lineStartOf(piece_, cursor_, m.offset);
-      gap(cursor_, start);
-      if (stopped()) return false;
-      inLine_ = true;
-      lineStart_ = start;
-      lineEnd_ = lineEndOf(piece_, m.offset);
-      marks_.clear();
-      marks_.emplace_back(m.offset, end);
-      return true;
-    });
+    forEach([&](const gleaner::Match& m) { return take(m); });
     if (inLine_ && !stopped()) finishLine();
     if (!stopped()) gap(cursor_, piece_.size());
   }
   if (limitReached_ && !done_) trailing();
   return !done_;
+}
+
+bool LineView::take(const gleaner::Match& m) {
+  if (bounds_.active()) {
+    const std::size_t reach = MatchBounds::kReach;
+    const std::size_t own = std::min(m.offset, reach);
+    if (!bounds_.keeps(piece_.substr(m.offset - own, own), piece_.substr(m.offset + m.length, reach)))
+      return true;
+  }
+  const std::size_t end = m.offset + m.length;
+  if (inLine_ && m.offset < lineEnd_) {
+    if (color_) {
+      if (m.offset < marks_.back().second) marks_.back().second = std::max(marks_.back().second, end);
+      else marks_.emplace_back(m.offset, end);
+    }
+    return true;
+  }
+  if (inLine_) {
+    finishLine();
+    if (stopped()) return false;
+  }
+  const std::size_t start = lineStartOf(piece_, cursor_, m.offset);
+  gap(cursor_, start);
+  if (stopped()) return false;
+  inLine_ = true;
+  lineStart_ = start;
+  lineEnd_ = lineEndOf(piece_, m.offset);
+  marks_.clear();
+  marks_.emplace_back(m.offset, end);
+  return true;
 }
 
 void LineView::finishLine() {

@@ -40,12 +40,21 @@ class LineView {
   // input may lack its line feed). Returns false when the input's search
   // is over (-m, -l, -q, a binary file).
   bool search(const gleaner::Matcher& matcher, std::string_view lines);
+  // The same with the matches of several patterns, whichever made them.
+  bool search(const gleaner::MatcherSet& set, std::string_view lines);
   bool done() const noexcept { return done_; }
   // The lines selected: those with a match, or with -v those without.
   std::uint64_t selected() const noexcept { return selected_; }
 
  private:
   using Spans = std::vector<std::pair<std::size_t, std::size_t>>;  // [from, to) in the piece
+
+  // `forEach(visit)` hands the piece's matches in order to `visit`, which
+  // returns false to stop.
+  template <class ForEach>
+  bool searchWith(ForEach&& forEach, std::string_view lines);
+  // One match of the piece; false once the search of the piece is over.
+  bool take(const gleaner::Match& m);
 
   void finishLine();
   void gap(std::size_t from, std::size_t to);

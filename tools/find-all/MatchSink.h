@@ -60,6 +60,8 @@ class MatchSink {
   // -L, -c -m): any matches will do, in any order, so those of a part of
   // the input may end the search.
   bool takesAnyMatches() const noexcept;
+  // Whether each match is printed, in order.
+  bool printsMatches() const noexcept { return print_; }
   // Forgets the matches added, to add those of a longer part of the input.
   void restart() noexcept;
   // Whether no further match is wanted.

@@ -1,33 +1,11 @@
 #include "PatternSetSearch.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
+#include "SettledSearch.h"
 
 namespace findall {
-
 namespace {
 
-std::string readToEnd(int fd) {
-  std::string text;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0) return text;
-    else if (errno != EINTR) throw InputError{std::strerror(errno)};
-  }
-}
-
-}  // namespace
-
-std::uint64_t searchWithSet(const gleaner::MatcherSet& set, Input& input, MatchSink& sink) {
-  std::string streamed;
-  if (!input.mapped()) streamed = readToEnd(input.stream());
-  const std::string_view text = input.mapped() ? input.bytes() : std::string_view(streamed);
-  sink.setPatterns(set.size());
+void searchWhole(const gleaner::MatcherSet& set, std::string_view text, MatchSink& sink) {
   if (!sink.wantsEachMatch()) {
     sink.addCounts(set.count(text));
   } else if (!sink.done()) {
@@ -35,7 +13,33 @@ std::uint64_t searchWithSet(const gleaner::MatcherSet& set, Input& input, MatchS
       return sink.add(text, 0, gleaner::Match{m.offset, m.length}, m.pattern + 1);
     });
   }
-  return text.size();
+}
+
+}  // namespace
+
+std::uint64_t searchWithSet(const SetContext& context, Input& input, MatchSink& sink) {
+  const gleaner::MatcherSet& set = context.set;
+  sink.setPatterns(set.size());
+  if (input.mapped()) {
+    searchWhole(set, input.bytes(), sink);
+    return input.bytes().size();
+  }
+  if (!sink.wantsEachMatch()) {  // a count of the whole stream
+    const auto spooled = Input::spool(input.stream(), {});
+    searchWhole(set, spooled->bytes(), sink);
+    return spooled->bytes().size();
+  }
+  const gleaner::detail::OpenStarts open(set);
+  const gleaner::MatchOptions& options = set.options();
+  const StreamPatterns patterns{
+      open,
+      [&](std::string_view text, const MatchVisit& visit) {
+        set.forEach(text, [&](const gleaner::SetMatch& m) {
+          return visit(gleaner::Match{m.offset, m.length}, m.pattern + 1);
+        });
+      },
+      context.boundsReach + (options.withinLines ? 1 : 0), options.text == gleaner::TextMode::utf8};
+  return searchSettled(patterns, input.stream(), context.out, context.progress, sink, sink.takesAnyMatches());
 }
 
 }  // namespace findall

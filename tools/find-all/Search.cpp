@@ -4,6 +4,8 @@
 // window takes away the count of that tail: the tail's own matches are
 // exactly the window's matches that start after its starts.
 #include "Search.h"
+#include "CharacterStart.h"
+#include "SettledSearch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,7 +37,9 @@ constexpr int kPipeSize = 1 << 20;
 std::optional<std::size_t> tailOf(const SearchContext& context) {
   const auto maxLength = context.matcher.maxLength();
   if (!maxLength) return std::nullopt;
-  return *maxLength - 1 + (context.withinLines ? 1 : 0) + context.boundsReach;
+  // In UTF-8, the character that ends a match is read whole.
+  const std::size_t utf8 = context.matcher.options().text == gleaner::TextMode::utf8 ? 3 : 0;
+  return *maxLength - 1 + (context.withinLines ? 1 : 0) + context.boundsReach + utf8;
 }
 
 void searchStarts(const gleaner::Matcher& matcher, std::string_view view, std::size_t starts,
@@ -114,8 +118,11 @@ std::uint64_t searchMapped(const SearchContext& context, Input& input, std::uint
   if (size == 0 || context.matcher.maxLength() == 0 || sink.done()) return 0;
   const bool windows = tail && *tail < kWindow;
   const std::size_t step = windows ? kWindow : size;
-  for (std::size_t at = 0; at < size; at += step) {
-    const std::size_t starts = std::min(step, size - at);
+  const bool utf8 = context.matcher.options().text == gleaner::TextMode::utf8;
+  for (std::size_t at = 0; at < size;) {
+    std::size_t starts = std::min(step, size - at);
+    // The next window starts a character.
+    if (utf8 && at + starts < size) starts = characterStart(text, at + starts) - at;
     const std::size_t viewEnd = windows ? std::min(size, at + starts + *tail) : size;
     const std::string_view view = text.substr(at, viewEnd - at);
     context.progress.offset = at;
@@ -123,6 +130,7 @@ std::uint64_t searchMapped(const SearchContext& context, Input& input, std::uint
     if (sink.done()) return viewEnd;
     sink.pass(view, base + at, base + at + starts);
     input.release(at + starts);
+    at += starts;
   }
   return size;
 }
@@ -133,8 +141,18 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
   if (context.matcher.maxLength() == 0 || sink.done()) return 0;
   const bool windowed = tail && *tail <= kMaxTail;
   const bool byLines = !tail && context.withinLines;  // a line feed ends every match
-  if (!windowed && !byLines)
-    return sink.takesAnyMatches() ? searchGrowing(context, fd, sink) : searchSpooled(context, fd, {}, 0, sink);
+  if (!windowed && !byLines) {
+    if (sink.takesAnyMatches()) return searchGrowing(context, fd, sink);
+    if (!sink.printsMatches()) return searchSpooled(context, fd, {}, 0, sink);
+    const gleaner::detail::OpenStarts open(context.matcher);
+    const StreamPatterns patterns{
+        open,
+        [&](std::string_view text, const MatchVisit& visit) {
+          context.matcher.forEach(text, [&](const gleaner::Match& m) { return visit(m, 0); });
+        },
+        context.boundsReach + (context.withinLines ? 1 : 0), context.matcher.options().text == gleaner::TextMode::utf8};
+    return searchSettled(patterns, fd, context.out, context.progress, sink, false);
+  }
 
   // A larger pipe takes fewer switches between writer and reader.
   if (fcntl(fd, F_GETPIPE_SZ) > 0) fcntl(fd, F_SETPIPE_SZ, kPipeSize);
@@ -153,6 +171,9 @@ std::uint64_t searchStream(const SearchContext& context, Input& input, MatchSink
     std::size_t starts = filled;  // the final ones
     if (!ended && windowed) {
       starts = filled > keep ? filled - keep : 0;
+      // The next buffer starts a character.
+      if (context.matcher.options().text == gleaner::TextMode::utf8)
+        starts = characterStart({current.get(), filled}, starts);
     } else if (!ended) {
       const void* lf = memrchr(current.get(), '\n', filled);
       starts = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - current.get()) + 1 : 0;

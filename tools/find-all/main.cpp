@@ -149,11 +149,15 @@ int main(int argc, char** argv) {
     std::uint64_t searched = 0;
     try {
       progress.begin(name, input->mapped() ? input->bytes().size() : 0);
-      if (set)
-        searched = findall::searchWithSet(*set, *input, sink);
-      else if (settings.showLines)
-        searched = findall::searchLines(*context, *input, lineView);
-      else
+      if (settings.showLines) {
+        const auto piece = [&](std::string_view lines) {
+          return set ? lineView.search(*set, lines) : lineView.search(*matcher, lines);
+        };
+        searched = findall::searchLines(piece, out, progressBase, *input, lineView);
+      } else if (set) {
+        searched = findall::searchWithSet(
+            {*set, out, progressBase, bounds.active() ? findall::MatchBounds::kReach : 0}, *input, sink);
+      } else
         searched = input->mapped() ? findall::searchMapped(*context, *input, 0, sink)
                                    : findall::searchStream(*context, *input, sink);
       progress.end();
