@@ -13,6 +13,7 @@
 
 #include "Messages.h"
 #include "engines/groups/GroupCounter.h"
+#include "engines/MovedReceiver.h"
 #include "scan/CheckpointPacer.h"
 #include "scan/HugePages.h"
 #include "scan/ScanSet.h"
@@ -52,10 +53,7 @@ class Buffering final : public MatchReceiver {
       : from_(from), out_(out), cap_(cap), watch_(watch) {}
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (offset == from_.offset) {
-      if (last <= from_.after) return true;  // handed on before
-      first = std::max(first, from_.after + 1);
-    }
+    if (!trimResumed(from_.offset, from_.after, offset, first, last)) return true;  // handed on before
     if (out_.size() >= cap_) {
       from_ = {offset, first - 1};
       stopped_ = true;

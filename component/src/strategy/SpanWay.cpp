@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engines/live/LiveSearch.h"
+#include "engines/MovedReceiver.h"
 #include "strategy/Ways.h"
 
 namespace gleaner::detail {
@@ -36,11 +37,7 @@ class Resumed final : public MatchReceiver {
  public:
   Resumed(MatchReceiver& out, std::size_t offset, std::size_t after) : out_(out), offset_(offset), after_(after) {}
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (offset == offset_) {
-      if (last <= after_) return true;
-      first = std::max(first, after_ + 1);
-    }
-    return out_.onMatches(offset, first, last);
+    return !trimResumed(offset_, after_, offset, first, last) || out_.onMatches(offset, first, last);
   }
   void checkpoint() override { out_.checkpoint(); }
 
