@@ -29,6 +29,10 @@ struct TextShape {
   // necessary part of a long one), in the bytes a try looked at or, from
   // the windows that gave up, at least; negative where nothing was measured.
   double literalsPerByte = -1;
+  // Matches per byte the group count's probe projects for the whole text,
+  // and the group steps a match it took; negative where not probed.
+  double matchesPerByte = -1;
+  double groupStepsPerMatch = -1;
 
   std::size_t left() const noexcept { return length - from; }
   bool measured() const noexcept { return startsPerByte >= 0 || literalsPerByte >= 0; }

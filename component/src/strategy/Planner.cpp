@@ -8,6 +8,8 @@
 
 #include <utility>
 
+#include "strategy/CountChoice.h"
+
 namespace gleaner::detail {
 namespace {
 
@@ -128,6 +130,13 @@ std::unique_ptr<const PreparedText> Planner::prepare(std::string_view text, cons
         return look;
       }
   return prepareFrom(text, context, {text.size()}, 0);
+}
+
+bool Planner::countsByGroups(const Way& groups, const TextShape& shown) {
+  const std::optional<Offer> offer = groups.offer(shown);
+  if (!offer) return false;
+  const double listing = shown.matchesPerByte * static_cast<double>(shown.left()) * kListedMatchCost;
+  return offer->estimate * kAtOnceMargin <= listing;
 }
 
 Planner::Choice Planner::lastChoice() noexcept { return lastChoiceMade; }

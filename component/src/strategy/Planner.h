@@ -50,6 +50,12 @@ class Planner final : public Engine, public ChainOfWays {
     return std::uint32_t{1} << static_cast<unsigned>(kind);
   }
 
+  // For a count of a text the group way probed (`shown`): whether the group
+  // way's offer, kAtOnceMargin times over, costs no more than listing the
+  // matches the probe projects, kListedMatchCost each. The chain's own
+  // pass is left out of both: the group count reads the text as it does.
+  static bool countsByGroups(const Way& groups, const TextShape& shown);
+
   // What prepare chose, for the tests: the last choice on this thread,
   // spanFirst until the span engine's try gives up and the next is chosen.
   enum class Choice { nothing, windows, span, live, spanFirst };

@@ -72,7 +72,8 @@ TextShape shownBefore(const Program& program, std::string_view text, std::size_t
   const std::size_t bound = std::min(text.size(), to + std::min<std::size_t>(literal->size(), 64) - 1);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t found = 0, end = to;
-  for (std::size_t q = literal->nextCandidate(bytes, bound, from); q < to; q = literal->nextCandidate(bytes, bound, q + 1))
+  for (std::size_t q = literal->nextCandidate(bytes, bound, from); q < to;
+       q = literal->nextCandidate(bytes, bound, q + 1))
     if (++found == kEnoughCandidates) {
       end = q + 1;
       break;
