@@ -94,9 +94,11 @@ TEST(PlannerTableTest, EachShapeGetsItsWayWithinThreeTimesTheCheapestEnginesWork
       {"dense starts, the literal as dense", "ad*[a,c]ab", [](std::size_t n) { return randomLetters(n, 'd', 3); },
        Choice::live, Choice::live, false, 1.5},
       // The same try gives up, but the literal is absent from what it
-      // looked at: the windows still come next, and find nothing.
-      {"dense starts, the literal absent from the try", "ab*zz",
-       [](std::size_t n) { return testing::repeatedTo("ab", n); }, Choice::nothing, Choice::nothing, true},
+      // looked at: the windows still come next, and cost a third less
+      // than the live positions would.
+      {"dense starts, the literal absent from the try", "ab*[a]zz",
+       [](std::size_t n) { return planted(testing::repeatedTo("ab", n), "abzz"); }, Choice::windows,
+       Choice::windows, true, 1.25},
   };
   // The span engine's slack is a share of a short text's scan, capped past
   // some 830 KiB.
