@@ -134,7 +134,8 @@ TEST(PlannerTableTest, TheChainIsRankedAgainForWhatATryMeasured) {
   const std::uint32_t spanTried = detail::Planner::bitOf(EngineKind::span);
   const auto kinds = [&](const detail::TextShape& shape, std::uint32_t tried) {
     std::vector<EngineKind> order;
-    for (const detail::Planner::Ranked& r : planner.rank(shape, tried).chain()) order.push_back(r.way->kind());
+    const detail::Planner::Ranking ranking = planner.rank(shape, tried);
+    for (const detail::Planner::Ranked& r : ranking.chain()) order.push_back(r.way->kind());
     return order;
   };
   const std::size_t n = std::size_t{1} << 20;
