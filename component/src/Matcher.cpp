@@ -58,7 +58,7 @@ std::shared_ptr<const detail::MatcherState> compile(std::string_view pattern, Ma
   state->pattern = std::string(pattern);
   state->plan = detail::planPattern(pattern, options.caseMode, options.withinLines, options.text);
   state->engine = detail::makeEngine(state->plan);
-  state->counter = detail::makeCounterFor(*state->plan);
+  state->groups = detail::GroupWay::make(*state->plan);
   state->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   // A thread past four a CPU only waits for one, at the cost of its start
   // and its stack: 100000 once started some 1,600 threads for one findAll.

@@ -8,6 +8,7 @@
 
 #include "engines/Engine.h"
 #include "engines/groups/GroupCounter.h"
+#include "strategy/GroupWay.h"
 #include "gleaner/Matcher.h"
 
 namespace gleaner::detail {
@@ -17,9 +18,9 @@ struct MatcherState {
   MatchOptions options;
   std::shared_ptr<const SearchPlan> plan;
   std::unique_ptr<const Engine> engine;
-  // Counts by groups where matches are many; null for a plan whose every
-  // match is short (listed cheaply) or too long a pattern for it.
-  std::unique_ptr<const GroupCounter> counter;
+  // The group way, which counts where matches are many; null for a plan
+  // whose every match is short (listed cheaply) or too long a pattern for it.
+  std::unique_ptr<const GroupWay> groups;
   std::size_t memoryBudget = 0;  // options.memoryBudget, 0 resolved
   unsigned threads = 1;          // options.threads, 0 resolved
 };

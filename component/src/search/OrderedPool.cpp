@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engines/MovedReceiver.h"
+
 namespace gleaner::detail {
 
 namespace {
@@ -20,10 +22,7 @@ class OrderedPool::Producing final : public MatchReceiver {
   }
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (offset == from_.offset) {
-      if (last <= from_.after) return true;  // handed on before the pool began
-      first = std::max(first, from_.after + 1);
-    }
+    if (!trimResumed(from_.offset, from_.after, offset, first, last)) return true;  // handed on before the pool began
     block_.push_back({offset, first, last});
     if (block_.size() >= pool_.blockBatches_) deliver();
     return true;

@@ -13,6 +13,7 @@
 
 #include "Messages.h"
 #include "engines/groups/GroupCounter.h"
+#include "engines/MovedReceiver.h"
 #include "scan/CheckpointPacer.h"
 #include "scan/HugePages.h"
 #include "scan/ScanSet.h"
@@ -20,6 +21,7 @@
 #include "search/SearchWatch.h"
 #include "search/WorkerPool.h"
 #include "strategy/CountChoice.h"
+#include "strategy/Planner.h"
 
 namespace gleaner::detail {
 
@@ -52,10 +54,7 @@ class Buffering final : public MatchReceiver {
       : from_(from), out_(out), cap_(cap), watch_(watch) {}
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (offset == from_.offset) {
-      if (last <= from_.after) return true;  // handed on before
-      first = std::max(first, from_.after + 1);
-    }
+    if (!trimResumed(from_.offset, from_.after, offset, first, last)) return true;  // handed on before
     if (out_.size() >= cap_) {
       from_ = {offset, first - 1};
       stopped_ = true;
@@ -467,14 +466,15 @@ std::vector<Match> listChunks(const MatcherState& state, std::string_view text,
   const std::size_t keptRoom = std::min(schedule.keptMatches, budget);
   std::vector<Kept> kept(chunks.count);
   std::vector<std::size_t> counts;
-  if (state.counter) {
+  if (state.groups) {
     // Matches many for the starts looked at: the chunks not counted yet
     // are counted by groups, each on its own, and listed once.
     DenseSwitch dense{kStartsPerListedMatch};
     std::vector<char> done(chunks.count, 0);
     counts = countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom, &dense, &done);
     if (dense.taken)
-      countLeftByGroups(*state.counter, *prepared, text, chunks, schedule, watch, limit, tasks, done, counts, kept);
+      countLeftByGroups(state.groups->counter(), *prepared, text, chunks, schedule, watch, limit, tasks, done, counts,
+                        kept);
   } else {
     counts = countChunks(*prepared, chunks, schedule.threads, watch, limit, &kept, keptRoom);
   }
@@ -617,13 +617,13 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   SearchTasks tasks(schedule.threads);
   const GroupCounter::Context context{&watch, &tasks, [&](std::size_t starts) { watch.done(starts); }, nullptr};
   // A long text whose start says its matches will be many is counted by
-  // groups at once, before the text is prepared for listing; but where the
-  // probe's joins cost more than listing its matches would, it is listed
-  // and may go over to groups later at the listing's pace.
+  // groups at once, before the text is prepared for listing, where the
+  // planner finds the group way's offer below listing them; else it is
+  // listed and may go over to groups later at the listing's pace.
   bool grouped = false;
-  if (state.counter && countsByGroupsAtOnce(*state.counter, text, context)) {
+  if (state.groups && Planner::countsByGroups(*state.groups, state.groups->probe(text, context))) {
     grouped = true;
-    if (const std::optional<std::size_t> count = state.counter->count(text, {StartRange{}}, context)) {
+    if (const std::optional<std::size_t> count = state.groups->counter().count(text, {StartRange{}}, context)) {
       if (*count > state.options.matchLimit) throwTooManyMatches();
       watch.finish(text.size());
       return *count;
@@ -632,8 +632,9 @@ std::size_t countMatches(const MatcherState& state, std::string_view text, const
   const auto prepared = state.engine->prepare(text, {&watch, &tasks});
   const Chunks chunks = chunksOf(text.size(), schedule);
   std::size_t total = 0;
-  if (state.counter && !grouped)
-    total = countDense(*state.counter, *prepared, text, chunks, schedule, context, watch, state.options.matchLimit);
+  if (state.groups && !grouped)
+    total = countDense(state.groups->counter(), *prepared, text, chunks, schedule, context, watch,
+                       state.options.matchLimit);
   else
     for (const std::size_t n : countChunks(*prepared, chunks, schedule.threads, watch, state.options.matchLimit))
       total += n;

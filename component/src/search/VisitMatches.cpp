@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "engines/MovedReceiver.h"
 #include "scan/CheckpointPacer.h"
 #include "search/OrderedPool.h"
 #include "search/SearchDriver.h"
@@ -42,10 +43,7 @@ class Visiting final : public MatchReceiver {
   }
 
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (offset == from_.offset) {
-      if (last <= from_.after) return true;
-      first = std::max(first, from_.after + 1);
-    }
+    if (!trimResumed(from_.offset, from_.after, offset, first, last)) return true;
     if (visitedAt_ == 0) visitedAt_ = now();
     watch_.checkStop();
     const std::size_t room = limit_ - handedOut_;

@@ -25,8 +25,17 @@ struct TextShape {
   // Starts the span engine's filter passed per byte of the starts it
   // looked at before it gave up; negative where nothing was measured.
   double startsPerByte = -1;
+  // Candidates of the required literal per byte (its occurrences, or a
+  // necessary part of a long one), in the bytes a try looked at or, from
+  // the windows that gave up, at least; negative where nothing was measured.
+  double literalsPerByte = -1;
+  // Matches per byte the group count's probe projects for the whole text,
+  // and the group steps a match it took; negative where not probed.
+  double matchesPerByte = -1;
+  double groupStepsPerMatch = -1;
 
   std::size_t left() const noexcept { return length - from; }
+  bool measured() const noexcept { return startsPerByte >= 0 || literalsPerByte >= 0; }
 };
 
 // A way's answer to "what would you cost on this text?".

@@ -1,8 +1,9 @@
-// The planner's choices for counts and lists: whether a plan gets a group
-// counter, when a count goes over from listing to counting by groups (at
-// once, from a probe of the text's start, or on the way, once the matches
-// pass a share of the starts looked at), and how many matches a list search
-// keeps while it counts.
+// The planner's figures for counts and lists: whether a plan gets a group
+// counter, what the group count's pass and a listed match cost (the group
+// way's offer, and the choice between them at once, Planner::countsByGroups),
+// when a count goes over from listing to counting by groups on the way, once
+// the matches pass a share of the starts looked at, and how many matches a
+// list search keeps while it counts.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,17 @@ namespace gleaner::detail {
 // groups: listing one costs some 80 ns, the group count's pass some 0.6 ns
 // a byte where its groups only move on.
 inline constexpr std::size_t kStartsPerListedMatch = 128;
+
+// In the planner's unit: the group count's pass over a byte where its groups
+// only move on (0.6 ns against some 0.04 ns a byte of vector scanning), and
+// a listed match, as much as that pass over kStartsPerListedMatch bytes.
+inline constexpr double kGroupPassPerByte = 16;
+inline constexpr double kListedMatchCost = kGroupPassPerByte * kStartsPerListedMatch;
+// How far below listing the matches a probe projects the group way's offer
+// must lie for a count to go to groups at once: a count that lists goes
+// over on the way, within its first chunks, once the matches do pass the
+// switch, and never starts over.
+inline constexpr double kAtOnceMargin = 2;
 
 // The group count's steps that do more than move the groups on cost about
 // what listing a match does: where a list's chunks are counted (listed
@@ -53,13 +65,6 @@ inline constexpr GroupCounter::Limits kProbeLimits{kProbeStepsPerMatch / kStarts
 // has too many positions for one). A plan of bounded matches lists them at
 // about a scan's cost.
 std::unique_ptr<const GroupCounter> makeCounterFor(const SearchPlan& plan);
-
-// Whether a count of `text` goes to groups at once, before the text is
-// prepared for listing: a long text whose start, probed over a 128th of
-// the text (128 KiB to 512 KiB, a 32nd of the group count's pass or less),
-// projects its matches many, twice past the switch on the way, and whose
-// probe's group steps stay within kProbeStepsPerMatch a match.
-bool countsByGroupsAtOnce(const GroupCounter& counter, std::string_view text, const GroupCounter::Context& context);
 
 // When a count gives up listing for counting by groups: once its matches
 // pass one for every `perMatch` starts it has looked at (the chunks begun,

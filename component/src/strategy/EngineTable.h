@@ -19,6 +19,7 @@ enum class EngineKind : std::uint8_t {
   span,       // per-start spans of reachable lengths: linear for short matches
   live,       // live positions over the text, or block by block past the memory cap
   windows,    // the stretches around the required literal's occurrences
+  groups,     // the group count, for counts only (strategy/GroupWay.h): no row of its own
 };
 
 struct EngineRow {

@@ -1,11 +1,14 @@
-// The planner's chain. A try that gives up during its preparation (windows
-// that found the literal's occurrences too many) has shown the text dense
-// for the tries ranked after it as well: the sure way runs. One that gives
-// up during a run hands the starts left, and the runs that begin
-// afterwards, to the rest of the chain (RestOfChain).
+// The planner's chain. A try that gives up says what it measured of the
+// text (the starts its filter passed, the literal's candidates), and the
+// ways that have not run are ranked again for it before the next is
+// prepared: during its preparation (windows that found the literal's
+// candidates too many), at once; during a run (the span engine's try),
+// with the starts left and the runs that begin afterwards (RestOfChain).
 #include "strategy/Planner.h"
 
 #include <utility>
+
+#include "strategy/CountChoice.h"
 
 namespace gleaner::detail {
 namespace {
@@ -26,6 +29,13 @@ Planner::Choice choiceOf(const Planner::Ranked& r, const PreparedText& prepared)
 
 }  // namespace
 
+void RestOfChain::tell(const TextShape& shown) const {
+  const std::lock_guard lock(preparing_);
+  if (told_) return;
+  told_ = true;
+  shown_ = shown;
+}
+
 const PreparedText& RestOfChain::get() const {
   // Prepared once, by whichever run gives up first. A lock rather than
   // std::call_once: glibc's wakes its waiters with a system call on every
@@ -33,7 +43,7 @@ const PreparedText& RestOfChain::get() const {
   if (const PreparedText* ready = ready_.load(std::memory_order_acquire)) return *ready;
   const std::lock_guard lock(preparing_);
   if (!prepared_) {
-    prepared_ = next_.chain->prepareFrom(text_, context_, next_.from);
+    prepared_ = next_.chain->prepareFrom(text_, context_, shown_, next_.tried);
     ready_.store(prepared_.get(), std::memory_order_release);
   }
   return *prepared_;
@@ -49,10 +59,11 @@ Planner::Planner(std::shared_ptr<const SearchPlan> plan, const EngineTuning& tun
   runsAsAScan_ = !alone_ && ranking_.size == 1 && ranking_.ways[0].offer.onePass;
 }
 
-Planner::Ranking Planner::rank(const TextShape& shape) const {
+Planner::Ranking Planner::rank(const TextShape& shape, std::uint32_t tried) const {
   Ranking ranking;
   std::optional<Ranked> sure;
   for (const auto& way : ways_) {
+    if (tried & bitOf(way->kind())) continue;
     const std::optional<Offer> offer = way->offer(shape);
     if (!offer) continue;
     if (offer->tries())
@@ -72,26 +83,27 @@ Planner::Ranking Planner::rank(const TextShape& shape) const {
 }
 
 std::unique_ptr<const PreparedText> Planner::prepareFrom(std::string_view text, const PrepareContext& context,
-                                                          std::size_t from) const {
+                                                          const TextShape& shown, std::uint32_t tried) const {
   lastChoiceMade = Choice::nothing;
-  const TextShape shape{text.size()};
-  for (std::size_t k = from; k < ranking_.size; ++k) {
-    const Ranked& r = ranking_.ways[k];
+  TextShape shape = shown;
+  shape.length = text.size();
+  for (;;) {
+    // Nothing measured and nothing tried: the plan's own order, made once.
+    const Ranking ranking = tried == 0 && !shape.measured() ? ranking_ : rank(shape, tried);
+    const Ranked& r = ranking.ways[0];
     if (!r.offer.tries()) {
       auto prepared = r.way->prepare(text, context, kNoBound, {});
       lastChoiceMade = choiceOf(r, *prepared);
       return prepared;
     }
     const ScanCost bound = r.way->offer(shape)->bound;
-    if (auto prepared = r.way->prepare(text, context, bound, {this, k + 1})) {
+    tried |= bitOf(r.way->kind());
+    if (auto prepared = r.way->prepare(text, context, bound, {this, tried, &shape})) {
       lastChoiceMade = choiceOf(r, *prepared);
       return prepared;
     }
-    // Shown too dense during its preparation, for the tries after it too:
-    // the sure way.
-    k = ranking_.size - 2;
+    // Given up during its preparation: the rest ranked for what it measured.
   }
-  return std::make_unique<NoMatches>();
 }
 
 std::unique_ptr<const PreparedText> Planner::prepare(std::string_view text, const PrepareContext& context) const {
@@ -113,11 +125,18 @@ std::unique_ptr<const PreparedText> Planner::prepare(std::string_view text, cons
   const Ranked& sure = ranking_.ways[ranking_.size - 1];
   if (context.early && !first.offer.onePass && !(first.offer.tries() && first.way->kind() == EngineKind::span))
     for (const auto& way : ways_)
-      if (auto look = way->prepareEarly(text, context, sure.way->offer({text.size()})->estimate, {this, 0})) {
+      if (auto look = way->prepareEarly(text, context, sure.way->offer({text.size()})->estimate, {this})) {
         lastChoiceMade = Choice::spanFirst;
         return look;
       }
-  return prepareFrom(text, context, 0);
+  return prepareFrom(text, context, {text.size()}, 0);
+}
+
+bool Planner::countsByGroups(const Way& groups, const TextShape& shown) {
+  const std::optional<Offer> offer = groups.offer(shown);
+  if (!offer) return false;
+  const double listing = shown.matchesPerByte * static_cast<double>(shown.left()) * kListedMatchCost;
+  return offer->estimate * kAtOnceMargin <= listing;
 }
 
 Planner::Choice Planner::lastChoice() noexcept { return lastChoiceMade; }

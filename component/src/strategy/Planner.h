@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,14 +37,24 @@ class Planner final : public Engine, public ChainOfWays {
     Offer offer;
   };
   // The ways in the order they run on a text of this shape: the tries by
-  // estimate, cheapest first, then the cheapest sure way (always one).
+  // estimate, cheapest first, then the cheapest sure way (always one);
+  // the tries in `tried` (a bit for each EngineKind) left out, as they ran.
   static constexpr std::size_t kMostWays = 4;
   struct Ranking {
     std::array<Ranked, kMostWays> ways;
     std::size_t size = 0;
     std::span<const Ranked> chain() const noexcept { return {ways.data(), size}; }
   };
-  Ranking rank(const TextShape& shape) const;
+  Ranking rank(const TextShape& shape, std::uint32_t tried = 0) const;
+  static constexpr std::uint32_t bitOf(EngineKind kind) noexcept {
+    return std::uint32_t{1} << static_cast<unsigned>(kind);
+  }
+
+  // For a count of a text the group way probed (`shown`): whether the group
+  // way's offer, kAtOnceMargin times over, costs no more than listing the
+  // matches the probe projects, kListedMatchCost each. The chain's own
+  // pass is left out of both: the group count reads the text as it does.
+  static bool countsByGroups(const Way& groups, const TextShape& shown);
 
   // What prepare chose, for the tests: the last choice on this thread,
   // spanFirst until the span engine's try gives up and the next is chosen.
@@ -52,7 +63,7 @@ class Planner final : public Engine, public ChainOfWays {
 
  private:
   std::unique_ptr<const PreparedText> prepareFrom(std::string_view text, const PrepareContext& context,
-                                                  std::size_t from) const override;
+                                                  const TextShape& shown, std::uint32_t tried) const override;
 
   PlanParts parts_;
   std::vector<std::unique_ptr<const Way>> ways_;

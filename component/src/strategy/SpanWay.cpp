@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engines/live/LiveSearch.h"
+#include "engines/MovedReceiver.h"
 #include "strategy/Ways.h"
 
 namespace gleaner::detail {
@@ -36,11 +37,7 @@ class Resumed final : public MatchReceiver {
  public:
   Resumed(MatchReceiver& out, std::size_t offset, std::size_t after) : out_(out), offset_(offset), after_(after) {}
   bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
-    if (offset == offset_) {
-      if (last <= after_) return true;
-      first = std::max(first, after_ + 1);
-    }
-    return out_.onMatches(offset, first, last);
+    return !trimResumed(offset_, after_, offset, first, last) || out_.onMatches(offset, first, last);
   }
   void checkpoint() override { out_.checkpoint(); }
 
@@ -49,9 +46,46 @@ class Resumed final : public MatchReceiver {
   std::size_t offset_, after_;
 };
 
+// The literal's candidates a try counts around where it gave up, in a
+// sample of a 64th of the text (4 KiB to 64 KiB), half of it before that
+// start where the try looked at as much: up to kEnoughCandidates, a few
+// microseconds, or the whole sample.
+constexpr std::size_t kFewestSampled = std::size_t{4} << 10;
+constexpr std::size_t kMostSampled = std::size_t{64} << 10;
+constexpr std::size_t kEnoughCandidates = 256;
+// Fewer candidates than this over part of the sample say nothing yet.
+constexpr std::size_t kFewestTelling = 32;
+
+// What a run of the starts [begin, at) showed of the text before it gave up
+// at `at`, having tried `tried` of them: the starts its filter passed per
+// byte, and the required literal's candidates per byte around `at`.
+TextShape shownBefore(const Program& program, std::string_view text, std::size_t begin, std::size_t at,
+                      std::size_t tried) {
+  TextShape shown{text.size(), at};
+  shown.startsPerByte = static_cast<double>(tried) / static_cast<double>(std::max<std::size_t>(at - begin, 1));
+  const Literal* literal = program.required();
+  if (!literal) return shown;
+  const std::size_t sample = std::clamp(text.size() / 64, kFewestSampled, kMostSampled);
+  const std::size_t from = at - std::min(at - begin, sample / 2);
+  const std::size_t to = std::min(text.size(), from + sample);
+  // The candidates before `to` need the bytes up to to + size - 1.
+  const std::size_t bound = std::min(text.size(), to + std::min<std::size_t>(literal->size(), 64) - 1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t found = 0, end = to;
+  for (std::size_t q = literal->nextCandidate(bytes, bound, from); q < to;
+       q = literal->nextCandidate(bytes, bound, q + 1))
+    if (++found == kEnoughCandidates) {
+      end = q + 1;
+      break;
+    }
+  if (found >= kFewestTelling || end == to)
+    shown.literalsPerByte = static_cast<double>(found) / static_cast<double>(std::max<std::size_t>(end - from, 1));
+  return shown;
+}
+
 // The span engine over the starts within a work limit per run; the starts
 // left when it gives up, and the runs that begin afterwards, go to the next
-// ways.
+// ways, ranked again for what it measured.
 class SpanTry final : public PreparedText {
  public:
   // `share`: what the try may spend for each byte of starts it passes.
@@ -61,7 +95,7 @@ class SpanTry final : public PreparedText {
       : parts_(parts), text_(text), next_(next, text, context), share_(share), firstBound_(firstBound) {}
 
   void run(MatchReceiver& receiver, StartRange starts) const override {
-    if (gaveUp_.load(std::memory_order_relaxed)) {
+    if (gaveUp_.load(std::memory_order_acquire)) {
       next_.get().run(receiver, starts);
       return;
     }
@@ -87,7 +121,8 @@ class SpanTry final : public PreparedText {
       return at && !gaveUpAt;
     });
     if (stopped || !gaveUpAt) return;
-    gaveUp_.store(true, std::memory_order_relaxed);
+    next_.tell(shownBefore(parts_.program, text_, starts.begin, *gaveUpAt, limit.startsTried));
+    gaveUp_.store(true, std::memory_order_release);
     if (limit.reportedLength == 0) {
       next_.get().run(receiver, {*gaveUpAt, starts.end});
       return;

@@ -33,34 +33,43 @@ struct PlanParts {
 // The planner's chain of ways, which a try hands over to.
 class ChainOfWays {
  public:
-  // The text prepared by the chain's ways from the `from`th on.
+  // The text prepared by the ways not in `tried` (a bit for each
+  // EngineKind), ranked again for what the text has `shown`.
   virtual std::unique_ptr<const PreparedText> prepareFrom(std::string_view text, const PrepareContext& context,
-                                                          std::size_t from) const = 0;
+                                                          const TextShape& shown, std::uint32_t tried) const = 0;
 
  protected:
   ~ChainOfWays() = default;
 };
 
-// Where a try sends the starts it gives up during a run: the rest of the
-// chain after it. Null for a sure way and a way run alone.
+// Where a try sends the starts it gives up: the rest of the chain, the
+// ways that have not run on this text. Null for a sure way and a way run
+// alone. A try that gives up during its preparation writes what it
+// measured into `shown`.
 struct Handover {
   const ChainOfWays* chain = nullptr;
-  std::size_t from = 0;
+  std::uint32_t tried = 0;
+  TextShape* shown = nullptr;
 };
 
 // The rest of the chain for one text, prepared once, by the first run that
-// needs it; the runs that begin afterwards go there too. Kept inside a
-// try's prepared text, which it must not outlive.
+// needs it, ranked again for what the first run that gave up measured (told
+// before it asks); the runs that begin afterwards go there too. Kept inside
+// a try's prepared text, which it must not outlive.
 class RestOfChain {
  public:
   RestOfChain(Handover next, std::string_view text, const PrepareContext& context)
-      : next_(next), text_(text), context_(context) {}
+      : next_(next), text_(text), context_(context), shown_{text.size()} {}
+  // What a run that gave up measured; the first told is kept.
+  void tell(const TextShape& shown) const;
   const PreparedText& get() const;
 
  private:
   Handover next_;
   std::string_view text_;
   PrepareContext context_;
+  mutable bool told_ = false;
+  mutable TextShape shown_;
   mutable std::mutex preparing_;
   mutable std::atomic<const PreparedText*> ready_{nullptr};
   mutable std::unique_ptr<const PreparedText> prepared_;

@@ -190,7 +190,9 @@ class SpanEngine::Run {
     }
   }
   ~Run() {
-    if (limit_) limit_->left = left_;
+    if (!limit_) return;
+    limit_->left = left_;
+    limit_->startsTried += tried_;
   }
 
   // The first start whose matches were not reported, or nullopt when the
@@ -245,6 +247,7 @@ class SpanEngine::Run {
   // nothing, and the start is given up before it reports.
   bool charged(std::size_t start, std::size_t& passed) {
     if (!limit_) return true;
+    ++tried_;
     left_ += limit_->share * static_cast<double>(start - passed) - startCost_;
     passed = start;
     return left_ >= 0;
@@ -537,6 +540,7 @@ class SpanEngine::Run {
   double left_ = 0;     // bytes the limit leaves, while the run lasts
   bool gaveUp_ = false;  // the start walked now went past the limit
   double startCost_ = 0;  // what the limit charges a start before it walks
+  std::size_t tried_ = 0;  // starts charged, for the limit's startsTried
   std::size_t reportedLength_ = 0;  // of the start walked now, the longest reported
 };
 

@@ -69,6 +69,9 @@ class SpanEngine final : public Engine {
     // that the first match costs about what was read to find it.
     double firstShare = 0;
     double firstCredit = 0;
+    // Starts the filter passed and the search tried, or gave up, so far:
+    // what the text has shown of its starts.
+    std::size_t startsTried = 0;
   };
   // Like search, but gives up when a start would take the scan past the
   // limit: returns the first start whose matches were not reported

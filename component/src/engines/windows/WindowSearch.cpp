@@ -198,7 +198,7 @@ class Windows final : public PreparedText {
 
 std::optional<std::vector<Window>> findWindows(const Program& program, const EngineTuning& tuning,
                                                std::string_view text, const PrepareContext& context,
-                                               double budget) {
+                                               double budget, std::size_t* candidates) {
   const std::size_t length = text.size();
   const Literal* literal = program.required();
   if (!literal) {
@@ -208,7 +208,8 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   // Room for as many candidates as the budget pays for, and no more than
   // the memory cap holds.
   const double affordable = std::min(budget / kWindowCharge, static_cast<double>(std::max<std::size_t>(tuning.memoryCap / 2 / sizeof(std::size_t), 1024)));
-  std::atomic<std::ptrdiff_t> room{static_cast<std::ptrdiff_t>(std::max(0.0, affordable))};
+  const auto granted = static_cast<std::ptrdiff_t>(std::max(0.0, affordable));
+  std::atomic<std::ptrdiff_t> room{granted};
   std::atomic<double> settled{0};
   const std::size_t chunk = std::max<std::size_t>(tuning.chunkSize, 1);
   const std::size_t chunks = (length + chunk - 1) / chunk;
@@ -229,7 +230,10 @@ std::optional<std::vector<Window>> findWindows(const Program& program, const Eng
   } else {
     for (std::size_t c = 0; c < chunks && !over; ++c) job(c);
   }
-  if (over) return std::nullopt;
+  if (over) {
+    if (candidates) *candidates = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, granted - room.load()));
+    return std::nullopt;
+  }
   // The chunks' windows in order, merged where they overlap; the open ones
   // made by one maker, whose runs span chunks.
   std::vector<Window> windows;

@@ -29,9 +29,10 @@ struct Window {
 // their cost (a fixed charge a window and a byte for each of its bytes)
 // passes `budget`. A program without a required literal has one window, the
 // whole text. Calls context.watch->checkpoint() for every MiB scanned.
+// With `candidates`, the candidates found before it gave up.
 std::optional<std::vector<Window>> findWindows(const Program& program, const EngineTuning& tuning,
                                                std::string_view text, const PrepareContext& context,
-                                               double budget);
+                                               double budget, std::size_t* candidates = nullptr);
 
 // The charge of one window beside its bytes, in bytes of scanning.
 inline constexpr double kWindowCharge = 60;
