@@ -2,7 +2,10 @@
 #include "ByteView.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
+
+#include "CodePointCounts.h"
 
 namespace py = pybind11;
 
@@ -11,25 +14,8 @@ namespace {
 
 std::string typeName(py::handle object) { return py::str(py::type::handle_of(object).attr("__name__")); }
 
-// Bytes that begin a character of the encoded form: all but continuation bytes.
-constexpr bool begins(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-// The characters that begin in [from, to): loops the compiler vectorizes,
-// summing blocks of 240 bytes in byte lanes (a block's count fits a byte).
-std::size_t charactersIn(const char* from, const char* to) noexcept {
-  constexpr std::ptrdiff_t kBlock = 240;
-  std::size_t n = 0;
-  for (; to - from >= kBlock; from += kBlock) {
-    std::uint8_t block = 0;
-    for (std::ptrdiff_t i = 0; i < kBlock; ++i) block = static_cast<std::uint8_t>(block + begins(from[i]));
-    n += block;
-  }
-  for (; from < to; ++from) n += begins(*from);
-  return n;
-}
-
-// Past this length a match's end is found from the table of counts instead
-// of counted from its start.
+// Past this length a match's end beyond the chunk at hand is found from the
+// table of counts instead of counted from its start.
 constexpr std::size_t kCountedEnd = 4096;
 
 }  // namespace
@@ -111,29 +97,35 @@ std::size_t ByteView::indexOf(std::size_t offset) const {
   if (offset >= chars_.size()) return static_cast<std::size_t>(PyUnicode_GET_LENGTH(text_.ptr()));
   if (counted_.empty()) {
     // Made at the first match that needs it: a count needs none.
-    counted_.reserve(chars_.size() / 64 + 1);
-    std::uint64_t before = 0;
-    for (std::size_t p = 0; p < chars_.size(); p += 64) {
-      counted_.push_back(before);
-      before += charactersIn(chars_.data() + p, chars_.data() + std::min(p + 64, chars_.size()));
-    }
+    counted_.resize(chars_.size() / 64 + 1);
+    const std::uint64_t end = countWords(chars_.data(), chars_.size() / 64, nullptr, counted_.data(), 0);
+    counted_.back() = end;
   }
   const std::size_t block = offset / 64 * 64;
-  return counted_[offset / 64] + charactersIn(chars_.data() + block, chars_.data() + offset);
+  const std::uint64_t leads = leadBits(chars_.data() + block, std::min<std::size_t>(64, chars_.size() - block));
+  const std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
+  return static_cast<std::size_t>(counted_[offset / 64] + static_cast<std::uint64_t>(std::popcount(leads & below)));
 }
 
 void ByteView::inText(std::vector<Match>& matches) const {
   if (!encoded_) return;
-  const char* const data = chars_.data();
-  std::size_t at = 0;     // a byte offset reached
-  std::size_t index = 0;  // the code points before it
+  AscendingIndex index(chars_);
   for (Match& m : matches) {
-    index += charactersIn(data + at, data + m.offset);
-    at = m.offset;
-    const std::size_t length = m.length <= kCountedEnd
-                                   ? charactersIn(data + m.offset, data + m.offset + m.length)
-                                   : indexOf(m.offset + m.length) - index;
-    m = {index, length};
+    const std::size_t first = index.at(m.offset);
+    const std::size_t end = m.offset + m.length;
+    std::size_t length = 0;
+    if (index.near(end)) {
+      length = index.at(end) - first;
+    } else if (m.length <= kCountedEnd) {
+      // Past the chunk at hand: counted from the start.
+      for (std::size_t p = m.offset; p < end; p += 64) {
+        const std::uint64_t leads = leadBits(chars_.data() + p, std::min<std::size_t>(64, end - p));
+        length += static_cast<std::size_t>(std::popcount(leads));
+      }
+    } else {
+      length = indexOf(end) - first;
+    }
+    m = {first, length};
   }
 }
 
