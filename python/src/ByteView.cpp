@@ -51,46 +51,56 @@ ByteView::ByteView(py::handle text, TextKind kind, bool latin1InPlace) : kind_(k
   chars_ = {static_cast<const char*>(view_->buf), static_cast<std::size_t>(view_->len)};
 }
 
+namespace {
+
+// The codecs' error handler that writes the byte 0xFF for each lone
+// surrogate the UTF-8 encoder refuses.
+PyObject* writeLoneSurrogates(PyObject*, PyObject* error) {
+  Py_ssize_t start = 0, end = 0;
+  if (PyUnicodeEncodeError_GetStart(error, &start) < 0 || PyUnicodeEncodeError_GetEnd(error, &end) < 0)
+    return nullptr;
+  PyObject* bytes = PyBytes_FromStringAndSize(nullptr, end - start);
+  if (!bytes) return nullptr;
+  std::fill_n(PyBytes_AS_STRING(bytes), end - start, '\xFF');
+  return Py_BuildValue("(Nn)", bytes, end);
+}
+
+// Its name, registered at the first use (with the GIL held, which the
+// registration never lets go).
+const char* loneSurrogateHandler() {
+  static const char* const name = [] {
+    static PyMethodDef method = {"write_lone_surrogates", writeLoneSurrogates, METH_O, nullptr};
+    constexpr const char* kName = "gleaner.lone_surrogate";
+    PyObject* handler = PyCFunction_New(&method, nullptr);
+    if (!handler || PyCodec_RegisterError(kName, handler) != 0) {
+      Py_XDECREF(handler);
+      throw py::error_already_set();
+    }
+    Py_DECREF(handler);
+    return kName;
+  }();
+  return name;
+}
+
+}  // namespace
+
 // UTF-8, but a lone surrogate (which a str may hold) becomes the byte 0xFF,
 // which begins no sequence: one character of its own, as re counts it, that
 // "?", "*" and negated classes take.
 void ByteView::encode(py::handle text) {
   encoded_ = true;
   // CPython's own encoder, whose result the str keeps for the next search;
-  // it refuses a lone surrogate, which the loop below takes.
+  // where it refuses a lone surrogate, once more with the handler above.
   Py_ssize_t size = 0;
   if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size)) {
     chars_ = {utf8, static_cast<std::size_t>(size)};
     return;
   }
   PyErr_Clear();
-  const int kind = PyUnicode_KIND(text.ptr());
-  const void* data = PyUnicode_DATA(text.ptr());
-  const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text.ptr()));
-  utf8_ = std::make_unique<std::string>();
-  std::string& utf8 = *utf8_;
-  utf8.reserve(length + length / 2);
-  for (std::size_t i = 0; i < length; ++i) {
-    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      utf8 += static_cast<char>(0xFF);
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | (c >> 18));
-      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  chars_ = utf8;
+  PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", loneSurrogateHandler());
+  if (!encoded) throw py::error_already_set();
+  utf8_ = py::reinterpret_steal<py::object>(encoded);
+  chars_ = {PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded))};
 }
 
 std::size_t ByteView::indexOf(std::size_t offset) const {
