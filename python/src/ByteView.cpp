@@ -2,7 +2,6 @@
 #include "ByteView.h"
 
 #include <algorithm>
-#include <bit>
 #include <string>
 
 #include "CodePointCounts.h"
@@ -114,7 +113,7 @@ std::size_t ByteView::indexOf(std::size_t offset) const {
   const std::size_t block = offset / 64 * 64;
   const std::uint64_t leads = leadBits(chars_.data() + block, std::min<std::size_t>(64, chars_.size() - block));
   const std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
-  return static_cast<std::size_t>(counted_[offset / 64] + static_cast<std::uint64_t>(std::popcount(leads & below)));
+  return static_cast<std::size_t>(counted_[offset / 64] + bitsSet(leads & below));
 }
 
 void ByteView::inText(std::vector<Match>& matches) const {
@@ -130,7 +129,7 @@ void ByteView::inText(std::vector<Match>& matches) const {
       // Past the chunk at hand: counted from the start.
       for (std::size_t p = m.offset; p < end; p += 64) {
         const std::uint64_t leads = leadBits(chars_.data() + p, std::min<std::size_t>(64, end - p));
-        length += static_cast<std::size_t>(std::popcount(leads));
+        length += static_cast<std::size_t>(bitsSet(leads));
       }
     } else {
       length = indexOf(end) - first;

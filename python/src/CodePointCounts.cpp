@@ -93,15 +93,10 @@ void AscendingIndex::fill() noexcept {
   before_[words] = end;
 }
 
-std::size_t AscendingIndex::at(std::size_t offset) noexcept {
-  while (!near(offset)) {
-    base_ = before_[kWords];  // a chunk left behind is a whole one
-    begin_ += kChunk;
-    fill();
-  }
-  const std::size_t w = (offset - begin_) / 64;
-  const std::uint64_t below = (std::uint64_t{1} << ((offset - begin_) % 64)) - 1;
-  return static_cast<std::size_t>(before_[w] + static_cast<std::uint64_t>(std::popcount(bits_[w] & below)));
+void AscendingIndex::next() noexcept {
+  base_ = before_[kWords];  // a chunk left behind is a whole one
+  begin_ += kChunk;
+  fill();
 }
 
 }  // namespace gleaner::python

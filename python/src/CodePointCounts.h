@@ -10,6 +10,15 @@
 
 namespace gleaner::python {
 
+// The bits set in x, inline: std::popcount is a library call where the
+// build may not assume the processor's instruction.
+inline std::uint64_t bitsSet(std::uint64_t x) noexcept {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (x * 0x0101010101010101u) >> 56;
+}
+
 // Bit i: byte i of the `n` (at most 64) at `p` begins a code point.
 std::uint64_t leadBits(const char* p, std::size_t n) noexcept;
 
@@ -27,13 +36,19 @@ class AscendingIndex {
 
   // The code points before byte `offset` (at most the text's size), no
   // offset before one asked already unless near() held for it.
-  std::size_t at(std::size_t offset) noexcept;
+  std::size_t at(std::size_t offset) noexcept {
+    while (!near(offset)) next();
+    const std::size_t w = (offset - begin_) / 64;
+    const std::uint64_t below = (std::uint64_t{1} << ((offset - begin_) % 64)) - 1;
+    return static_cast<std::size_t>(before_[w] + bitsSet(bits_[w] & below));
+  }
   // Whether at(offset) answers from the chunk at hand, without moving on.
   bool near(std::size_t offset) const noexcept { return offset < begin_ + kChunk || begin_ + kChunk >= text_.size(); }
 
  private:
   static constexpr std::size_t kWords = 1024, kChunk = 64 * kWords;
   void fill() noexcept;
+  void next() noexcept;
 
   std::string_view text_;
   std::size_t begin_ = 0;     // the chunk's first byte
