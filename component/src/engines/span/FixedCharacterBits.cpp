@@ -86,7 +86,7 @@ namespace {
 // separate arrays, which the compiler runs a vector of words at a time.
 void byteStep(const std::uint64_t* __restrict from, const std::uint64_t* __restrict mask,
               std::uint64_t* __restrict to) {
-  for (std::size_t w = 0; w < kLast; ++w) to[w] = ((from[w] >> 1) | (from[w + 1] << 63)) & mask[w];
+  for (std::size_t w = 0; w < kLast; ++w) to[w] = down<1>(from[w], from[w + 1]) & mask[w];
 }
 
 // A character step of the second chain: 1 byte on, or 2 to 4 at a byte of
@@ -94,9 +94,9 @@ void byteStep(const std::uint64_t* __restrict from, const std::uint64_t* __restr
 void characterStep(const std::uint64_t* __restrict from, const std::uint64_t* __restrict inText,
                    const std::uint64_t* __restrict high, std::uint64_t* __restrict to) {
   for (std::size_t w = 0; w < kLast; ++w) {
-    const std::uint64_t on = from[w + 1], here = from[w];
-    const std::uint64_t far = (here >> 2 | on << 62) | (here >> 3 | on << 61) | (here >> 4 | on << 60);
-    to[w] = ((here >> 1 | on << 63) & inText[w]) | (far & high[w]);
+    const std::uint64_t here = from[w], on = from[w + 1];
+    const std::uint64_t far = down<2>(here, on) | down<3>(here, on) | down<4>(here, on);
+    to[w] = (down<1>(here, on) & inText[w]) | (far & high[w]);
   }
 }
 
