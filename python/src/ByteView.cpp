@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "CodePointCounts.h"
+
 namespace py = pybind11;
 
 namespace gleaner::python {
@@ -11,25 +13,8 @@ namespace {
 
 std::string typeName(py::handle object) { return py::str(py::type::handle_of(object).attr("__name__")); }
 
-// Bytes that begin a character of the encoded form: all but continuation bytes.
-constexpr bool begins(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-// The characters that begin in [from, to): loops the compiler vectorizes,
-// summing blocks of 240 bytes in byte lanes (a block's count fits a byte).
-std::size_t charactersIn(const char* from, const char* to) noexcept {
-  constexpr std::ptrdiff_t kBlock = 240;
-  std::size_t n = 0;
-  for (; to - from >= kBlock; from += kBlock) {
-    std::uint8_t block = 0;
-    for (std::ptrdiff_t i = 0; i < kBlock; ++i) block = static_cast<std::uint8_t>(block + begins(from[i]));
-    n += block;
-  }
-  for (; from < to; ++from) n += begins(*from);
-  return n;
-}
-
-// Past this length a match's end is found from the table of counts instead
-// of counted from its start.
+// Past this length a match's end beyond the chunk at hand is found from the
+// table of counts instead of counted from its start.
 constexpr std::size_t kCountedEnd = 4096;
 
 }  // namespace
@@ -65,75 +50,91 @@ ByteView::ByteView(py::handle text, TextKind kind, bool latin1InPlace) : kind_(k
   chars_ = {static_cast<const char*>(view_->buf), static_cast<std::size_t>(view_->len)};
 }
 
+namespace {
+
+// The codecs' error handler that writes the byte 0xFF for each lone
+// surrogate the UTF-8 encoder refuses.
+PyObject* writeLoneSurrogates(PyObject*, PyObject* error) {
+  Py_ssize_t start = 0, end = 0;
+  if (PyUnicodeEncodeError_GetStart(error, &start) < 0 || PyUnicodeEncodeError_GetEnd(error, &end) < 0)
+    return nullptr;
+  PyObject* bytes = PyBytes_FromStringAndSize(nullptr, end - start);
+  if (!bytes) return nullptr;
+  std::fill_n(PyBytes_AS_STRING(bytes), end - start, '\xFF');
+  return Py_BuildValue("(Nn)", bytes, end);
+}
+
+// Its name, registered at the first use (with the GIL held, which the
+// registration never lets go).
+const char* loneSurrogateHandler() {
+  static const char* const name = [] {
+    static PyMethodDef method = {"write_lone_surrogates", writeLoneSurrogates, METH_O, nullptr};
+    constexpr const char* kName = "gleaner.lone_surrogate";
+    PyObject* handler = PyCFunction_New(&method, nullptr);
+    if (!handler || PyCodec_RegisterError(kName, handler) != 0) {
+      Py_XDECREF(handler);
+      throw py::error_already_set();
+    }
+    Py_DECREF(handler);
+    return kName;
+  }();
+  return name;
+}
+
+}  // namespace
+
 // UTF-8, but a lone surrogate (which a str may hold) becomes the byte 0xFF,
 // which begins no sequence: one character of its own, as re counts it, that
 // "?", "*" and negated classes take.
 void ByteView::encode(py::handle text) {
   encoded_ = true;
   // CPython's own encoder, whose result the str keeps for the next search;
-  // it refuses a lone surrogate, which the loop below takes.
+  // where it refuses a lone surrogate, once more with the handler above.
   Py_ssize_t size = 0;
   if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size)) {
     chars_ = {utf8, static_cast<std::size_t>(size)};
     return;
   }
   PyErr_Clear();
-  const int kind = PyUnicode_KIND(text.ptr());
-  const void* data = PyUnicode_DATA(text.ptr());
-  const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text.ptr()));
-  utf8_ = std::make_unique<std::string>();
-  std::string& utf8 = *utf8_;
-  utf8.reserve(length + length / 2);
-  for (std::size_t i = 0; i < length; ++i) {
-    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      utf8 += static_cast<char>(0xFF);
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | (c >> 18));
-      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  chars_ = utf8;
+  PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", loneSurrogateHandler());
+  if (!encoded) throw py::error_already_set();
+  utf8_ = py::reinterpret_steal<py::object>(encoded);
+  chars_ = {PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded))};
 }
 
 std::size_t ByteView::indexOf(std::size_t offset) const {
   if (offset >= chars_.size()) return static_cast<std::size_t>(PyUnicode_GET_LENGTH(text_.ptr()));
   if (counted_.empty()) {
     // Made at the first match that needs it: a count needs none.
-    counted_.reserve(chars_.size() / 64 + 1);
-    std::uint64_t before = 0;
-    for (std::size_t p = 0; p < chars_.size(); p += 64) {
-      counted_.push_back(before);
-      before += charactersIn(chars_.data() + p, chars_.data() + std::min(p + 64, chars_.size()));
-    }
+    counted_.resize(chars_.size() / 64 + 1);
+    const std::uint64_t end = countWords(chars_.data(), chars_.size() / 64, nullptr, counted_.data(), 0);
+    counted_.back() = end;
   }
   const std::size_t block = offset / 64 * 64;
-  return counted_[offset / 64] + charactersIn(chars_.data() + block, chars_.data() + offset);
+  const std::uint64_t leads = leadBits(chars_.data() + block, std::min<std::size_t>(64, chars_.size() - block));
+  const std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
+  return static_cast<std::size_t>(counted_[offset / 64] + bitsSet(leads & below));
 }
 
 void ByteView::inText(std::vector<Match>& matches) const {
   if (!encoded_) return;
-  const char* const data = chars_.data();
-  std::size_t at = 0;     // a byte offset reached
-  std::size_t index = 0;  // the code points before it
+  AscendingIndex index(chars_);
   for (Match& m : matches) {
-    index += charactersIn(data + at, data + m.offset);
-    at = m.offset;
-    const std::size_t length = m.length <= kCountedEnd
-                                   ? charactersIn(data + m.offset, data + m.offset + m.length)
-                                   : indexOf(m.offset + m.length) - index;
-    m = {index, length};
+    const std::size_t first = index.at(m.offset);
+    const std::size_t end = m.offset + m.length;
+    std::size_t length = 0;
+    if (index.near(end)) {
+      length = index.at(end) - first;
+    } else if (m.length <= kCountedEnd) {
+      // Past the chunk at hand: counted from the start.
+      for (std::size_t p = m.offset; p < end; p += 64) {
+        const std::uint64_t leads = leadBits(chars_.data() + p, std::min<std::size_t>(64, end - p));
+        length += static_cast<std::size_t>(bitsSet(leads));
+      }
+    } else {
+      length = indexOf(end) - first;
+    }
+    m = {first, length};
   }
 }
 

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,9 +53,9 @@ class ByteView {
   std::unique_ptr<Py_buffer, Release> view_;
   std::string_view chars_;
   bool encoded_ = false;
-  // The UTF-8 form of a str with a lone surrogate, which CPython's encoder
-  // refuses; on the heap, so that chars() stays where it is when the view moves.
-  std::unique_ptr<std::string> utf8_;
+  // The UTF-8 form of a str with a lone surrogate, which CPython does not
+  // keep with the str: a bytes object, which stays where it is when the view moves.
+  pybind11::object utf8_;
   mutable std::vector<std::uint64_t> counted_;  // code points before each 64 bytes of chars()
 };
 

@@ -50,6 +50,37 @@ def test_positions_past_long_stretches_of_wide_characters():
     assert gleaner.Matcher("a?c").find_all(text) == [(s, 3) for s in starts if text[s + 2:s + 3] == "c"]
 
 
+def test_positions_across_the_chunks_of_the_count():
+    # UTF-8 offsets are mapped back a chunk of 64 KiB of the encoded form at a
+    # time: matches that start just before a chunk's end and end in the next,
+    # a few bytes or more than 4 KiB on, and matches among the last bytes.
+    rng = random.Random(64)
+    chars = [rng.choice(["b", "\u00e9", "\u20ac", "\u8a9e", "\U0001f600", "\ud800", " "]) for _ in range(70000)]
+    sizes = [1 if ord(c) < 0x80 or 0xD800 <= ord(c) <= 0xDFFF else 2 if ord(c) < 0x800 else 3 if ord(c) < 0x10000
+             else 4 for c in chars]
+    at, offsets = 0, []
+    for size in sizes:
+        offsets.append(at)
+        at += size
+    for boundary, far in ((1 << 16, 2500), (1 << 17, 2500), (at - 40, None)):
+        first = next(i for i, o in enumerate(offsets) if o >= boundary - 6)
+        for i in range(first, first + 8, 2):
+            chars[i] = "a"
+        chars[first + 9] = "c"
+        if far:
+            chars[first + far] = "c"
+    text = "".join(chars)
+    starts = [i for i, c in enumerate(text) if c == "a"]
+    ends = [i for i, c in enumerate(text) if c == "c"]
+    expected = [(s, e - s + 1) for s in starts for e in ends if e > s]
+    matcher = gleaner.Matcher("a*c")
+    assert matcher.find_all(text) == expected
+    offsets_found, lengths = matcher.find_all_arrays(text)
+    assert list(zip(offsets_found.tolist(), lengths.tolist())) == expected
+    assert list(matcher.finditer(text)) == expected
+    assert gleaner.Matcher("a?c").find_all(text) == [(s, 3) for s in starts if text[s + 2:s + 3] == "c"]
+
+
 def test_overlapping_lookahead_as_re_gives_them():
     text = "日本語の日?語 日x語"
     assert gleaner.Matcher("日?語").find_all(text) == [(m.start(), 3) for m in re.finditer("(?=日.語)", text)]

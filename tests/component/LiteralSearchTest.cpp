@@ -288,5 +288,64 @@ TEST(ScanSetTest, MembershipBitsAreEachBytesMembership) {
   }
 }
 
+// Sets of every kind a scan tests apart (one byte, a letter in both cases,
+// the bytes from 128, those below, nibble tables), over random bytes: the
+// bits of several sets in one pass, and the first test a start misses, for
+// 1 to 6 tests (each count of its own up to 4), marked or not.
+TEST(ScanSetTest, BitsOfSeveralSetsAreEachStartsTests) {
+  std::vector<TCharSet> sets(5);
+  sets[0].add('e');
+  sets[1].add('t');
+  sets[1].add('T');
+  sets[2].addRange(0x80, 0xFF);
+  sets[3].addRange(0x00, 0x7F);
+  sets[4].addRange('a', 'f');
+  sets[4].addRange(0xC2, 0xDF);
+  std::vector<detail::ScanSet> scans(sets.begin(), sets.end());
+  testing::SeededRandom random(65);
+  // Bytes the sets take often enough that starts pass several tests.
+  const std::vector<std::uint8_t> alphabet = {'e', 't', 'T', 0x80, 0xC3, 'a', 'x', 0x00, 0xFF, 'E'};
+  std::vector<std::uint8_t> text(1200);
+  for (std::uint8_t& b : text) b = alphabet[random.below(alphabet.size())];
+  const auto bit = [](const std::vector<std::uint64_t>& bits, std::size_t p) { return (bits[p / 64] >> (p % 64)) & 1; };
+
+  std::vector<std::vector<std::uint64_t>> each(scans.size(), std::vector<std::uint64_t>((text.size() + 63) / 64));
+  std::vector<const detail::ScanSet*> all;
+  std::vector<std::uint64_t*> outs;
+  for (std::size_t s = 0; s < scans.size(); ++s) {
+    all.push_back(&scans[s]);
+    outs.push_back(each[s].data());
+  }
+  for (std::size_t count = 1; count <= scans.size(); ++count) {
+    detail::membershipBitsOfEach(all.data(), count, text.data(), text.size(), outs.data());
+    for (std::size_t s = 0; s < count; ++s)
+      for (std::size_t p = 0; p < text.size(); ++p)
+        ASSERT_EQ(bit(each[s], p), sets[s].contains(text[p]) ? 1u : 0u) << "set " << s << " byte " << p;
+  }
+
+  for (int round = 0; round < 60; ++round) {
+    const std::size_t tests = 1 + round % 6;
+    std::vector<const detail::ScanSet*> chosen;
+    bool marked[6];
+    for (std::size_t t = 0; t < tests; ++t) {
+      chosen.push_back(&scans[random.below(scans.size())]);
+      marked[t] = random.below(2) == 0;
+    }
+    const std::size_t starts = text.size() - tests + 1 - random.below(100);
+    std::vector<std::uint64_t> pass((starts + 63) / 64), missed((starts + 63) / 64);
+    detail::firstMissBits(chosen.data(), marked, tests, text.data(), starts, pass.data(), missed.data());
+    for (std::size_t p = 0; p < starts; ++p) {
+      std::size_t t = 0;
+      while (t < tests && chosen[t]->contains(text[p + t])) ++t;
+      ASSERT_EQ(bit(pass, p), t == tests ? 1u : 0u) << tests << " tests, round " << round << ", start " << p;
+      ASSERT_EQ(bit(missed, p), t < tests && marked[t] ? 1u : 0u) << tests << " tests, round " << round << ", start " << p;
+    }
+    if (starts % 64 != 0) {
+      EXPECT_EQ(pass.back() >> (starts % 64), 0u);
+      EXPECT_EQ(missed.back() >> (starts % 64), 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gleaner

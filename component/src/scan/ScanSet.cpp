@@ -67,16 +67,22 @@ __attribute__((target("avx2"))) inline VectorSet load(const ScanSet& set) noexce
           set.lowOnly};
 }
 
-// Bit i of the result: byte i of the 32 at `p` is in the set.
-__attribute__((target("avx2"))) inline std::uint32_t members(const VectorSet& set,
-                                                             const std::uint8_t* p) noexcept {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+__attribute__((target("avx2"))) inline __m256i tableLanes(const VectorSet& set, __m256i v) noexcept;
+
+// Bit i of the result: byte i of the 32 in `v` is in the set.
+__attribute__((target("avx2"))) inline std::uint32_t membersOf(const VectorSet& set, __m256i v) noexcept {
   if (set.single >= 0)
     return static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(set.single)))));
   if (set.caseless >= 0)
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
         _mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(static_cast<char>(set.caseless)))));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(tableLanes(set, v)));
+}
+
+// Byte i of the result all ones where byte i of `v` is in the set, by its
+// nibble tables.
+__attribute__((target("avx2"))) inline __m256i tableLanes(const VectorSet& set, __m256i v) noexcept {
   // A shuffle yields 0 where the index byte has its top bit set, so each
   // table answers for its own half of the byte values.
   const __m256i lowHalf = _mm256_shuffle_epi8(set.low, v);
@@ -89,8 +95,13 @@ __attribute__((target("avx2"))) inline std::uint32_t members(const VectorSet& se
   const __m256i column =
       _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x07));
   const __m256i bit = _mm256_shuffle_epi8(bitOf, column);
-  return static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit)));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit);
+}
+
+// Bit i of the result: byte i of the 32 at `p` is in the set.
+__attribute__((target("avx2"))) inline std::uint32_t members(const VectorSet& set,
+                                                             const std::uint8_t* p) noexcept {
+  return membersOf(set, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
 }
 
 __attribute__((target("avx2"))) std::size_t findFirstInAvx2(const ScanSet& set,
@@ -220,6 +231,143 @@ __attribute__((target("avx2"))) std::size_t membershipBitsAvx2(const ScanSet& se
   return p;
 }
 
+// A few sets over the same bytes: each 64 bytes are loaded once, and every
+// set's tables stay in registers.
+template <std::size_t Count>
+__attribute__((target("avx2"))) std::size_t membershipBitsOfEachAvx2(const ScanSet* const* sets,
+                                                                     const std::uint8_t* text, std::size_t length,
+                                                                     std::uint64_t* const* outs) noexcept {
+  VectorSet held[Count];
+  bool topBit[Count];
+  for (std::size_t s = 0; s < Count; ++s) {
+    held[s] = load(*sets[s]);
+    topBit[s] = sets[s]->topBit;
+  }
+  const auto of = [&](std::size_t s, __m256i v) __attribute__((target("avx2"))) {
+    return topBit[s] ? static_cast<std::uint32_t>(_mm256_movemask_epi8(v)) : membersOf(held[s], v);
+  };
+  std::size_t p = 0;
+  for (; p + 64 <= length; p += 64) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + 32));
+    for (std::size_t s = 0; s < Count; ++s)
+      outs[s][p / 64] = of(s, first) | static_cast<std::uint64_t>(of(s, second)) << 32;
+  }
+  return p;
+}
+
+// A test of firstMissBits as it reads 32 bytes: a set's tables, or, for a
+// set of one byte, of a letter in both cases, or of the bytes from 128 or
+// below, one compare of the bytes under a mask.
+struct HeldTest {
+  VectorSet vector;
+  __m256i mask, value;  // where not `tables`: (byte & mask) == value
+  __m256i marked;       // all ones where a start's miss here counts
+  bool tables;
+};
+
+__attribute__((target("avx2"))) inline HeldTest holdTest(const ScanSet& set, bool marked) noexcept {
+  int mask = 0xFF, value = set.single;
+  if (set.caseless >= 0) {
+    mask = 0xDF;
+    value = set.caseless & 0xDF;
+  } else if (set.topBit || (set.size == 128 && set.lowOnly)) {
+    mask = 0x80;
+    value = set.topBit ? 0x80 : 0;
+  }
+  return {load(set), _mm256_set1_epi8(static_cast<char>(mask)), _mm256_set1_epi8(static_cast<char>(value)),
+          _mm256_set1_epi8(marked ? -1 : 0), value < 0};
+}
+
+template <bool kTables>
+__attribute__((target("avx2"))) inline __m256i testLanes(const HeldTest& test, const std::uint8_t* p) noexcept {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if (kTables && test.tables) return tableLanes(test.vector, v);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(v, test.mask), test.value);
+}
+
+// The 32 starts at p of a fixed number of tests, unrolled, every table in
+// a register: a start passes or misses in its lane, without a branch.
+template <std::size_t Count, bool kTables>
+__attribute__((target("avx2"))) inline std::uint32_t firstMiss32(const HeldTest* held, const std::uint8_t* p,
+                                                                 std::uint32_t& missed) noexcept {
+  __m256i pass = _mm256_set1_epi8(-1), miss = _mm256_setzero_si256();
+  for (std::size_t t = 0; t < Count; ++t) {
+    const __m256i lanes = testLanes<kTables>(held[t], p + t);
+    miss = _mm256_or_si256(miss, _mm256_and_si256(_mm256_andnot_si256(lanes, pass), held[t].marked));
+    pass = _mm256_and_si256(pass, lanes);
+  }
+  missed = static_cast<std::uint32_t>(_mm256_movemask_epi8(miss));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(pass));
+}
+
+template <std::size_t Count, bool kTables>
+__attribute__((target("avx2"))) std::size_t firstMissBitsAvx2(const HeldTest* tests, const std::uint8_t* text,
+                                                              std::size_t starts, std::uint64_t* all,
+                                                              std::uint64_t* missed) noexcept {
+  // A copy of its own, which no store of bits may change: kept in registers.
+  HeldTest held[Count];
+  std::copy(tests, tests + Count, held);
+  std::size_t p = 0;
+  for (; p + 64 <= starts; p += 64) {
+    std::uint32_t missLow, missHigh;
+    const std::uint32_t low = firstMiss32<Count, kTables>(held, text + p, missLow);
+    const std::uint32_t high = firstMiss32<Count, kTables>(held, text + p + 32, missHigh);
+    all[p / 64] = low | static_cast<std::uint64_t>(high) << 32;
+    missed[p / 64] = missLow | static_cast<std::uint64_t>(missHigh) << 32;
+  }
+  return p;
+}
+
+template <std::size_t Count>
+__attribute__((target("avx2"))) std::size_t firstMissBitsAvx2(const ScanSet* const* sets, const bool* marked,
+                                                              const std::uint8_t* text, std::size_t starts,
+                                                              std::uint64_t* all, std::uint64_t* missed) noexcept {
+  HeldTest held[Count];
+  bool tables = false;
+  for (std::size_t t = 0; t < Count; ++t) {
+    held[t] = holdTest(*sets[t], marked[t]);
+    tables = tables || held[t].tables;
+  }
+  return tables ? firstMissBitsAvx2<Count, true>(held, text, starts, all, missed)
+                : firstMissBitsAvx2<Count, false>(held, text, starts, all, missed);
+}
+
+// Any number of tests, up to the first that no start passes.
+__attribute__((target("avx2"))) std::size_t firstMissBitsAvx2(const ScanSet* const* sets, const bool* marked,
+                                                              std::size_t tests, const std::uint8_t* text,
+                                                              std::size_t starts, std::uint64_t* all,
+                                                              std::uint64_t* missed) noexcept {
+  switch (tests) {
+    case 1: return firstMissBitsAvx2<1>(sets, marked, text, starts, all, missed);
+    case 2: return firstMissBitsAvx2<2>(sets, marked, text, starts, all, missed);
+    case 3: return firstMissBitsAvx2<3>(sets, marked, text, starts, all, missed);
+    case 4: return firstMissBitsAvx2<4>(sets, marked, text, starts, all, missed);
+    default: break;
+  }
+  HeldTest held[kMostMissTests];
+  for (std::size_t t = 0; t < tests; ++t) held[t] = holdTest(*sets[t], marked[t]);
+  std::size_t p = 0;
+  for (; p + 32 <= starts; p += 32) {
+    __m256i pass = _mm256_set1_epi8(-1), miss = _mm256_setzero_si256();
+    for (std::size_t t = 0; t < tests && !_mm256_testz_si256(pass, pass); ++t) {
+      const __m256i lanes = testLanes<true>(held[t], text + p + t);
+      miss = _mm256_or_si256(miss, _mm256_and_si256(_mm256_andnot_si256(lanes, pass), held[t].marked));
+      pass = _mm256_and_si256(pass, lanes);
+    }
+    const auto passing = static_cast<std::uint32_t>(_mm256_movemask_epi8(pass));
+    const auto missing = static_cast<std::uint32_t>(_mm256_movemask_epi8(miss));
+    if (p % 64 == 0) {
+      all[p / 64] = passing;
+      missed[p / 64] = missing;
+    } else {
+      all[p / 64] |= static_cast<std::uint64_t>(passing) << 32;
+      missed[p / 64] |= static_cast<std::uint64_t>(missing) << 32;
+    }
+  }
+  return p - p % 64;
+}
+
 __attribute__((target("avx2"))) std::size_t conjunctionBitsAvx2(const ScanSet* const* sets,
                                                                 const std::size_t* offsets,
                                                                 std::size_t tests,
@@ -267,6 +415,44 @@ void membershipBits(const ScanSet& set, const std::uint8_t* text, std::size_t le
     const std::size_t n = std::min<std::size_t>(64, length - p);
     for (std::size_t i = 0; i < n; ++i) bits |= static_cast<std::uint64_t>(set.member[text[p + i]]) << i;
     out[p / 64] = bits;
+  }
+}
+
+void membershipBitsOfEach(const ScanSet* const* sets, std::size_t count, const std::uint8_t* text,
+                          std::size_t length, std::uint64_t* const* outs) noexcept {
+  std::size_t p = 0;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) {
+    switch (count) {
+      case 1: p = membershipBitsOfEachAvx2<1>(sets, text, length, outs); break;
+      case 2: p = membershipBitsOfEachAvx2<2>(sets, text, length, outs); break;
+      case 3: p = membershipBitsOfEachAvx2<3>(sets, text, length, outs); break;
+      case 4: p = membershipBitsOfEachAvx2<4>(sets, text, length, outs); break;
+      default: break;
+    }
+  }
+#endif
+  // The bytes left: the last, short of a word, or all where no pass took them.
+  for (std::size_t s = 0; s < count; ++s) membershipBits(*sets[s], text + p, length - p, outs[s] + p / 64);
+}
+
+void firstMissBits(const ScanSet* const* sets, const bool* marked, std::size_t tests, const std::uint8_t* text,
+                   std::size_t starts, std::uint64_t* all, std::uint64_t* missed) noexcept {
+  std::size_t p = 0;
+#ifdef GLEANER_SCAN_AVX2
+  if (hasAvx2) p = firstMissBitsAvx2(sets, marked, tests, text, starts, all, missed);
+#endif
+  for (; p < starts; p += 64) {
+    std::uint64_t pass = 0, miss = 0;
+    const std::size_t n = std::min<std::size_t>(64, starts - p);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t t = 0;
+      while (t < tests && sets[t]->member[text[p + i + t]]) ++t;
+      pass |= static_cast<std::uint64_t>(t == tests) << i;
+      miss |= static_cast<std::uint64_t>(t < tests && marked[t]) << i;
+    }
+    all[p / 64] = pass;
+    missed[p / 64] = miss;
   }
 }
 

@@ -60,6 +60,19 @@ std::size_t findFirstIn(const ScanSet& set, const std::uint8_t* text, std::size_
 void membershipBits(const ScanSet& set, const std::uint8_t* text, std::size_t length,
                     std::uint64_t* out) noexcept;
 
+// membershipBits of several sets in one pass over the text, each byte read
+// once: outs[s] gets the bits of *sets[s].
+void membershipBitsOfEach(const ScanSet* const* sets, std::size_t count, const std::uint8_t* text,
+                          std::size_t length, std::uint64_t* const* outs) noexcept;
+
+// Bit p of `all`: byte p + t lies in *sets[t] for every t < tests (the
+// tests at offsets 0, 1, 2, ...); bit p of `missed`: the first test it
+// fails is one that `marked` holds. For p < starts, filling (starts + 63) / 64
+// words of each; the text holds every byte so tested. At most kMostMissTests.
+constexpr std::size_t kMostMissTests = 64;
+void firstMissBits(const ScanSet* const* sets, const bool* marked, std::size_t tests, const std::uint8_t* text,
+                   std::size_t starts, std::uint64_t* all, std::uint64_t* missed) noexcept;
+
 // The bits set in words[0, n).
 std::size_t countBits(const std::uint64_t* words, std::size_t n) noexcept;
 

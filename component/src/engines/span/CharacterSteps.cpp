@@ -221,12 +221,11 @@ class CharacterSteps::Run {
     if (!fixed_) fixed_ = std::make_unique<FixedCharacterBits::Window>();
     const std::size_t length = bits.asciiLength();
     for (std::size_t from = begin; from < end; from += FixedCharacterBits::kWindow) {
-      bits.fill(text_, length_, from, *fixed_);
+      const bool walks = bits.fill(text_, length_, from, *fixed_);
       GLEANER_WORK(1 + FixedCharacterBits::kWindow / 8);
       const std::size_t stop = std::min(from + FixedCharacterBits::kWindow, end);
       const std::size_t words = (stop - from + 63) / 64;
-      if (bits.startsAtCharacters() &&
-          std::all_of(fixed_->maybe.begin(), fixed_->maybe.begin() + words, [](std::uint64_t m) { return m == 0; })) {
+      if (bits.startsAtCharacters() && !walks) {
         // ASCII matches alone: the window's bits at once.
         if ((stop - from) % 64 != 0) fixed_->ascii[words - 1] &= (std::uint64_t{1} << ((stop - from) % 64)) - 1;
         if (!receiver_.onStartBits(from, fixed_->ascii.data(), words, length)) return false;

@@ -1,7 +1,11 @@
-// Two backward passes over the steps, from the positions up to the text's
-// end: bit q after steps k.. where they complete from q, a character step
-// taking an ASCII byte in the first, and in the second any byte, or, at a
-// byte of 128 or more, 2 to 4 bytes (a superset of the characters there).
+// The starts whose characters are all ASCII are those where every step's
+// byte at its offset passes, a character step's one below 128: one pass of
+// tests a word of starts at a time. The starts that first fail at a
+// character step, at a byte of 128 or more, might still match. Where those
+// are many in a window, a backward chain over the steps narrows them: bit q
+// after steps k.. where they might complete from q, a character step taking
+// any byte, or, at a byte of 128 or more, 2 to 4 bytes (a superset of the
+// characters there).
 #include "engines/span/FixedCharacterBits.h"
 
 #include <algorithm>
@@ -12,23 +16,26 @@ namespace {
 constexpr std::size_t kWordsRead = FixedCharacterBits::kWordsRead;
 using Bits = FixedCharacterBits::Bits;
 
-// Word w of bits moved down by D positions (bit i of it is bit i + D), for
-// w below the last word; the last word is kept 0, so nothing comes from it.
+// The word of bits moved down by D positions (bit i of it is bit i + D),
+// `on` the word after it.
 template <std::size_t D>
-std::uint64_t down(const Bits& bits, std::size_t w) {
+std::uint64_t down(std::uint64_t word, std::uint64_t on) {
   static_assert(D > 0 && D < 64);
-  return (bits[w] >> D) | (bits[w + 1] << (64 - D));
+  return (word >> D) | (on << (64 - D));
 }
 
 constexpr std::size_t kLast = kWordsRead - 1;
 
 // Bits 0..n (n + 1 of them, at most all).
 void firstBits(std::size_t n, Bits& out) {
-  for (std::size_t w = 0; w < kWordsRead; ++w) {
-    const std::size_t p = w * 64;
-    out[w] = p > n ? 0 : n - p >= 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << (n - p)) - 1;
-  }
+  const std::size_t full = std::min((n + 1) / 64, kWordsRead);
+  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(full), ~std::uint64_t{0});
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(full), out.end(), 0);
+  if (full < kWordsRead) out[full] = (std::uint64_t{1} << ((n + 1) % 64)) - 1;
 }
+
+// Starts of a window that walk on, at most, before the chain narrows them.
+constexpr std::size_t kWalkedAtMost = 32;
 
 }  // namespace
 
@@ -37,75 +44,107 @@ std::unique_ptr<FixedCharacterBits> FixedCharacterBits::forPlan(const SearchPlan
       plan.maxLength > static_cast<std::int64_t>(kLongest))
     return nullptr;
   auto out = std::unique_ptr<FixedCharacterBits>(new FixedCharacterBits);
+  std::vector<TCharSet> held;
+  const auto setOf = [&](const TCharSet& set) {
+    const auto at = std::find(held.begin(), held.end(), set);
+    if (at != held.end()) return static_cast<std::size_t>(at - held.begin());
+    held.push_back(set);
+    out->sets_.push_back(std::make_unique<ScanSet>(set));
+    return held.size() - 1;
+  };
+  TCharSet high;
+  high.addRange(0x80, 0xFF);
   for (const PlanStep& step : plan.steps) {
     if (step.count <= 0 || (step.characters && !step.codes.isAll())) return nullptr;
-    for (std::int64_t i = 0; i < step.count; ++i)
-      out->steps_.push_back({step.characters, step.characters ? nullptr : std::make_unique<ScanSet>(step.accepted)});
+    const std::size_t set = setOf(step.characters ? high : step.accepted);
+    for (std::int64_t i = 0; i < step.count; ++i) out->steps_.push_back({step.characters, set});
+    if (step.characters) out->high_ = set;
+  }
+  for (const auto& set : out->sets_) out->setList_.push_back(set.get());
+  TCharSet belowTop;
+  belowTop.addRange(0x00, 0x7F);
+  out->belowTop_ = std::make_unique<ScanSet>(belowTop);
+  out->characterAt_ = std::make_unique<bool[]>(out->steps_.size());
+  for (std::size_t k = 0; k < out->steps_.size(); ++k) {
+    const Step& step = out->steps_[k];
+    out->tests_.push_back(step.character ? out->belowTop_.get() : out->sets_[step.set].get());
+    out->characterAt_[k] = step.character;
   }
   // A continuation byte may lie inside a character: a first step that takes
   // none begins a character wherever it passes.
   const Step& first = out->steps_.front();
   out->startsAtCharacters_ = !first.character;
   for (int b = 0x80; b <= 0xBF && out->startsAtCharacters_; ++b)
-    if (first.set->contains(static_cast<std::uint8_t>(b))) out->startsAtCharacters_ = false;
-  TCharSet high;
-  high.addRange(0x80, 0xFF);
-  out->high_ = std::make_unique<ScanSet>(high);
+    if (out->sets_[first.set]->contains(static_cast<std::uint8_t>(b))) out->startsAtCharacters_ = false;
   return out;
 }
 
-void FixedCharacterBits::fill(const std::uint8_t* text, std::size_t length, std::size_t from, Window& out) const {
+namespace {
+
+// One step of a chain over the words below kLast: `to` the bits of the
+// positions before those of `from` a step takes (`mask`). Plain loops over
+// separate arrays, which the compiler runs a vector of words at a time.
+void byteStep(const std::uint64_t* __restrict from, const std::uint64_t* __restrict mask,
+              std::uint64_t* __restrict to) {
+  for (std::size_t w = 0; w < kLast; ++w) to[w] = down<1>(from[w], from[w + 1]) & mask[w];
+}
+
+// A character step of the second chain: 1 byte on, or 2 to 4 at a byte of
+// 128 or more.
+void characterStep(const std::uint64_t* __restrict from, const std::uint64_t* __restrict inText,
+                   const std::uint64_t* __restrict high, std::uint64_t* __restrict to) {
+  for (std::size_t w = 0; w < kLast; ++w) {
+    const std::uint64_t here = from[w], on = from[w + 1];
+    const std::uint64_t far = down<2>(here, on) | down<3>(here, on) | down<4>(here, on);
+    to[w] = (down<1>(here, on) & inText[w]) | (far & high[w]);
+  }
+}
+
+}  // namespace
+
+bool FixedCharacterBits::fill(const std::uint8_t* text, std::size_t length, std::size_t from, Window& out) const {
+  // Every match takes a byte a step at least: later starts have none.
+  const std::size_t steps = steps_.size();
+  const std::size_t starts = length - from >= steps ? std::min(kWindow, length - from - steps + 1) : 0;
+  firstMissBits(tests_.data(), characterAt_.get(), steps, text + from, starts, out.ascii.data(), out.maybe.data());
+  const auto filled = static_cast<std::ptrdiff_t>((starts + 63) / 64);
+  std::fill(out.ascii.begin() + filled, out.ascii.end(), 0);
+  std::fill(out.maybe.begin() + filled, out.maybe.end(), 0);
+  std::uint64_t any = 0;
+  for (const std::uint64_t word : out.maybe) any |= word;
+  if (any == 0) return false;
+  if (countBits(out.maybe.data(), kWordsRead) > kWalkedAtMost) narrow(text, length, from, out);
+  return true;
+}
+
+void FixedCharacterBits::narrow(const std::uint8_t* text, std::size_t length, std::size_t from, Window& out) const {
   const std::size_t bytes = std::min(kWindow + 64, length - from);
   const std::size_t filled = (bytes + 63) / 64;
-  const auto bitsOf = [&](const ScanSet& set, Bits& bits) {
-    membershipBits(set, text + from, bytes, bits.data());
-    std::fill(bits.begin() + static_cast<std::ptrdiff_t>(filled), bits.end(), 0);
-  };
-  Bits inText, high{}, set;
+  out.members.resize(sets_.size());
+  std::uint64_t* outs[kLongest + 1];
+  for (std::size_t s = 0; s < sets_.size(); ++s) outs[s] = out.members[s].data();
+  membershipBitsOfEach(setList_.data(), sets_.size(), text + from, bytes, outs);
+  for (Bits& bits : out.members) std::fill(bits.begin() + static_cast<std::ptrdiff_t>(filled), bits.end(), 0);
+  Bits inText;
   firstBits(bytes - 1, inText);
-  if (bytes == 0) inText.fill(0);
-  const bool characters = std::any_of(steps_.begin(), steps_.end(), [](const Step& s) { return s.character; });
-  if (characters) bitsOf(*high_, high);
-  // Each pass writes the other array of its pair: exact[0] or [1] holds
-  // the bits after the steps so far, likewise maybe.
-  Bits exact[2], maybe[2];
-  int e = 0, m = 0;
   // After the last step, every position up to the end of the text (the last
-  // word, past every position a step reads, stays 0).
-  firstBits(bytes, exact[0]);
-  if (from + bytes < length) exact[0].fill(~std::uint64_t{0});
-  exact[0][kLast] = exact[1][kLast] = maybe[1][kLast] = 0;
-  maybe[0] = exact[0];
-  const bool anyHigh = characters && std::any_of(high.begin(), high.end(), [](std::uint64_t w) { return w != 0; });
+  // word, past every position a step reads, stays 0). Each step writes the
+  // other array of the pair.
+  Bits chain[2];
+  firstBits(bytes, chain[0]);
+  if (from + bytes < length) chain[0].fill(~std::uint64_t{0});
+  chain[0][kLast] = chain[1][kLast] = 0;
+  int c = 0;
+  const Bits& high = out.members[high_];
   for (std::size_t k = steps_.size(); k-- > 0;) {
     const Step& step = steps_[k];
-    const Bits& ex = exact[e];
-    Bits& exTo = exact[e ^ 1];
-    const Bits& may = maybe[m];
-    Bits& mayTo = maybe[m ^ 1];
-    e ^= 1;
-    if (!step.character) {
-      bitsOf(*step.set, set);
-      for (std::size_t w = 0; w < kLast; ++w) exTo[w] = down<1>(ex, w) & set[w];
-      if (anyHigh) {
-        for (std::size_t w = 0; w < kLast; ++w) mayTo[w] = down<1>(may, w) & set[w];
-        m ^= 1;
-      }
-      continue;
-    }
-    for (std::size_t w = 0; w < kLast; ++w) exTo[w] = down<1>(ex, w) & inText[w] & ~high[w];
-    if (anyHigh) {
-      for (std::size_t w = 0; w < kLast; ++w)
-        mayTo[w] = (down<1>(may, w) & inText[w]) | ((down<2>(may, w) | down<3>(may, w) | down<4>(may, w)) & high[w]);
-      m ^= 1;
-    }
+    if (step.character)
+      characterStep(chain[c].data(), inText.data(), high.data(), chain[c ^ 1].data());
+    else
+      byteStep(chain[c].data(), out.members[step.set].data(), chain[c ^ 1].data());
+    c ^= 1;
   }
-  out.ascii = exact[e];
-  if (!anyHigh) {
-    out.maybe.fill(0);
-    return;
-  }
-  for (std::size_t w = 0; w < kWordsRead; ++w) out.maybe[w] = maybe[m][w] & ~exact[e][w];
+  for (std::size_t w = 0; w < kWordsRead; ++w) out.maybe[w] &= chain[c][w];
 }
 
 }  // namespace gleaner::detail
