@@ -1,5 +1,5 @@
 // The UTF-8 mode: random patterns over characters of one to four bytes and
-// invalid bytes, through every engine that decodes and the Matcher, against
+// invalid bytes, through every engine and the Matcher, against
 // the reference over code points; the case rows of simple folding; the
 // refusals of the pattern reader.
 #include <gtest/gtest.h>
@@ -41,8 +41,6 @@ std::string show(const std::vector<TMatchPos>& matches) {
   return out;
 }
 
-bool decodes(detail::EngineKind kind) { return kind == detail::EngineKind::span || kind == detail::EngineKind::automatic; }
-
 TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
   // One to four bytes a character, the Kelvin sign and s-like letters for
   // the folds, and bytes of no sequence: lone continuation, truncated,
@@ -65,7 +63,6 @@ TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
     const auto expected = testing::characterReferenceMatches(items, text, mode);
     const auto plan = detail::makePlan(items, mode, false, TextMode::utf8);
     for (const testing::EngineVariant& variant : testing::engineVariants()) {
-      if (plan->hasCharacterSteps() && !decodes(variant.kind)) continue;
       bool wellFormed = true;
       const auto found =
           testing::engineMatches(*detail::makeEngine(plan, variant.kind, variant.tuning), text, wellFormed);

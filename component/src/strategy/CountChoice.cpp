@@ -18,7 +18,9 @@ constexpr double kAtOnceMargin = 2;
 }  // namespace
 
 std::unique_ptr<const GroupCounter> makeCounterFor(const SearchPlan& plan) {
-  // The group count walks bytes: a plan with character steps is counted from its matches.
+  // The group count's automaton takes a byte a move and starts anywhere: a
+  // plan with character steps, whose starts and moves follow the
+  // characters, is counted from its matches.
   if (plan.maxLength >= 0 || plan.hasCharacterSteps()) return nullptr;
   return GroupCounter::make(plan);
 }

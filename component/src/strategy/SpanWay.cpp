@@ -114,6 +114,13 @@ class SpanWay final : public Way {
     const EngineTuning& tuning = parts.tuning;
     const Literal* literal = parts.program.required();
     const std::int64_t longest = parts.program.maxLength();
+    if (parts.span.characterSteps()) {
+      // Its walk of characters has no work limit to try within, nor a
+      // start filter to look early with: it runs short matches only, the
+      // rest goes to the live positions and the windows.
+      if (longest >= 0 && longest <= tuning.shortMatch) rule_ = Rule::characterWalks;
+      return;
+    }
     // can_scan: no other way costs less than the filter's one pass, however many match.
     if (parts.span.filterDecides() && tuning.spanShare > 0) {
       rule_ = Rule::scan;
@@ -137,6 +144,7 @@ class SpanWay final : public Way {
       case Rule::tries:
         return Offer{left * perByte_, parts_.tuning.spanShare * left + parts_.tuning.spanSlack};
       case Rule::shortWalks:
+      case Rule::characterWalks:
         return Offer{left / 8};
       case Rule::none:
         break;
@@ -146,6 +154,8 @@ class SpanWay final : public Way {
 
   std::unique_ptr<const PreparedText> prepare(std::string_view text, const PrepareContext& context, ScanCost bound,
                                               Handover next) const override {
+    if (rule_ == Rule::characterWalks)
+      return parts_.span.characterSteps()->prepare(text, context, parts_.tuning.memoryCap);
     if (bound == kNoBound || !next.chain) return std::make_unique<SpanSlices>(parts_.span, text);
     return std::make_unique<SpanTry>(parts_, text, context, next, parts_.tuning.spanShare);
   }
@@ -156,12 +166,12 @@ class SpanWay final : public Way {
   // a small cost to a search that takes them all (a twelfth of the try's).
   std::unique_ptr<const PreparedText> prepareEarly(std::string_view text, const PrepareContext& context,
                                                    ScanCost bound, Handover next) const override {
-    if (!parts_.span.filtered() || parts_.tuning.spanShare <= 0) return nullptr;
+    if (rule_ == Rule::characterWalks || !parts_.span.filtered() || parts_.tuning.spanShare <= 0) return nullptr;
     return std::make_unique<SpanTry>(parts_, text, context, next, kEarlyShare, bound);
   }
 
  private:
-  enum class Rule { none, scan, tries, shortWalks };
+  enum class Rule { none, scan, tries, shortWalks, characterWalks };
   const PlanParts& parts_;
   Rule rule_ = Rule::none;
   double perByte_ = 0;  // a try's estimate per byte of starts

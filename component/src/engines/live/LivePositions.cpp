@@ -23,6 +23,7 @@
 #include <bit>
 #include <functional>
 
+#include "scan/CharacterBits.h"
 #include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
@@ -78,7 +79,38 @@ inline std::uint64_t fillDown(std::uint64_t g, std::uint64_t m) {
   return g;
 }
 
+// Word w of src moved down by n positions (bit i of it is bit i + n), 0 < n < 64.
+inline std::uint64_t down(const std::uint64_t* src, std::size_t words, std::size_t w, unsigned n) {
+  return (src[w] >> n) | (w + 1 < words ? src[w + 1] << (64 - n) : 0);
+}
+
+// Word w of src moved up by n positions, 0 < n < 64.
+inline std::uint64_t up(const std::uint64_t* src, std::size_t w, unsigned n) {
+  return (src[w] << n) | (w > 0 ? src[w - 1] >> (64 - n) : 0);
+}
+
 }  // namespace
+
+void LivePositions::takeCharacters(const ProgramStep& step) {
+  const std::size_t words = starts_.wordCount();
+  taken_.assign(4 * words, 0);
+  charactersTaken(text_, length_, engine_.codes(step.codes),
+                  {taken_.data(), taken_.data() + words, taken_.data() + 2 * words, taken_.data() + 3 * words});
+}
+
+std::size_t LivePositions::charactersBefore(std::size_t p, std::size_t count) const noexcept {
+  if (p > length_) return p;
+  std::size_t q = starts_.nextSet(p);
+  for (std::size_t i = 0; i < count && q > 0; ++i) q = starts_.previousSet(q);
+  GLEANER_WORK(1 + count);
+  return q;
+}
+
+std::size_t LivePositions::charactersAfter(std::size_t p, std::size_t count) const noexcept {
+  for (std::size_t i = 0; i < count && p != kNone; ++i) p = starts_.nextSet(p + 1);
+  GLEANER_WORK(1 + count);
+  return p;
+}
 
 bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRunner* tasks) {
   text_ = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -87,6 +119,11 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
   const std::size_t positions = length_ + 1;
   live_.resize(n);
   stops_.resize(n);
+  if (characters_) {
+    starts_.assign(positions);
+    characterStarts(text_, length_, starts_.words());
+    starts_.summarize();
+  }
   // A checkpoint for every MiB of positions written, a word being 64 of them.
   std::size_t sinceCheck = 0;
   const auto wrote = [&](std::size_t words) {
@@ -131,13 +168,34 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
     BitIndex& here = live_[k];
     std::uint64_t* dst = here.words();
     const std::size_t words = here.wordCount();
-    const std::uint64_t* next = inPlace ? dst : k + 1 < n ? live_[k + 1].words() : nullptr;
+    const std::uint64_t* next = inPlace      ? dst
+                                : k + 1 < n  ? live_[k + 1].words()
+                                : characters_ ? starts_.words()
+                                              : nullptr;
     GLEANER_WORK(words);
     wrote(words);
     switch (step.kind) {
       case StepKind::fixed: {
         const auto count = static_cast<std::size_t>(step.count);
         if (count > length_) return false;
+        if (step.characters) {
+          // Each character: a position is live where a character of the
+          // step begins there and the one after it is live, 1 to 4 bytes on
+          // (in place, word by word upwards: a word reads only those above).
+          takeCharacters(step);
+          const std::uint64_t* by[4] = {taken_.data(), taken_.data() + words, taken_.data() + 2 * words,
+                                        taken_.data() + 3 * words};
+          const std::uint64_t* from = next;
+          for (std::size_t c = 0; c < count; ++c) {
+            for (std::size_t w = 0; w < words; ++w)
+              dst[w] = (by[0][w] & down(from, words, w, 1)) | (by[1][w] & down(from, words, w, 2)) |
+                       (by[2][w] & down(from, words, w, 3)) | (by[3][w] & down(from, words, w, 4));
+            from = dst;
+            GLEANER_WORK(4 * words);
+            wrote(words);
+          }
+          break;
+        }
         shifted(dst, next, words, length_, count, false);
         const ScanSet& set = engine_.set(step.set);
         if (set.size == 256) break;
@@ -199,7 +257,23 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
           BitIndex& stops = stops_[k];
           stops.assign(positions);
           stop = stops.words();
-          membership(engine_.set(step.set), stop);
+          if (step.characters) {
+            // Every byte of a character the step takes passes.
+            takeCharacters(step);
+            const std::uint64_t* by = taken_.data();
+            for (std::size_t w = 0; w < words; ++w) {
+              std::uint64_t bits = by[w];
+              for (unsigned len = 2; len <= 4; ++len) {
+                const std::uint64_t* of = by + (len - 1) * words;
+                bits |= of[w];
+                for (unsigned j = 1; j < len; ++j) bits |= up(of, w, j);
+              }
+              stop[w] = bits;
+            }
+            GLEANER_WORK(4 * words);
+          } else {
+            membership(engine_.set(step.set), stop);
+          }
           // Passing bytes out, stops in; the end of the text is a stop, and
           // nothing lies beyond it.
           for (std::size_t w = 0; w < words; ++w) stop[w] = w <= endWord ? ~stop[w] : 0;
@@ -212,10 +286,11 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
           ones(dst, words, length_);  // the step may take nothing
           break;
         }
-        live_[k + 1].summarize();
+        if (k + 1 < n) live_[k + 1].summarize();
+        const BitIndex& after = k + 1 < n ? live_[k + 1] : starts_;
         if (step.takesAll) {
           // Every position up to the last live one of the next step.
-          const std::size_t last = live_[k + 1].previousSet(positions);
+          const std::size_t last = after.previousSet(positions);
           if (last == kNone) return false;
           ones(dst, words, last);
           break;
@@ -229,6 +304,11 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
         }
         break;
       }
+    }
+    if (characters_) {
+      // Only where characters begin: no match begins, ends or passes inside one.
+      const std::uint64_t* begins = starts_.words();
+      for (std::size_t w = 0; w < words; ++w) dst[w] &= begins[w];
     }
     if (k + 1 < n && !engine_.keepsLive(k + 1)) live_[k + 1] = BitIndex();
     if (!here.any()) return false;
@@ -252,7 +332,7 @@ std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) c
     const std::size_t t = level.target;
     if (step.kind != StepKind::variable) {
       const auto count = static_cast<std::size_t>(step.count);
-      levels[k - 1].target = t >= count ? t - count : 0;
+      levels[k - 1].target = step.characters ? charactersBefore(t, count) : t >= count ? t - count : 0;
       --k;
       continue;
     }
@@ -289,7 +369,9 @@ std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) c
     GLEANER_WORK(1);
     const ProgramStep& step = steps_[k - 1];
     if (step.kind != StepKind::variable) {
-      if (answer != kNone) answer += static_cast<std::size_t>(step.count);
+      if (answer != kNone)
+        answer = step.characters ? charactersAfter(answer, static_cast<std::size_t>(step.count))
+                                 : answer + static_cast<std::size_t>(step.count);
       continue;
     }
     Level& level = levels[k];
@@ -315,6 +397,8 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   std::size_t k = steps_.size();
   std::size_t at = end;
   while (k > 0 && steps_[k - 1].kind != StepKind::variable) {
+    // Characters of several lengths: the ends after them do not follow one another alike.
+    if (steps_[k - 1].characters) return end;
     at -= static_cast<std::size_t>(steps_[k - 1].count);
     --k;
   }
@@ -323,7 +407,10 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   std::size_t last = level.hi;
   // Never past the run: the live bits of a fixed step may go on to the end
   // of the text.
-  if (k < steps_.size()) last = live_[k].nextClear(at, last + 1) - 1;
+  if (k < steps_.size())
+    last = live_[k].nextClear(at, last + 1) - 1;
+  else if (characters_)
+    last = starts_.nextClear(at, last + 1) - 1;
   GLEANER_WORK(1);
   return end + (last - at);
 }
@@ -363,14 +450,18 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   std::size_t shift = 0;
   while (near > 0 && steps_[near - 1].kind != StepKind::variable)
     shift += static_cast<std::size_t>(steps_[--near].count);
-  const BitIndex* nearLive = near > 0 && near < steps_.size() ? &live_[near] : nullptr;
+  // Fixed character steps after it take bytes of several lengths: no shift.
+  const bool shifts = bytesOnlyFrom(near);
+  const BitIndex* nearLive = !shifts || near == 0 ? nullptr
+                             : near < steps_.size() ? &live_[near]
+                                                    : liveAfterAll();
   // One variable step with fixed steps and literals alone before it: a
   // start's only run is the one from start + prefix, and its ends are read
   // off that run without pulling.
-  bool oneRun = near > 0;
+  bool oneRun = near > 0 && shifts;
   std::size_t prefix = 0;
   for (std::size_t k = 0; oneRun && k + 1 < near; ++k) {
-    oneRun = steps_[k].kind != StepKind::variable;
+    oneRun = steps_[k].kind != StepKind::variable && !steps_[k].characters;
     prefix += static_cast<std::size_t>(steps_[k].count);
   }
   const std::uint64_t* first = live_[0].words();
@@ -393,7 +484,9 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
           if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
           continue;
         }
-        if (!endsOfRun(receiver, *nearLive, start, shift, from, to)) return false;
+        // No end at the start itself, where nothing follows the run.
+        const std::size_t lo = std::max(from, start + 1 > shift ? start + 1 - shift : 0);
+        if (!endsOfRun(receiver, *nearLive, start, shift, lo, to)) return false;
         continue;
       }
       GLEANER_WORK(levels.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scan/CharacterBits.h"
 #include "scan/WorkCounter.h"
 #include "scan/ScanSet.h"
 
@@ -23,7 +24,7 @@ std::optional<Window> WindowMaker::at(std::size_t q) {
   for (std::size_t k = program_.requiredStep(); k-- > 0;) {
     const ProgramStep& step = steps[k];
     if (step.kind != StepKind::variable) {
-      begin -= std::min(begin, static_cast<std::size_t>(step.count));
+      begin -= std::min(begin, static_cast<std::size_t>(step.widest()));
     } else if (step.takesAll) {
       begin = 0;
     } else {
@@ -35,7 +36,7 @@ std::optional<Window> WindowMaker::at(std::size_t q) {
   for (std::size_t k = program_.requiredStep(); k < steps.size(); ++k) {
     const ProgramStep& step = steps[k];
     if (step.kind != StepKind::variable) {
-      end += std::min(length_ - end, static_cast<std::size_t>(step.count));
+      end += std::min(length_ - end, static_cast<std::size_t>(step.widest()));
     } else if (step.takesAll) {
       end = length_;
     } else {
@@ -43,6 +44,13 @@ std::optional<Window> WindowMaker::at(std::size_t q) {
       if (!to) return std::nullopt;
       end = *to;
     }
+  }
+  if (program_.characterSteps()) {
+    // Character steps bound their runs by the bytes their characters may
+    // hold; the window then reaches out to whole characters, so that it
+    // decodes as the text does.
+    begin = characterStartAtOrBefore(bytes_, length_, begin);
+    end = characterStartAtOrAfter(bytes_, length_, end);
   }
   return Window{begin, end, q + 1};
 }
