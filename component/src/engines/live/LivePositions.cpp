@@ -439,6 +439,34 @@ bool endsOfRun(MatchReceiver& receiver, const BitIndex& near, std::size_t start,
 
 }  // namespace
 
+std::size_t LivePositions::afterFixed(std::size_t p, std::size_t from, std::size_t to) const noexcept {
+  for (std::size_t k = from; k < to; ++k) {
+    const auto count = static_cast<std::size_t>(steps_[k].count);
+    p = steps_[k].characters ? charactersAfter(p, count) : p + count;
+  }
+  return p;
+}
+
+bool LivePositions::endsThroughCharacters(MatchReceiver& receiver, std::size_t near, std::size_t start,
+                                          std::size_t from, std::size_t to) const {
+  // Ends one byte apart (of ASCII characters) go out as one batch.
+  std::size_t first = kNone, last = kNone;
+  const bool all = live_[near].forEachRun(from, to, [&](std::size_t q, std::size_t r) {
+    for (; q <= r; ++q) {
+      const std::size_t e = afterFixed(q, near, steps_.size());
+      if (e == last + 1 && last != kNone) {
+        last = e;
+        continue;
+      }
+      if (first != kNone && !receiver.onMatches(start, first - start, last - start)) return false;
+      first = last = e;
+    }
+    return true;
+  });
+  if (!all) return false;
+  return first == kNone || receiver.onMatches(start, first - start, last - start);
+}
+
 bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   const auto least = static_cast<std::size_t>(std::max<std::int64_t>(minLength_, 1));
   if (length_ < least) return true;
@@ -458,10 +486,12 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   // One variable step with fixed steps and literals alone before it: a
   // start's only run is the one from start + prefix, and its ends are read
   // off that run without pulling.
-  bool oneRun = near > 0 && shifts;
+  bool oneRun = near > 0;
   std::size_t prefix = 0;
+  bool prefixOfCharacters = false;  // then the run begins where the steps before it reach
   for (std::size_t k = 0; oneRun && k + 1 < near; ++k) {
-    oneRun = steps_[k].kind != StepKind::variable && !steps_[k].characters;
+    oneRun = steps_[k].kind != StepKind::variable;
+    prefixOfCharacters = prefixOfCharacters || steps_[k].characters;
     prefix += static_cast<std::size_t>(steps_[k].count);
   }
   const std::uint64_t* first = live_[0].words();
@@ -477,8 +507,12 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
         // Every position of the run, from + shift past the start, ends a
         // match where the steps after it can complete (all of them where
         // there are none).
-        const std::size_t from = start + prefix;
+        const std::size_t from = prefixOfCharacters ? afterFixed(start, 0, near - 1) : start + prefix;
         const std::size_t to = runEnd(near - 1, from);
+        if (!shifts) {
+          if (!endsThroughCharacters(receiver, near, start, from, to)) return false;
+          continue;
+        }
         if (!nearLive) {
           const std::size_t lo = std::max(from, start + 1);
           if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;

@@ -78,6 +78,12 @@ class LivePositions {
   // which one may reach p or beyond, and the position it reaches from p.
   std::size_t charactersBefore(std::size_t p, std::size_t count) const noexcept;
   std::size_t charactersAfter(std::size_t p, std::size_t count) const noexcept;
+  // Where the fixed steps [from, to) take p.
+  std::size_t afterFixed(std::size_t p, std::size_t from, std::size_t to) const noexcept;
+  // The matches of `start` that end past the fixed steps from `near` on,
+  // from its live positions in [from, to]; false when the receiver stopped.
+  bool endsThroughCharacters(MatchReceiver& receiver, std::size_t near, std::size_t start, std::size_t from,
+                             std::size_t to) const;
   // The bits of a character step's characters, by their length, into taken_.
   void takeCharacters(const ProgramStep& step);
 
