@@ -95,10 +95,11 @@ std::size_t Program::memoryFor(std::size_t length) const noexcept {
       scratch = std::max(scratch, std::min(words, (std::size_t{1} << 14) + static_cast<std::size_t>(step.count) / 64 + 3));
   }
   std::size_t kept = 0, pending = 0, peak = 0;
-  // Character steps: where characters begin, kept throughout, and a step's
-  // characters by length while it is made.
+  // Character steps: where characters begin and those beyond ASCII by
+  // their length, kept throughout, and a step's characters by length while
+  // it is made.
   if (characterSteps()) {
-    kept += words + index;
+    kept += 5 * words + index;
     scratch = std::max(scratch, 4 * words);
   }
   for (std::size_t k = n; k-- > 0;) {

@@ -71,6 +71,40 @@ void charactersTaken(const std::uint8_t* text, std::size_t length, const CodeSet
   });
 }
 
+void charactersTaken(const std::uint8_t* text, std::size_t length, const CodeSet& codes,
+                     const std::array<const std::uint64_t*, 4>& wide, const std::array<std::uint64_t*, 4>& out) {
+  CodeSet beyondAscii;
+  beyondAscii.add(0x80, kCharacterEnd - 1);
+  if (!beyondAscii.isSubsetOf(codes)) {
+    charactersTaken(text, length, codes, out);
+    return;
+  }
+  const std::size_t words = length / 64 + 1;
+  TCharSet ascii;
+  for (const CodeSet::Range& r : codes.ranges())
+    if (r.lo < 0x80) ascii.addRange(static_cast<std::uint8_t>(r.lo), static_cast<std::uint8_t>(std::min<char32_t>(r.hi, 0x7F)));
+  std::fill(out[0], out[0] + words, 0);
+  if (!ascii.empty()) membershipBits(ScanSet(ascii), text, length, out[0]);
+  for (std::size_t w = 0; w < words; ++w) out[0][w] |= wide[0][w];
+  for (std::size_t n = 1; n < 4; ++n) std::copy(wide[n], wide[n] + words, out[n]);
+}
+
+void characterLayout(const std::uint8_t* text, std::size_t length, const std::array<std::uint64_t*, 4>& wide,
+                     std::uint64_t* starts) {
+  const std::size_t words = length / 64 + 1;
+  for (std::uint64_t* bits : wide) std::fill(bits, bits + words, 0);
+  std::vector<std::uint64_t> high(words, 0);
+  membershipBits(highBytes(), text, length, high.data());
+  forEachWideCharacter(text, length, high.data(),
+                       [&](std::size_t p, std::size_t n, char32_t) { setBit(wide[n - 1], p); });
+  std::fill(starts, starts + words, 0);
+  TCharSet ascii;
+  ascii.addRange(0, 0x7F);
+  membershipBits(ScanSet(ascii), text, length, starts);
+  for (std::size_t w = 0; w < words; ++w) starts[w] |= wide[0][w] | wide[1][w] | wide[2][w] | wide[3][w];
+  setBit(starts, length);
+}
+
 bool beginsCharacter(const std::uint8_t* text, std::size_t length, std::size_t p) noexcept {
   return isBoundary(text, length, p);
 }

@@ -23,6 +23,17 @@ void characterStarts(const std::uint8_t* text, std::size_t length, std::uint64_t
 void charactersTaken(const std::uint8_t* text, std::size_t length, const CodeSet& codes,
                      const std::array<std::uint64_t*, 4>& out);
 
+// The same from the text's wide characters as `wide` holds them (what
+// charactersTaken gives for the characters of 128 and above): a set that
+// holds them all ("?", "*[!,>]") needs no decoding.
+void charactersTaken(const std::uint8_t* text, std::size_t length, const CodeSet& codes,
+                     const std::array<const std::uint64_t*, 4>& wide, const std::array<std::uint64_t*, 4>& out);
+
+// Both at once, with one decoding: `starts` as characterStarts gives it,
+// and `wide` as charactersTaken gives it for the characters of 128 and above.
+void characterLayout(const std::uint8_t* text, std::size_t length, const std::array<std::uint64_t*, 4>& wide,
+                     std::uint64_t* starts);
+
 // Whether a character begins at p, and the nearest positions that begin
 // one at or before p and at or after it (p <= length).
 bool beginsCharacter(const std::uint8_t* text, std::size_t length, std::size_t p) noexcept;

@@ -94,7 +94,8 @@ inline std::uint64_t up(const std::uint64_t* src, std::size_t w, unsigned n) {
 void LivePositions::takeCharacters(const ProgramStep& step) {
   const std::size_t words = starts_.wordCount();
   taken_.assign(4 * words, 0);
-  charactersTaken(text_, length_, engine_.codes(step.codes),
+  const std::uint64_t* wide = wide_.data();
+  charactersTaken(text_, length_, engine_.codes(step.codes), {wide, wide + words, wide + 2 * words, wide + 3 * words},
                   {taken_.data(), taken_.data() + words, taken_.data() + 2 * words, taken_.data() + 3 * words});
 }
 
@@ -107,7 +108,7 @@ std::size_t LivePositions::charactersBefore(std::size_t p, std::size_t count) co
 }
 
 std::size_t LivePositions::charactersAfter(std::size_t p, std::size_t count) const noexcept {
-  for (std::size_t i = 0; i < count && p != kNone; ++i) p = starts_.nextSet(p + 1);
+  for (std::size_t i = 0; i < count && p != kNone; ++i) p = starts_.nextSetNear(p + 1);
   GLEANER_WORK(1 + count);
   return p;
 }
@@ -120,8 +121,13 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
   live_.resize(n);
   stops_.resize(n);
   if (characters_) {
+    // Where characters begin, and those beyond ASCII by their length, for
+    // every character step to take from.
     starts_.assign(positions);
-    characterStarts(text_, length_, starts_.words());
+    const std::size_t words = starts_.wordCount();
+    wide_.assign(4 * words, 0);
+    characterLayout(text_, length_, {wide_.data(), wide_.data() + words, wide_.data() + 2 * words, wide_.data() + 3 * words},
+                    starts_.words());
     starts_.summarize();
   }
   // A checkpoint for every MiB of positions written, a word being 64 of them.
@@ -451,15 +457,25 @@ bool LivePositions::endsThroughCharacters(MatchReceiver& receiver, std::size_t n
                                           std::size_t from, std::size_t to) const {
   // Ends one byte apart (of ASCII characters) go out as one batch.
   std::size_t first = kNone, last = kNone;
+  const auto put = [&](std::size_t a, std::size_t b) {
+    if (last != kNone && a == last + 1) {
+      last = b;
+      return true;
+    }
+    if (first != kNone && !receiver.onMatches(start, first - start, last - start)) return false;
+    first = a;
+    last = b;
+    return true;
+  };
+  // One character after the run: live positions one byte apart begin
+  // characters of one byte but the last, so a run's ends are the positions
+  // after it up to its last, and the end of the last's character.
+  const bool oneCharacter = near + 1 == steps_.size() && steps_[near].count == 1;
   const bool all = live_[near].forEachRun(from, to, [&](std::size_t q, std::size_t r) {
+    if (oneCharacter) return (q == r || put(q + 1, r)) && put(charactersAfter(r, 1), charactersAfter(r, 1));
     for (; q <= r; ++q) {
       const std::size_t e = afterFixed(q, near, steps_.size());
-      if (e == last + 1 && last != kNone) {
-        last = e;
-        continue;
-      }
-      if (first != kNone && !receiver.onMatches(start, first - start, last - start)) return false;
-      first = last = e;
+      if (!put(e, e)) return false;
     }
     return true;
   });

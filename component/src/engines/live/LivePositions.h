@@ -99,6 +99,7 @@ class LivePositions {
   std::int64_t minLength_;
   bool characters_;  // character steps: positions live only where characters begin
   BitIndex starts_;  // with characters_: bit p where a character begins (the end included)
+  std::vector<std::uint64_t> wide_;   // the characters beyond ASCII of 1 to 4 bytes, a bitmap each
   std::vector<std::uint64_t> taken_;  // a character step's characters of 1 to 4 bytes, a bitmap each
   std::vector<BitIndex> live_;   // live_[k]: before step k
   std::vector<BitIndex> stops_;  // stops_[k]: a variable step's failing bytes, and the end
