@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <type_traits>
 
 #include "scan/CharacterBits.h"
 #include "scan/WorkCounter.h"
@@ -510,54 +511,67 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
     prefixOfCharacters = prefixOfCharacters || steps_[k].characters;
     prefix += static_cast<std::size_t>(steps_[k].count);
   }
+  // A run found through character steps, or whose ends are where
+  // characters begin.
+  const bool characterRun = characters_ && (prefixOfCharacters || !shifts || nearLive == liveAfterAll());
   const std::uint64_t* first = live_[0].words();
-  for (std::size_t w = starts.begin / 64; w * 64 < end; ++w) {
-    std::uint64_t bits = first[w];
-    if (w == starts.begin / 64) bits &= ~std::uint64_t{0} << (starts.begin % 64);
-    GLEANER_WORK(1);
-    while (bits) {
-      const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-      if (start >= end) return true;
-      if (oneRun) {
-        // Every position of the run, from + shift past the start, ends a
-        // match where the steps after it can complete (all of them where
-        // there are none).
-        const std::size_t from = prefixOfCharacters ? afterFixed(start, 0, near - 1) : start + prefix;
-        const std::size_t to = runEnd(near - 1, from);
-        if (!shifts) {
-          if (!endsThroughCharacters(receiver, near, start, from, to)) return false;
+  // The loop over the starts, made twice: a plan of bytes keeps its own.
+  const auto overStarts = [&](auto throughCharacters) {
+    for (std::size_t w = starts.begin / 64; w * 64 < end; ++w) {
+      std::uint64_t bits = first[w];
+      if (w == starts.begin / 64) bits &= ~std::uint64_t{0} << (starts.begin % 64);
+      GLEANER_WORK(1);
+      while (bits) {
+        const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        if (start >= end) return true;
+        if (oneRun) {
+          // Every position of the run, from + shift past the start, ends a
+          // match where the steps after it can complete (all of them where
+          // there are none).
+          if constexpr (decltype(throughCharacters)::value) {
+            const std::size_t from = prefixOfCharacters ? afterFixed(start, 0, near - 1) : start + prefix;
+            const std::size_t to = runEnd(near - 1, from);
+            if (!shifts) {
+              if (!endsThroughCharacters(receiver, near, start, from, to)) return false;
+              continue;
+            }
+            // No end at the start itself, where nothing follows the run.
+            if (!endsOfRun(receiver, *nearLive, start, shift, shift > 0 ? from : std::max(from, start + 1), to))
+              return false;
+            continue;
+          }
+          const std::size_t from = start + prefix;
+          const std::size_t to = runEnd(near - 1, from);
+          if (!nearLive) {
+            const std::size_t lo = std::max(from, start + 1);
+            if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
+            continue;
+          }
+          if (!endsOfRun(receiver, *nearLive, start, shift, from, to)) return false;
           continue;
         }
-        if (!nearLive) {
-          const std::size_t lo = std::max(from, start + 1);
-          if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
-          continue;
+        GLEANER_WORK(levels.size());
+        for (Level& level : levels) level = Level{};
+        for (std::size_t from = start + 1; from <= length_;) {
+          levels.back().target = from;
+          const std::size_t found = pull(levels, start);
+          if (found == kNone) break;
+          std::size_t last = lastOfRun(levels, found);
+          if (!receiver.onMatches(start, found - start, last - start)) return false;
+          if (nearLive) {
+            // The rest of that run's live positions, without pulling.
+            const std::size_t hi = levels[near].hi;
+            if (!endsOfRun(receiver, *nearLive, start, shift, last - shift + 1, hi)) return false;
+            last = hi + shift;
+          }
+          from = last + 1;
         }
-        // No end at the start itself, where nothing follows the run.
-        const std::size_t lo = std::max(from, start + 1 > shift ? start + 1 - shift : 0);
-        if (!endsOfRun(receiver, *nearLive, start, shift, lo, to)) return false;
-        continue;
-      }
-      GLEANER_WORK(levels.size());
-      for (Level& level : levels) level = Level{};
-      for (std::size_t from = start + 1; from <= length_;) {
-        levels.back().target = from;
-        const std::size_t found = pull(levels, start);
-        if (found == kNone) break;
-        std::size_t last = lastOfRun(levels, found);
-        if (!receiver.onMatches(start, found - start, last - start)) return false;
-        if (nearLive) {
-          // The rest of that run's live positions, without pulling.
-          const std::size_t hi = levels[near].hi;
-          if (!endsOfRun(receiver, *nearLive, start, shift, last - shift + 1, hi)) return false;
-          last = hi + shift;
-        }
-        from = last + 1;
       }
     }
-  }
-  return true;
+    return true;
+  };
+  return characterRun ? overStarts(std::true_type{}) : overStarts(std::false_type{});
 }
 
 }  // namespace gleaner::detail
