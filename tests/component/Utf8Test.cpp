@@ -197,6 +197,34 @@ TEST(Utf8Test, CharactersBeyondAsciiBetweenBytesAreFoundAtEveryPlace) {
   }
 }
 
+// Runs of characters over texts of a few hundred bytes, through every engine
+// and the paths its tunings force: blocks of a few starts and windows in
+// chunks of a few bytes cut the text anywhere, also inside a character,
+// and each stretch must decode as the whole text does.
+TEST(Utf8Test, CharacterRunsOverLongerTextsThroughEveryEngine) {
+  const std::vector<std::string> alphabet = {"a", "b", "x", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                             "\x80", "\xE2\x82", "\xED\xA0\x80", "\xC3\xA0"};
+  const std::vector<std::string> elements = {"a", "b", "\xC3\xA9", "?", "*", "*[!,x]", "?[\xC3\xA0-\xC3\xBF]",
+                                             "*[a-\xC3\xBF]", "?[!,a]", "*[$2]", "\xE2\x82\xAC", "?[!,\xC3\xA9]"};
+  testing::SeededRandom random(2701);
+  for (int round = 0; round < 40; ++round) {
+    std::string pattern;
+    for (std::size_t n = 2 + random.below(3); n-- > 0;) pattern += elements[random.below(elements.size())];
+    std::string text;
+    const std::size_t size = 100 + random.below(300);
+    while (text.size() < size) text += alphabet[random.below(alphabet.size())];
+    const auto items = detail::compileCharacterPattern(pattern, CaseMode::exact);
+    const auto expected = testing::characterReferenceMatches(items, text, CaseMode::exact);
+    const auto plan = detail::makePlan(items, CaseMode::exact, false, TextMode::utf8);
+    for (const testing::EngineVariant& variant : testing::engineVariants()) {
+      bool wellFormed = true;
+      const auto found = testing::engineMatches(*testing::makeEngine(plan, variant), text, wellFormed);
+      EXPECT_TRUE(wellFormed);
+      ASSERT_EQ(show(found), show(expected)) << variant.name << ", pattern " << pattern << ", text " << text;
+    }
+  }
+}
+
 // Random fixed patterns over long texts, mostly ASCII, against the reference.
 TEST(Utf8Test, FixedStepsOverLongTextsMatchTheReference) {
   const std::vector<std::string> alphabet = {"e", "t", "x", " ", "e", "t", " ", "\xC3\xA9", "\xE2\x82\xAC",
