@@ -225,6 +225,27 @@ TEST(Utf8Test, CharacterRunsOverLongerTextsThroughEveryEngine) {
   }
 }
 
+// The live positions decode a MiB of the text at a time: a character that
+// crosses from one MiB into the next is one character still, whatever byte
+// of it the next MiB begins with.
+TEST(Utf8Test, ACharacterAcrossTheLivePositionsSlicesIsOne) {
+  const std::size_t slice = std::size_t{1} << 20;
+  for (const std::string character : {"\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t before = 1; before < character.size(); ++before) {
+      const std::string text = std::string(slice - before, 'a') + character + "b";
+      for (const char* pattern : {"?b", "?[!,a]b"}) {
+        const auto plan = detail::planPattern(pattern, CaseMode::exact, false, TextMode::utf8);
+        bool wellFormed = true;
+        const auto found =
+            testing::engineMatches(*detail::makeEngine(plan, detail::EngineKind::live), text, wellFormed);
+        ASSERT_EQ(found.size(), 1u) << pattern << ", " << before << " bytes before the slice";
+        EXPECT_EQ(found[0].position, static_cast<std::int32_t>(slice - before + 1));
+        EXPECT_EQ(found[0].length, static_cast<std::int32_t>(character.size() + 1));
+      }
+    }
+  }
+}
+
 // Random fixed patterns over long texts, mostly ASCII, against the reference.
 TEST(Utf8Test, FixedStepsOverLongTextsMatchTheReference) {
   const std::vector<std::string> alphabet = {"e", "t", "x", " ", "e", "t", " ", "\xC3\xA9", "\xE2\x82\xAC",

@@ -92,14 +92,6 @@ inline std::uint64_t up(const std::uint64_t* src, std::size_t w, unsigned n) {
 
 }  // namespace
 
-void LivePositions::takeCharacters(const ProgramStep& step) {
-  const std::size_t words = starts_.wordCount();
-  taken_.assign(4 * words, 0);
-  const std::uint64_t* wide = wide_.data();
-  charactersTaken(text_, length_, engine_.codes(step.codes), {wide, wide + words, wide + 2 * words, wide + 3 * words},
-                  {taken_.data(), taken_.data() + words, taken_.data() + 2 * words, taken_.data() + 3 * words});
-}
-
 std::size_t LivePositions::charactersBefore(std::size_t p, std::size_t count) const noexcept {
   if (p > length_) return p;
   std::size_t q = starts_.nextSet(p);
@@ -121,16 +113,6 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
   const std::size_t positions = length_ + 1;
   live_.resize(n);
   stops_.resize(n);
-  if (characters_) {
-    // Where characters begin, and those beyond ASCII by their length, for
-    // every character step to take from.
-    starts_.assign(positions);
-    const std::size_t words = starts_.wordCount();
-    wide_.assign(4 * words, 0);
-    characterLayout(text_, length_, {wide_.data(), wide_.data() + words, wide_.data() + 2 * words, wide_.data() + 3 * words},
-                    starts_.words());
-    starts_.summarize();
-  }
   // A checkpoint for every MiB of positions written, a word being 64 of them.
   std::size_t sinceCheck = 0;
   const auto wrote = [&](std::size_t words) {
@@ -159,6 +141,35 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
     slices((length_ + kSlice - 1) / kSlice, [&](std::size_t j) {
       const std::size_t from = j * kSlice;
       membershipBits(set, text_ + from, std::min(kSlice, length_ - from), out + from / 64);
+    });
+  };
+  // Character bits a MiB of positions at a time: make(from, to).
+  const auto characterSlices = [&](const auto& make) {
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    slices(length_ / kSlice + 1, [&](std::size_t j) { make(j * kSlice, std::min(length_, (j + 1) * kSlice)); });
+  };
+  if (characters_) {
+    // Where characters begin, and those beyond ASCII by their length, for
+    // every character step to take from.
+    starts_.assign(positions);
+    const std::size_t words = starts_.wordCount();
+    wide_.assign(4 * words, 0);
+    std::uint64_t* wide = wide_.data();
+    characterSlices([&](std::size_t from, std::size_t to) {
+      characterLayout(text_, length_, {wide, wide + words, wide + 2 * words, wide + 3 * words}, starts_.words(), from, to);
+    });
+    starts_.words()[length_ / 64] |= std::uint64_t{1} << (length_ % 64);
+    starts_.summarize();
+  }
+  // A character step's characters by their length, into taken_.
+  const auto takeCharacters = [&](const ProgramStep& step) {
+    const std::size_t words = starts_.wordCount();
+    taken_.assign(4 * words, 0);
+    const std::uint64_t* wide = wide_.data();
+    std::uint64_t* taken = taken_.data();
+    characterSlices([&](std::size_t from, std::size_t to) {
+      charactersTaken(text_, length_, engine_.codes(step.codes), {wide, wide + words, wide + 2 * words, wide + 3 * words},
+                      {taken, taken + words, taken + 2 * words, taken + 3 * words}, from, to);
     });
   };
   for (std::size_t k = n; k-- > 0;) {

@@ -84,8 +84,6 @@ class LivePositions {
   // from its live positions in [from, to]; false when the receiver stopped.
   bool endsThroughCharacters(MatchReceiver& receiver, std::size_t near, std::size_t start, std::size_t from,
                              std::size_t to) const;
-  // The bits of a character step's characters, by their length, into taken_.
-  void takeCharacters(const ProgramStep& step);
 
   // The first position >= levels[N].target reachable from the start, or BitIndex::kNone.
   std::size_t pull(std::vector<Level>& levels, std::size_t start) const;
