@@ -65,7 +65,7 @@ TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
     for (const testing::EngineVariant& variant : testing::engineVariants()) {
       bool wellFormed = true;
       const auto found =
-          testing::engineMatches(*detail::makeEngine(plan, variant.kind, variant.tuning), text, wellFormed);
+          testing::engineMatches(*testing::makeEngine(plan, variant), text, wellFormed);
       EXPECT_TRUE(wellFormed);
       EXPECT_EQ(show(found), show(expected)) << variant.name << ", pattern " << pattern << ", text " << text;
     }
