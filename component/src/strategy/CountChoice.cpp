@@ -40,6 +40,10 @@ bool countsByGroupsAtOnce(const GroupCounter& counter, std::string_view text, co
 }
 
 std::size_t matchesKeptWhileCounting(const Engine& engine, std::size_t standard) noexcept {
+  // The one pass over characters ("e?t") walks the starts whose match may
+  // take a character beyond ASCII, and writes its matches start by start:
+  // a second pass costs more than a scan.
+  if (engine.plan().hasCharacterSteps()) return standard;
   return engine.runsAsAScan() ? kKeptBesideAScan : standard;
 }
 
