@@ -75,6 +75,29 @@ TEST(StrategyChoiceTest, TheTextDecides) {
   }
 }
 
+// Plans with character steps: the span engine's walk where matches are
+// short (its bits where they find them), else windows around a rare literal
+// and live positions, which its walk would cost the square of a run.
+TEST(StrategyChoiceTest, CharacterPlansGoWhereTheirMatchesLead) {
+  const std::string accented = repeatedTo("a\xC3\xA9 ", 4096);
+  std::string rareB = accented;
+  rareB[rareB.size() / 2] = 'b';
+  const Case cases[] = {
+      {"any character between bytes", "a?a", accented, {}, Choice::span},
+      {"a class of characters, short", "?[\xC3\xA0-\xC3\xBF]?", accented, {}, Choice::span},
+      {"a run after a rare literal", "b*[!,x]?", rareB, {}, Choice::windows},
+      {"a run, no literal", "?*[!,x]", accented, {}, Choice::live},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto engine = detail::makeEngine(detail::planPattern(c.pattern, CaseMode::exact, false, TextMode::utf8),
+                                           detail::EngineKind::automatic, c.tuning);
+    testing::MatchCounter counter;
+    engine->prepare(c.text)->run(counter);
+    EXPECT_EQ(static_cast<int>(detail::Planner::lastChoice()), static_cast<int>(c.expected));
+  }
+}
+
 // A span share of 0 makes no first try on the span engine: the choice by
 // cost is made as the text is prepared, before any run (a first try at a
 // share of 0 would give up at once, and leave the same choice after a run).

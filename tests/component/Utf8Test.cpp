@@ -1,5 +1,5 @@
 // The UTF-8 mode: random patterns over characters of one to four bytes and
-// invalid bytes, through every engine that decodes and the Matcher, against
+// invalid bytes, through every engine and the Matcher, against
 // the reference over code points; the case rows of simple folding; the
 // refusals of the pattern reader.
 #include <gtest/gtest.h>
@@ -41,8 +41,6 @@ std::string show(const std::vector<TMatchPos>& matches) {
   return out;
 }
 
-bool decodes(detail::EngineKind kind) { return kind == detail::EngineKind::span || kind == detail::EngineKind::automatic; }
-
 TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
   // One to four bytes a character, the Kelvin sign and s-like letters for
   // the folds, and bytes of no sequence: lone continuation, truncated,
@@ -65,10 +63,9 @@ TEST(Utf8Test, RandomPatternsMatchTheReferenceOverCodePoints) {
     const auto expected = testing::characterReferenceMatches(items, text, mode);
     const auto plan = detail::makePlan(items, mode, false, TextMode::utf8);
     for (const testing::EngineVariant& variant : testing::engineVariants()) {
-      if (plan->hasCharacterSteps() && !decodes(variant.kind)) continue;
       bool wellFormed = true;
       const auto found =
-          testing::engineMatches(*detail::makeEngine(plan, variant.kind, variant.tuning), text, wellFormed);
+          testing::engineMatches(*testing::makeEngine(plan, variant), text, wellFormed);
       EXPECT_TRUE(wellFormed);
       EXPECT_EQ(show(found), show(expected)) << variant.name << ", pattern " << pattern << ", text " << text;
     }
@@ -196,6 +193,55 @@ TEST(Utf8Test, CharactersBeyondAsciiBetweenBytesAreFoundAtEveryPlace) {
           detail::compileCharacterPattern(middle.pattern, CaseMode::exact), text, CaseMode::exact);
       EXPECT_EQ(show(positions(all)), show(expected)) << middle.pattern << " at " << at;
       EXPECT_EQ(matcher.count(text), expected.size()) << middle.pattern << " at " << at;
+    }
+  }
+}
+
+// Runs of characters over texts of a few hundred bytes, through every engine
+// and the paths its tunings force: blocks of a few starts and windows in
+// chunks of a few bytes cut the text anywhere, also inside a character,
+// and each stretch must decode as the whole text does.
+TEST(Utf8Test, CharacterRunsOverLongerTextsThroughEveryEngine) {
+  const std::vector<std::string> alphabet = {"a", "b", "x", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                             "\x80", "\xE2\x82", "\xED\xA0\x80", "\xC3\xA0"};
+  const std::vector<std::string> elements = {"a", "b", "\xC3\xA9", "?", "*", "*[!,x]", "?[\xC3\xA0-\xC3\xBF]",
+                                             "*[a-\xC3\xBF]", "?[!,a]", "*[$2]", "\xE2\x82\xAC", "?[!,\xC3\xA9]"};
+  testing::SeededRandom random(2701);
+  for (int round = 0; round < 40; ++round) {
+    std::string pattern;
+    for (std::size_t n = 2 + random.below(3); n-- > 0;) pattern += elements[random.below(elements.size())];
+    std::string text;
+    const std::size_t size = 100 + random.below(300);
+    while (text.size() < size) text += alphabet[random.below(alphabet.size())];
+    const auto items = detail::compileCharacterPattern(pattern, CaseMode::exact);
+    const auto expected = testing::characterReferenceMatches(items, text, CaseMode::exact);
+    const auto plan = detail::makePlan(items, CaseMode::exact, false, TextMode::utf8);
+    for (const testing::EngineVariant& variant : testing::engineVariants()) {
+      bool wellFormed = true;
+      const auto found = testing::engineMatches(*testing::makeEngine(plan, variant), text, wellFormed);
+      EXPECT_TRUE(wellFormed);
+      ASSERT_EQ(show(found), show(expected)) << variant.name << ", pattern " << pattern << ", text " << text;
+    }
+  }
+}
+
+// The live positions decode a MiB of the text at a time: a character that
+// crosses from one MiB into the next is one character still, whatever byte
+// of it the next MiB begins with.
+TEST(Utf8Test, ACharacterAcrossTheLivePositionsSlicesIsOne) {
+  const std::size_t slice = std::size_t{1} << 20;
+  for (const std::string character : {"\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t before = 1; before < character.size(); ++before) {
+      const std::string text = std::string(slice - before, 'a') + character + "b";
+      for (const char* pattern : {"?b", "?[!,a]b"}) {
+        const auto plan = detail::planPattern(pattern, CaseMode::exact, false, TextMode::utf8);
+        bool wellFormed = true;
+        const auto found =
+            testing::engineMatches(*detail::makeEngine(plan, detail::EngineKind::live), text, wellFormed);
+        ASSERT_EQ(found.size(), 1u) << pattern << ", " << before << " bytes before the slice";
+        EXPECT_EQ(found[0].position, static_cast<std::int32_t>(slice - before + 1));
+        EXPECT_EQ(found[0].length, static_cast<std::int32_t>(character.size() + 1));
+      }
     }
   }
 }

@@ -49,6 +49,20 @@ Program::Program(const SearchPlan& plan)
       i = j;
       continue;
     }
+    if (first.characters) {
+      // Every byte a member may hold: the bytes it begins with and the
+      // continuation bytes.
+      TCharSet holds = first.accepted;
+      holds.addRange(0x80, 0xBF);
+      codes_.push_back(first.codes);
+      ProgramStep step{first.count == 0 ? StepKind::variable : StepKind::fixed, first.count, first.minAfter,
+                       sets_.intern(holds), sets_.intern(holds.complement()), 0, first.codes.isAll()};
+      step.characters = true;
+      step.codes = static_cast<std::uint32_t>(codes_.size() - 1);
+      steps_.push_back(step);
+      ++i;
+      continue;
+    }
     const std::uint32_t set = sets_.intern(first.accepted);
     if (first.count == 0) {
       const std::uint32_t stops = sets_.intern(first.accepted.complement());
@@ -81,6 +95,13 @@ std::size_t Program::memoryFor(std::size_t length) const noexcept {
       scratch = std::max(scratch, std::min(words, (std::size_t{1} << 14) + static_cast<std::size_t>(step.count) / 64 + 3));
   }
   std::size_t kept = 0, pending = 0, peak = 0;
+  // Character steps: where characters begin and those beyond ASCII by
+  // their length, kept throughout, and a step's characters by length while
+  // it is made.
+  if (characterSteps()) {
+    kept += 5 * words + index;
+    scratch = std::max(scratch, 4 * words);
+  }
   for (std::size_t k = n; k-- > 0;) {
     const ProgramStep& step = steps_[k];
     if (step.kind == StepKind::variable) {

@@ -24,7 +24,14 @@ struct ProgramStep {
   std::uint32_t set;      // variable and fixed: index into sets
   std::uint32_t stops;    // variable: index into sets of the bytes that end it
   std::uint32_t literal;  // literal: index into literals
-  bool takesAll;          // variable: no byte stops it
+  bool takesAll;          // variable: no byte stops it (a character step: it takes every character)
+  // A step of whole characters (UTF-8 mode): `count` characters of
+  // codes(codes); `set` then holds every byte such a character may hold and
+  // `stops` the others, which bound its runs from the bytes alone.
+  bool characters = false;
+  std::uint32_t codes = 0;
+  // Bytes a fixed step takes at most.
+  std::int64_t widest() const noexcept { return characters ? 4 * count : count; }
 };
 
 class Program {
@@ -36,6 +43,10 @@ class Program {
   const std::vector<ProgramStep>& steps() const noexcept { return steps_; }
   const ScanSet& set(std::uint32_t index) const noexcept { return sets_[index]; }
   const Literal& literal(std::uint32_t index) const noexcept { return literals_[index]; }
+  const CodeSet& codes(std::uint32_t index) const noexcept { return codes_[index]; }
+  // Whether some step takes whole characters: then no match begins or ends
+  // inside one.
+  bool characterSteps() const noexcept { return !codes_.empty(); }
 
   // The literal every match holds, or null, and the step it stands for.
   const Literal* required() const noexcept {
@@ -65,6 +76,7 @@ class Program {
   std::vector<ProgramStep> steps_;
   ScanSetTable sets_;
   std::vector<Literal> literals_;
+  std::vector<CodeSet> codes_;
   int required_ = -1;
   std::size_t requiredStep_ = 0;
   std::int64_t minLength_ = 0;

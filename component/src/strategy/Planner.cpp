@@ -109,12 +109,6 @@ std::unique_ptr<const PreparedText> Planner::prepareFrom(std::string_view text, 
 std::unique_ptr<const PreparedText> Planner::prepare(std::string_view text, const PrepareContext& context) const {
   lastChoiceMade = Choice::nothing;
   if (parts_.program.findsNothingIn(text.size())) return std::make_unique<NoMatches>();
-  // Only the span engine decodes characters so far: a plan with character
-  // steps runs there alone, whatever the others would offer.
-  if (parts_.span.characterSteps()) {
-    lastChoiceMade = Choice::span;
-    return parts_.span.characterSteps()->prepare(text, context, parts_.tuning.memoryCap);
-  }
   if (alone_) return ways_.front()->prepare(text, context, kNoBound, {});
   // A caller that takes the matches as they come gets the first before the
   // whole text is prepared: a short look first where the chain begins with

@@ -12,6 +12,7 @@
 
 #include "engines/live/LiveSearch.h"
 #include "engines/MovedReceiver.h"
+#include "engines/span/FixedCharacterBits.h"
 #include "strategy/Ways.h"
 
 namespace gleaner::detail {
@@ -149,6 +150,17 @@ class SpanWay final : public Way {
     const EngineTuning& tuning = parts.tuning;
     const Literal* literal = parts.program.required();
     const std::int64_t longest = parts.program.maxLength();
+    if (parts.span.characterSteps()) {
+      // Its walk of characters has no work limit to try within, nor a
+      // start filter to look early with: it runs short matches only, the
+      // rest goes to the live positions and the windows. Where bits find
+      // the matches ("e?t") its one pass beats any try.
+      if (FixedCharacterBits::forPlan(parts.span.plan()))
+        rule_ = Rule::characterBits;
+      else if (longest >= 0 && longest <= tuning.shortMatch)
+        rule_ = Rule::characterWalks;
+      return;
+    }
     // can_scan: no other way costs less than the filter's one pass, however many match.
     if (parts.span.filterDecides() && tuning.spanShare > 0) {
       rule_ = Rule::scan;
@@ -168,10 +180,12 @@ class SpanWay final : public Way {
     const auto left = static_cast<double>(shape.left());
     switch (rule_) {
       case Rule::scan:
+      case Rule::characterBits:
         return Offer{left / 16, kNoBound, true};
       case Rule::tries:
         return Offer{left * perByte_, parts_.tuning.spanShare * left + parts_.tuning.spanSlack};
       case Rule::shortWalks:
+      case Rule::characterWalks:
         return Offer{left / 8};
       case Rule::none:
         break;
@@ -181,6 +195,8 @@ class SpanWay final : public Way {
 
   std::unique_ptr<const PreparedText> prepare(std::string_view text, const PrepareContext& context, ScanCost bound,
                                               Handover next) const override {
+    if (rule_ == Rule::characterWalks || rule_ == Rule::characterBits)
+      return parts_.span.characterSteps()->prepare(text, context, parts_.tuning.memoryCap);
     if (bound == kNoBound || !next.chain) return std::make_unique<SpanSlices>(parts_.span, text);
     return std::make_unique<SpanTry>(parts_, text, context, next, parts_.tuning.spanShare);
   }
@@ -191,12 +207,12 @@ class SpanWay final : public Way {
   // a small cost to a search that takes them all (a twelfth of the try's).
   std::unique_ptr<const PreparedText> prepareEarly(std::string_view text, const PrepareContext& context,
                                                    ScanCost bound, Handover next) const override {
-    if (!parts_.span.filtered() || parts_.tuning.spanShare <= 0) return nullptr;
+    if (parts_.span.characterSteps() || !parts_.span.filtered() || parts_.tuning.spanShare <= 0) return nullptr;
     return std::make_unique<SpanTry>(parts_, text, context, next, kEarlyShare, bound);
   }
 
  private:
-  enum class Rule { none, scan, tries, shortWalks };
+  enum class Rule { none, scan, tries, shortWalks, characterWalks, characterBits };
   const PlanParts& parts_;
   Rule rule_ = Rule::none;
   double perByte_ = 0;  // a try's estimate per byte of starts

@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <type_traits>
 
+#include "scan/CharacterBits.h"
 #include "scan/WorkCounter.h"
 
 namespace gleaner::detail {
@@ -78,7 +80,31 @@ inline std::uint64_t fillDown(std::uint64_t g, std::uint64_t m) {
   return g;
 }
 
+// Word w of src moved down by n positions (bit i of it is bit i + n), 0 < n < 64.
+inline std::uint64_t down(const std::uint64_t* src, std::size_t words, std::size_t w, unsigned n) {
+  return (src[w] >> n) | (w + 1 < words ? src[w + 1] << (64 - n) : 0);
+}
+
+// Word w of src moved up by n positions, 0 < n < 64.
+inline std::uint64_t up(const std::uint64_t* src, std::size_t w, unsigned n) {
+  return (src[w] << n) | (w > 0 ? src[w - 1] >> (64 - n) : 0);
+}
+
 }  // namespace
+
+std::size_t LivePositions::charactersBefore(std::size_t p, std::size_t count) const noexcept {
+  if (p > length_) return p;
+  std::size_t q = starts_.nextSet(p);
+  for (std::size_t i = 0; i < count && q > 0; ++i) q = starts_.previousSet(q);
+  GLEANER_WORK(1 + count);
+  return q;
+}
+
+std::size_t LivePositions::charactersAfter(std::size_t p, std::size_t count) const noexcept {
+  for (std::size_t i = 0; i < count && p != kNone; ++i) p = starts_.nextSetNear(p + 1);
+  GLEANER_WORK(1 + count);
+  return p;
+}
 
 bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRunner* tasks) {
   text_ = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -117,6 +143,35 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
       membershipBits(set, text_ + from, std::min(kSlice, length_ - from), out + from / 64);
     });
   };
+  // Character bits a MiB of positions at a time: make(from, to).
+  const auto characterSlices = [&](const auto& make) {
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    slices(length_ / kSlice + 1, [&](std::size_t j) { make(j * kSlice, std::min(length_, (j + 1) * kSlice)); });
+  };
+  if (characters_) {
+    // Where characters begin, and those beyond ASCII by their length, for
+    // every character step to take from.
+    starts_.assign(positions);
+    const std::size_t words = starts_.wordCount();
+    wide_.assign(4 * words, 0);
+    std::uint64_t* wide = wide_.data();
+    characterSlices([&](std::size_t from, std::size_t to) {
+      characterLayout(text_, length_, {wide, wide + words, wide + 2 * words, wide + 3 * words}, starts_.words(), from, to);
+    });
+    starts_.words()[length_ / 64] |= std::uint64_t{1} << (length_ % 64);
+    starts_.summarize();
+  }
+  // A character step's characters by their length, into taken_.
+  const auto takeCharacters = [&](const ProgramStep& step) {
+    const std::size_t words = starts_.wordCount();
+    taken_.assign(4 * words, 0);
+    const std::uint64_t* wide = wide_.data();
+    std::uint64_t* taken = taken_.data();
+    characterSlices([&](std::size_t from, std::size_t to) {
+      charactersTaken(text_, length_, engine_.codes(step.codes), {wide, wide + words, wide + 2 * words, wide + 3 * words},
+                      {taken, taken + words, taken + 2 * words, taken + 3 * words}, from, to);
+    });
+  };
   for (std::size_t k = n; k-- > 0;) {
     const ProgramStep& step = steps_[k];
     // A fixed step or literal works in the bitmap of the next step when
@@ -131,13 +186,34 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
     BitIndex& here = live_[k];
     std::uint64_t* dst = here.words();
     const std::size_t words = here.wordCount();
-    const std::uint64_t* next = inPlace ? dst : k + 1 < n ? live_[k + 1].words() : nullptr;
+    const std::uint64_t* next = inPlace      ? dst
+                                : k + 1 < n  ? live_[k + 1].words()
+                                : characters_ ? starts_.words()
+                                              : nullptr;
     GLEANER_WORK(words);
     wrote(words);
     switch (step.kind) {
       case StepKind::fixed: {
         const auto count = static_cast<std::size_t>(step.count);
         if (count > length_) return false;
+        if (step.characters) {
+          // Each character: a position is live where a character of the
+          // step begins there and the one after it is live, 1 to 4 bytes on
+          // (in place, word by word upwards: a word reads only those above).
+          takeCharacters(step);
+          const std::uint64_t* by[4] = {taken_.data(), taken_.data() + words, taken_.data() + 2 * words,
+                                        taken_.data() + 3 * words};
+          const std::uint64_t* from = next;
+          for (std::size_t c = 0; c < count; ++c) {
+            for (std::size_t w = 0; w < words; ++w)
+              dst[w] = (by[0][w] & down(from, words, w, 1)) | (by[1][w] & down(from, words, w, 2)) |
+                       (by[2][w] & down(from, words, w, 3)) | (by[3][w] & down(from, words, w, 4));
+            from = dst;
+            GLEANER_WORK(4 * words);
+            wrote(words);
+          }
+          break;
+        }
         shifted(dst, next, words, length_, count, false);
         const ScanSet& set = engine_.set(step.set);
         if (set.size == 256) break;
@@ -199,7 +275,23 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
           BitIndex& stops = stops_[k];
           stops.assign(positions);
           stop = stops.words();
-          membership(engine_.set(step.set), stop);
+          if (step.characters) {
+            // Every byte of a character the step takes passes.
+            takeCharacters(step);
+            const std::uint64_t* by = taken_.data();
+            for (std::size_t w = 0; w < words; ++w) {
+              std::uint64_t bits = by[w];
+              for (unsigned len = 2; len <= 4; ++len) {
+                const std::uint64_t* of = by + (len - 1) * words;
+                bits |= of[w];
+                for (unsigned j = 1; j < len; ++j) bits |= up(of, w, j);
+              }
+              stop[w] = bits;
+            }
+            GLEANER_WORK(4 * words);
+          } else {
+            membership(engine_.set(step.set), stop);
+          }
           // Passing bytes out, stops in; the end of the text is a stop, and
           // nothing lies beyond it.
           for (std::size_t w = 0; w < words; ++w) stop[w] = w <= endWord ? ~stop[w] : 0;
@@ -212,10 +304,11 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
           ones(dst, words, length_);  // the step may take nothing
           break;
         }
-        live_[k + 1].summarize();
+        if (k + 1 < n) live_[k + 1].summarize();
+        const BitIndex& after = k + 1 < n ? live_[k + 1] : starts_;
         if (step.takesAll) {
           // Every position up to the last live one of the next step.
-          const std::size_t last = live_[k + 1].previousSet(positions);
+          const std::size_t last = after.previousSet(positions);
           if (last == kNone) return false;
           ones(dst, words, last);
           break;
@@ -229,6 +322,11 @@ bool LivePositions::build(std::string_view text, WorkWatch* watch, const TaskRun
         }
         break;
       }
+    }
+    if (characters_) {
+      // Only where characters begin: no match begins, ends or passes inside one.
+      const std::uint64_t* begins = starts_.words();
+      for (std::size_t w = 0; w < words; ++w) dst[w] &= begins[w];
     }
     if (k + 1 < n && !engine_.keepsLive(k + 1)) live_[k + 1] = BitIndex();
     if (!here.any()) return false;
@@ -252,7 +350,7 @@ std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) c
     const std::size_t t = level.target;
     if (step.kind != StepKind::variable) {
       const auto count = static_cast<std::size_t>(step.count);
-      levels[k - 1].target = t >= count ? t - count : 0;
+      levels[k - 1].target = step.characters ? charactersBefore(t, count) : t >= count ? t - count : 0;
       --k;
       continue;
     }
@@ -289,7 +387,9 @@ std::size_t LivePositions::pull(std::vector<Level>& levels, std::size_t start) c
     GLEANER_WORK(1);
     const ProgramStep& step = steps_[k - 1];
     if (step.kind != StepKind::variable) {
-      if (answer != kNone) answer += static_cast<std::size_t>(step.count);
+      if (answer != kNone)
+        answer = step.characters ? charactersAfter(answer, static_cast<std::size_t>(step.count))
+                                 : answer + static_cast<std::size_t>(step.count);
       continue;
     }
     Level& level = levels[k];
@@ -315,6 +415,8 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   std::size_t k = steps_.size();
   std::size_t at = end;
   while (k > 0 && steps_[k - 1].kind != StepKind::variable) {
+    // Characters of several lengths: the ends after them do not follow one another alike.
+    if (steps_[k - 1].characters) return end;
     at -= static_cast<std::size_t>(steps_[k - 1].count);
     --k;
   }
@@ -323,7 +425,10 @@ std::size_t LivePositions::lastOfRun(const std::vector<Level>& levels, std::size
   std::size_t last = level.hi;
   // Never past the run: the live bits of a fixed step may go on to the end
   // of the text.
-  if (k < steps_.size()) last = live_[k].nextClear(at, last + 1) - 1;
+  if (k < steps_.size())
+    last = live_[k].nextClear(at, last + 1) - 1;
+  else if (characters_)
+    last = starts_.nextClear(at, last + 1) - 1;
   GLEANER_WORK(1);
   return end + (last - at);
 }
@@ -352,6 +457,44 @@ bool endsOfRun(MatchReceiver& receiver, const BitIndex& near, std::size_t start,
 
 }  // namespace
 
+std::size_t LivePositions::afterFixed(std::size_t p, std::size_t from, std::size_t to) const noexcept {
+  for (std::size_t k = from; k < to; ++k) {
+    const auto count = static_cast<std::size_t>(steps_[k].count);
+    p = steps_[k].characters ? charactersAfter(p, count) : p + count;
+  }
+  return p;
+}
+
+bool LivePositions::endsThroughCharacters(MatchReceiver& receiver, std::size_t near, std::size_t start,
+                                          std::size_t from, std::size_t to) const {
+  // Ends one byte apart (of ASCII characters) go out as one batch.
+  std::size_t first = kNone, last = kNone;
+  const auto put = [&](std::size_t a, std::size_t b) {
+    if (last != kNone && a == last + 1) {
+      last = b;
+      return true;
+    }
+    if (first != kNone && !receiver.onMatches(start, first - start, last - start)) return false;
+    first = a;
+    last = b;
+    return true;
+  };
+  // One character after the run: live positions one byte apart begin
+  // characters of one byte but the last, so a run's ends are the positions
+  // after it up to its last, and the end of the last's character.
+  const bool oneCharacter = near + 1 == steps_.size() && steps_[near].count == 1;
+  const bool all = live_[near].forEachRun(from, to, [&](std::size_t q, std::size_t r) {
+    if (oneCharacter) return (q == r || put(q + 1, r)) && put(charactersAfter(r, 1), charactersAfter(r, 1));
+    for (; q <= r; ++q) {
+      const std::size_t e = afterFixed(q, near, steps_.size());
+      if (!put(e, e)) return false;
+    }
+    return true;
+  });
+  if (!all) return false;
+  return first == kNone || receiver.onMatches(start, first - start, last - start);
+}
+
 bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   const auto least = static_cast<std::size_t>(std::max<std::int64_t>(minLength_, 1));
   if (length_ < least) return true;
@@ -363,58 +506,83 @@ bool LivePositions::run(MatchReceiver& receiver, StartRange starts) const {
   std::size_t shift = 0;
   while (near > 0 && steps_[near - 1].kind != StepKind::variable)
     shift += static_cast<std::size_t>(steps_[--near].count);
-  const BitIndex* nearLive = near > 0 && near < steps_.size() ? &live_[near] : nullptr;
+  // Fixed character steps after it take bytes of several lengths: no shift.
+  const bool shifts = bytesOnlyFrom(near);
+  const BitIndex* nearLive = !shifts || near == 0 ? nullptr
+                             : near < steps_.size() ? &live_[near]
+                                                    : liveAfterAll();
   // One variable step with fixed steps and literals alone before it: a
   // start's only run is the one from start + prefix, and its ends are read
   // off that run without pulling.
   bool oneRun = near > 0;
   std::size_t prefix = 0;
+  bool prefixOfCharacters = false;  // then the run begins where the steps before it reach
   for (std::size_t k = 0; oneRun && k + 1 < near; ++k) {
     oneRun = steps_[k].kind != StepKind::variable;
+    prefixOfCharacters = prefixOfCharacters || steps_[k].characters;
     prefix += static_cast<std::size_t>(steps_[k].count);
   }
+  // A run found through character steps, or whose ends are where
+  // characters begin.
+  const bool characterRun = characters_ && (prefixOfCharacters || !shifts || nearLive == liveAfterAll());
   const std::uint64_t* first = live_[0].words();
-  for (std::size_t w = starts.begin / 64; w * 64 < end; ++w) {
-    std::uint64_t bits = first[w];
-    if (w == starts.begin / 64) bits &= ~std::uint64_t{0} << (starts.begin % 64);
-    GLEANER_WORK(1);
-    while (bits) {
-      const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-      if (start >= end) return true;
-      if (oneRun) {
-        // Every position of the run, from + shift past the start, ends a
-        // match where the steps after it can complete (all of them where
-        // there are none).
-        const std::size_t from = start + prefix;
-        const std::size_t to = runEnd(near - 1, from);
-        if (!nearLive) {
-          const std::size_t lo = std::max(from, start + 1);
-          if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
+  // The loop over the starts, made twice: a plan of bytes keeps its own.
+  const auto overStarts = [&](auto throughCharacters) {
+    for (std::size_t w = starts.begin / 64; w * 64 < end; ++w) {
+      std::uint64_t bits = first[w];
+      if (w == starts.begin / 64) bits &= ~std::uint64_t{0} << (starts.begin % 64);
+      GLEANER_WORK(1);
+      while (bits) {
+        const std::size_t start = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        if (start >= end) return true;
+        if (oneRun) {
+          // Every position of the run, from + shift past the start, ends a
+          // match where the steps after it can complete (all of them where
+          // there are none).
+          if constexpr (decltype(throughCharacters)::value) {
+            const std::size_t from = prefixOfCharacters ? afterFixed(start, 0, near - 1) : start + prefix;
+            const std::size_t to = runEnd(near - 1, from);
+            if (!shifts) {
+              if (!endsThroughCharacters(receiver, near, start, from, to)) return false;
+              continue;
+            }
+            // No end at the start itself, where nothing follows the run.
+            if (!endsOfRun(receiver, *nearLive, start, shift, shift > 0 ? from : std::max(from, start + 1), to))
+              return false;
+            continue;
+          }
+          const std::size_t from = start + prefix;
+          const std::size_t to = runEnd(near - 1, from);
+          if (!nearLive) {
+            const std::size_t lo = std::max(from, start + 1);
+            if (lo <= to && !receiver.onMatches(start, lo - start, to - start)) return false;
+            continue;
+          }
+          if (!endsOfRun(receiver, *nearLive, start, shift, from, to)) return false;
           continue;
         }
-        if (!endsOfRun(receiver, *nearLive, start, shift, from, to)) return false;
-        continue;
-      }
-      GLEANER_WORK(levels.size());
-      for (Level& level : levels) level = Level{};
-      for (std::size_t from = start + 1; from <= length_;) {
-        levels.back().target = from;
-        const std::size_t found = pull(levels, start);
-        if (found == kNone) break;
-        std::size_t last = lastOfRun(levels, found);
-        if (!receiver.onMatches(start, found - start, last - start)) return false;
-        if (nearLive) {
-          // The rest of that run's live positions, without pulling.
-          const std::size_t hi = levels[near].hi;
-          if (!endsOfRun(receiver, *nearLive, start, shift, last - shift + 1, hi)) return false;
-          last = hi + shift;
+        GLEANER_WORK(levels.size());
+        for (Level& level : levels) level = Level{};
+        for (std::size_t from = start + 1; from <= length_;) {
+          levels.back().target = from;
+          const std::size_t found = pull(levels, start);
+          if (found == kNone) break;
+          std::size_t last = lastOfRun(levels, found);
+          if (!receiver.onMatches(start, found - start, last - start)) return false;
+          if (nearLive) {
+            // The rest of that run's live positions, without pulling.
+            const std::size_t hi = levels[near].hi;
+            if (!endsOfRun(receiver, *nearLive, start, shift, last - shift + 1, hi)) return false;
+            last = hi + shift;
+          }
+          from = last + 1;
         }
-        from = last + 1;
       }
     }
-  }
-  return true;
+    return true;
+  };
+  return characterRun ? overStarts(std::true_type{}) : overStarts(std::false_type{});
 }
 
 }  // namespace gleaner::detail

@@ -12,6 +12,7 @@
 
 #include "engines/live/LivePositions.h"
 #include "engines/MovedReceiver.h"
+#include "scan/CharacterBits.h"
 #include "scan/CheckpointPacer.h"
 #include "scan/WorkCounter.h"
 
@@ -57,8 +58,9 @@ class Blocks final : public PreparedText {
       const std::size_t to = std::min(end, first + block_);
       const std::shared_ptr<const Stretch> stretch = stretchOf(g, receiver);
       if (stretch->any) {
-        MovedReceiver moved(receiver, first);
-        stretch->live.run(moved, {from - first, to - first});
+        const std::size_t base = stretch->begin;
+        MovedReceiver moved(receiver, base);
+        stretch->live.run(moved, {from - base, to - base});
         if (moved.stopped()) return;
       }
       from = to;
@@ -69,6 +71,7 @@ class Blocks final : public PreparedText {
   struct Stretch {
     explicit Stretch(const Program& program) : live(program) {}
     LivePositions live;
+    std::size_t begin = 0;  // where it lies in the text
     bool any = false;
   };
 
@@ -79,8 +82,17 @@ class Blocks final : public PreparedText {
         if (index == g) return stretch;
     }
     auto stretch = std::make_shared<Stretch>(program_);
-    const std::size_t first = g * block_;
-    stretch->any = stretch->live.build(text_.substr(first, reaches_[g] - first), &watch);
+    std::size_t first = g * block_, last = reaches_[g];
+    if (program_.characterSteps()) {
+      // A stretch from a character's beginning to another's decodes as the
+      // whole text does there; the starts before the block's stay out of
+      // its runs.
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(text_.data());
+      first = characterStartAtOrBefore(bytes, text_.size(), first);
+      last = characterStartAtOrAfter(bytes, text_.size(), last);
+    }
+    stretch->begin = first;
+    stretch->any = stretch->live.build(text_.substr(first, last - first), &watch);
     const std::lock_guard lock(mutex_);
     if (cache_.size() >= slots_) cache_.erase(cache_.begin());
     cache_.emplace_back(g, stretch);
@@ -114,7 +126,7 @@ std::size_t reachFrom(const Program& program, std::string_view text, std::size_t
   std::size_t at = std::min(from, length);
   for (const ProgramStep& step : program.steps()) {
     if (step.kind != StepKind::variable) {
-      at = std::min(length, at + static_cast<std::size_t>(step.count));
+      at = std::min(length, at + static_cast<std::size_t>(step.widest()));
     } else if (step.takesAll) {
       at = length;
     } else {

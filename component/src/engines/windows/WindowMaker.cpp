@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scan/CharacterBits.h"
 #include "scan/WorkCounter.h"
 #include "scan/ScanSet.h"
 
@@ -13,17 +14,25 @@ WindowMaker::WindowMaker(const Program& program, std::string_view text, std::siz
       length_(text.size()),
       low_(std::min(low, text.size())),
       high_(std::min(high, text.size())),
+      characters_(program.characterSteps()),
       backward_(program.steps().size()),
       forward_(program.steps().size()) {}
 
-std::optional<Window> WindowMaker::at(std::size_t q) {
+// With character steps, a fixed step takes up to 4 bytes a character and
+// a variable one runs over the bytes its characters may hold; the window
+// then reaches out to whole characters, so that it decodes as the text does.
+template <bool kCharacters>
+std::optional<Window> WindowMaker::windowAt(std::size_t q) {
   const std::vector<ProgramStep>& steps = program_.steps();
   GLEANER_WORK(steps.size());
   std::size_t begin = q, end = q;
+  const auto widest = [](const ProgramStep& step) {
+    return static_cast<std::size_t>(kCharacters ? step.widest() : step.count);
+  };
   for (std::size_t k = program_.requiredStep(); k-- > 0;) {
     const ProgramStep& step = steps[k];
     if (step.kind != StepKind::variable) {
-      begin -= std::min(begin, static_cast<std::size_t>(step.count));
+      begin -= std::min(begin, widest(step));
     } else if (step.takesAll) {
       begin = 0;
     } else {
@@ -35,7 +44,7 @@ std::optional<Window> WindowMaker::at(std::size_t q) {
   for (std::size_t k = program_.requiredStep(); k < steps.size(); ++k) {
     const ProgramStep& step = steps[k];
     if (step.kind != StepKind::variable) {
-      end += std::min(length_ - end, static_cast<std::size_t>(step.count));
+      end += std::min(length_ - end, widest(step));
     } else if (step.takesAll) {
       end = length_;
     } else {
@@ -44,8 +53,15 @@ std::optional<Window> WindowMaker::at(std::size_t q) {
       end = *to;
     }
   }
+  if constexpr (kCharacters) {
+    begin = characterStartAtOrBefore(bytes_, length_, begin);
+    end = characterStartAtOrAfter(bytes_, length_, end);
+  }
   return Window{begin, end, q + 1};
 }
+
+template std::optional<Window> WindowMaker::windowAt<false>(std::size_t q);
+template std::optional<Window> WindowMaker::windowAt<true>(std::size_t q);
 
 std::optional<std::size_t> WindowMaker::runStart(std::size_t k, std::size_t p) {
   Run& run = backward_[k];

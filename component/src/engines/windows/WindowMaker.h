@@ -26,19 +26,22 @@ class WindowMaker {
 
   // The window of the occurrence at q, cut at the ends of the text; a match
   // through it starts at q at the latest. nullopt: open.
-  std::optional<Window> at(std::size_t q);
+  std::optional<Window> at(std::size_t q) { return characters_ ? windowAt<true>(q) : windowAt<false>(q); }
 
  private:
   struct Run {
     std::size_t from = 1, to = 0;  // [from, to]: inside a run of passing bytes, or empty
   };
 
+  template <bool kCharacters>
+  std::optional<Window> windowAt(std::size_t q);
   std::optional<std::size_t> runStart(std::size_t k, std::size_t p);
   std::optional<std::size_t> runEnd(std::size_t k, std::size_t p);
 
   const Program& program_;
   const std::uint8_t* bytes_;
   std::size_t length_, low_, high_;
+  bool characters_;  // the program has character steps
   std::vector<Run> backward_, forward_;
 };
 
