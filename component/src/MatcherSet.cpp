@@ -1,9 +1,10 @@
-// MatcherSet: the patterns compiled one Matcher each with the set's options;
-// the searches are those of sets/.
+// MatcherSet: the patterns compiled one Matcher each with the set's options,
+// and the one pass over their keys; the searches are those of sets/.
 #include "gleaner/MatcherSet.h"
 
 #include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
+#include "search/MatcherState.h"
 #include "sets/SetSearch.h"
 
 namespace gleaner {
@@ -29,6 +30,18 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
     }
     set->patterns.emplace_back(patterns[index]);
   }
+  std::vector<std::shared_ptr<const detail::SearchPlan>> plans;
+  plans.reserve(set->matchers.size());
+  for (const Matcher& matcher : set->matchers) plans.push_back(detail::MatcherAccess::state(matcher)->plan);
+  set->pass = std::make_unique<detail::OnePass>(plans, options.caseMode, options.withinLines);
+  set->slotOf.assign(plans.size(), static_cast<std::size_t>(-1));
+  for (std::size_t index = 0; index < plans.size(); ++index) {
+    if (set->pass->key(index).kind != detail::SetKey::Kind::keyless) continue;
+    set->alone.push_back(index);
+    set->slotOf[index] = set->alone.size();
+  }
+  const unsigned cpus = availableCpus();
+  set->threads = options.threads ? std::min(options.threads, 4 * cpus) : cpus;
   set->options = std::move(options);
   return set;
 }

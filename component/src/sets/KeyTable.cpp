@@ -1,0 +1,53 @@
+#include "sets/KeyTable.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "strategy/SetChoice.h"
+
+namespace gleaner::detail {
+
+namespace {
+
+void build(KeyTable::Shape& shape, std::vector<KeyTable::Entry> entries, std::uint32_t valueMask,
+           unsigned fixedLog) {
+  shape.valueMask = valueMask;
+  if (entries.empty()) return;
+  if (fixedLog) {
+    shape.log = fixedLog;
+  } else {
+    const std::size_t wanted = std::bit_ceil(entries.size() * kKeyTableBitsAKey);
+    shape.log = std::clamp<unsigned>(static_cast<unsigned>(std::countr_zero(wanted)), kLeastKeyTableLog,
+                                     kMostKeyTableLog);
+  }
+  const std::size_t bits = std::size_t{1} << shape.log;
+  shape.bits.assign(bits / 64, 0);
+  shape.first.assign(bits / 64 + 1, 0);
+  std::stable_sort(entries.begin(), entries.end(), [&](const KeyTable::Entry& a, const KeyTable::Entry& b) {
+    return shape.hash(a.value) < shape.hash(b.value);
+  });
+  for (const KeyTable::Entry& e : entries) {
+    const std::uint32_t h = shape.hash(e.value);
+    shape.bits[h >> 6] |= std::uint64_t{1} << (h & 63);
+    ++shape.first[(h >> 6) + 1];
+  }
+  for (std::size_t w = 1; w < shape.first.size(); ++w) shape.first[w] += shape.first[w - 1];
+  shape.entries = std::move(entries);
+}
+
+}  // namespace
+
+KeyTable::KeyTable(const std::vector<SetKey>& keys) {
+  std::vector<Entry> three, two;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const SetKey& key = keys[i];
+    if (key.kind != SetKey::Kind::keyed) continue;
+    reach_ = std::max<std::size_t>(reach_, key.offset);
+    for (const std::uint32_t value : key.values)
+      (key.width == 3 ? three : two).push_back({value, static_cast<std::uint32_t>(i)});
+  }
+  build(three_, std::move(three), 0xFFFFFF, 0);
+  build(two_, std::move(two), 0xFFFF, 16);
+}
+
+}  // namespace gleaner::detail

@@ -1,0 +1,49 @@
+// The choices of a pattern set's search: which patterns the one pass over
+// the text finds by a key (a few fixed bytes at the start of every match)
+// and which run alone on their own Matcher, how far a verification may go
+// before its pattern is handed to its own engine, and how the starts are
+// split into chunks.
+#pragma once
+
+#include <cstddef>
+
+#include "plan/EngineTuning.h"
+#include "engines/span/SpanEngine.h"
+
+namespace gleaner::detail {
+
+// A key is 2 or 3 neighbouring positions of a pattern's leading fixed steps.
+// Each position may take a few byte values (as the text's bytes are folded
+// for the scan), and the key all their combinations, up to these.
+inline constexpr std::size_t kMostKeyValuesAPosition = 4;
+inline constexpr std::size_t kMostKeyValues = 16;
+
+// A key is worth its place in the scan where its bytes occur together at
+// most this often in typical text (logged, as Literal::commonness): every
+// occurrence is a candidate to check. Some 1 in 400 bytes; rarer keys keep
+// the one pass near the cost of its scan, commoner ones (one letter, "e?")
+// would verify at most of the text's bytes, and their pattern's own engine
+// does better alone.
+inline constexpr double kMostKeyCommonness = -6.0;
+
+// The bits of a key table, a power of two: this many a key, within these
+// bounds (2^16 bits is 8 KiB, 2^21 256 KiB).
+inline constexpr std::size_t kKeyTableBitsAKey = 64;
+inline constexpr unsigned kLeastKeyTableLog = 16;
+inline constexpr unsigned kMostKeyTableLog = 21;
+
+// The verification of a pattern at its candidates, counted as the span
+// engine's try counts its work (EngineTuning): spanShare for each byte of
+// starts the pass moves over, spanSlack beside it in each chunk. A pattern
+// that would pass it is handed, for the rest of the chunk's starts, to its
+// own Matcher's engine: no placement of its candidates makes the pass
+// quadratic.
+SpanEngine::WorkLimit setVerifyLimit(const EngineTuning& tuning = {});
+
+// Starts a chunk of a count or a list takes: at least 256 KiB, no more than
+// 8 chunks a thread nor fewer than `text / 64`; a cursor takes 64 KiB at a
+// time so that its buffer stays small.
+std::size_t setChunkStarts(std::size_t textSize, unsigned threads);
+inline constexpr std::size_t kSetCursorChunk = std::size_t{64} << 10;
+
+}  // namespace gleaner::detail
