@@ -131,6 +131,23 @@ TEST(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEngi
   }
 }
 
+TEST(MatcherSetOnePassTest, ManyTwoByteKeysKeepATableOfTheirOwn) {
+  // Every pair of some rarer letters: too many 2-byte keys to join the
+  // 3-byte table once for each third byte; some with a hole after them.
+  const std::string letters = "bcfgjkmpqvwxyz";
+  std::vector<std::string> patterns;
+  for (const char a : letters)
+    for (const char b : letters) patterns.push_back(std::string{a, b} + (a == b ? "?" : ""));
+  SeededRandom random(3);
+  std::string text(40 << 10, ' ');
+  for (char& c : text) c = (letters + "EA ")[random.below(letters.size() + 3)];
+  for (const CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
+    MatchOptions options;
+    options.caseMode = mode;
+    expectTheUnion(patterns, text, options);
+  }
+}
+
 TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
   // Keys of bytes beyond ASCII, "k" (the Kelvin sign under unicode case),
   // and character steps ("?" is one character), which run alone.

@@ -37,7 +37,7 @@ void build(KeyTable::Shape& shape, std::vector<KeyTable::Entry> entries, std::ui
 
 }  // namespace
 
-KeyTable::KeyTable(const std::vector<SetKey>& keys) {
+KeyTable::KeyTable(const std::vector<SetKey>& keys, std::uint8_t foldBit) {
   std::vector<Entry> three, two;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const SetKey& key = keys[i];
@@ -45,6 +45,15 @@ KeyTable::KeyTable(const std::vector<SetKey>& keys) {
     reach_ = std::max<std::size_t>(reach_, key.offset);
     for (const std::uint32_t value : key.values)
       (key.width == 3 ? three : two).push_back({value, static_cast<std::uint32_t>(i)});
+  }
+  // A few 2-byte keys go into the 3-byte table with every third byte the
+  // folded text can show: one probe a position instead of two.
+  const std::size_t thirds = foldBit ? 128 : 256;
+  if (!two.empty() && two.size() * thirds <= kMostWidenedKeyEntries) {
+    for (const Entry& e : two)
+      for (unsigned b = 0; b < 256; ++b)
+        if ((b | foldBit) == b) three.push_back({e.value | (std::uint32_t{b} << 16), e.pattern});
+    two.clear();
   }
   build(three_, std::move(three), 0xFFFFFF, 0);
   build(two_, std::move(two), 0xFFFF, 16);

@@ -33,8 +33,9 @@ class KeyTable {
     }
   };
 
-  // The table of the keyed patterns among `keys`.
-  explicit KeyTable(const std::vector<SetKey>& keys);
+  // The table of the keyed patterns among `keys`, over text bytes folded
+  // by `foldBit`.
+  KeyTable(const std::vector<SetKey>& keys, std::uint8_t foldBit);
 
   const Shape& three() const noexcept { return three_; }
   const Shape& two() const noexcept { return two_; }

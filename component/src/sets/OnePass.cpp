@@ -87,7 +87,7 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, Ca
         }
         return keys;
       }()),
-      table_(keys_),
+      table_(keys_, setFoldBit(mode)),
       withinLines_(withinLines),
       limit_(setVerifyLimit()),
       share_(EngineTuning{}.spanShare) {
@@ -143,25 +143,30 @@ class OnePass::Run {
   void scan(std::size_t from, std::size_t to) {
     const KeyTable::Shape& three = pass_.table_.three();
     const KeyTable::Shape& two = pass_.table_.two();
+    // The tables in locals: the compiler cannot tell that the sink leaves them be.
+    const std::uint64_t* const bits3 = three.bits.data();
+    const std::uint64_t* const bits2 = two.bits.data();
+    const unsigned shift3 = 32 - three.log;
     const std::uint32_t fold = pass_.fold32_;
-    // Four bytes are read at each position: the last three read with care.
-    const std::size_t fast = size_ >= 4 ? std::min(to, size_ - 3) : from;
+    const std::uint8_t* const text = text_;
     const auto at = [&](std::size_t p, std::uint32_t v) {
       v |= fold;
       if constexpr (kThree) {
         const std::uint32_t value = v & 0xFFFFFF;
-        const std::uint32_t h = three.hash(value);
-        if ((three.bits[h >> 6] >> (h & 63)) & 1) bucket(three, h >> 6, value, p);
+        const std::uint32_t h = (value * 0x9E3779B1u) >> shift3;
+        if ((bits3[h >> 6] >> (h & 63)) & 1) bucket(three, h >> 6, value, p);
       }
       if constexpr (kTwo) {
         const std::uint32_t value = v & 0xFFFF;
-        if ((two.bits[value >> 6] >> (value & 63)) & 1) bucket(two, value >> 6, value, p);
+        if ((bits2[value >> 6] >> (value & 63)) & 1) bucket(two, value >> 6, value, p);
       }
     };
+    // Four bytes are read at each position: the last three read with care.
+    const std::size_t fast = size_ >= 4 ? std::max(from, std::min(to, size_ - 3)) : from;
     std::size_t p = from;
     for (; p < fast; ++p) {
       std::uint32_t v;
-      std::memcpy(&v, text_ + p, 4);
+      std::memcpy(&v, text + p, 4);
       at(p, v);
     }
     for (; p < to; ++p) at(p, loadAt<std::uint32_t>(text_, size_, p));

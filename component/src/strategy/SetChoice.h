@@ -31,6 +31,9 @@ inline constexpr double kMostKeyCommonness = -6.0;
 inline constexpr std::size_t kKeyTableBitsAKey = 64;
 inline constexpr unsigned kLeastKeyTableLog = 16;
 inline constexpr unsigned kMostKeyTableLog = 21;
+// 2-byte keys join the 3-byte table, once for each third byte, while that
+// makes at most this many entries: the scan then probes one table.
+inline constexpr std::size_t kMostWidenedKeyEntries = std::size_t{1} << 14;
 
 // The verification of a pattern at its candidates, counted as the span
 // engine's try counts its work (EngineTuning): spanShare for each byte of
