@@ -66,7 +66,7 @@ TEST(MatcherSetOnePassTest, KeyedVerifiedAndLonePatternsFindTheirMatchersMatches
   // patterns with no key worth scanning for (one letter, a leading "*").
   const std::vector<std::string> patterns = {
       "tea", "te", "ea", "tea", "t?a", "?ea", "??nor", "tea*[!,#32]d", "s*[!,#32]", "e", "?hr", "*[$2]h",
-      "?[a,e]n?[d,s]", "Mqz", "qz", "a?????z", "sh*[!,#10]r?", "nor*[a-z]t", "rd,", "e?",
+      "?[a,e]n?[d,s]", "Mqz", "qz", "a?????z", "sh*[!,#10]r?", "nor*[a-z]t", "ea*[a-z],", "rd,", "e?",
   };
   // Past a few chunks of starts, so that 2 and 7 threads split the text.
   const std::string text = wordsText(320 << 10, 7);
@@ -123,7 +123,7 @@ TEST(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEngi
   text += stretch + "x";
   for (int i = 0; i < 200; ++i) text += " qzx yqzzx";
   text += std::string(300 << 10, 'z') + "qzyyx";
-  const std::vector<std::string> patterns = {"qz*[!,#32]x", "qzy", "yqz*[!,#32]x", "qz*[!,#32]x"};
+  const std::vector<std::string> patterns = {"qz*[!,#32]x", "qzy", "yqz*[!,#32]x", "qz*[y]x", "qz*[!,#32]x"};
   for (const CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
     MatchOptions options;
     options.caseMode = mode;

@@ -94,11 +94,14 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, Ca
   const std::uint8_t fold = setFoldBit(mode);
   fold32_ = 0x01010101u * fold;
   fold64_ = 0x0101010101010101ull * fold;
+  walks_.resize(plans.size());
   spans_.resize(plans.size());
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (!keyed(i)) continue;
     anyKeyed_ = true;
-    if (!keys_[i].decided) spans_[i] = std::make_unique<SpanEngine>(plans[i]);
+    if (keys_[i].decided) continue;
+    walks_[i] = HeadRunTail::of(*plans[i]);
+    if (!walks_[i]) spans_[i] = std::make_unique<SpanEngine>(plans[i]);
   }
 }
 
@@ -197,6 +200,18 @@ class OnePass::Run {
     SpanEngine::WorkLimit limit = pass_.limit_;
     limit.left = state.left + pass_.share_ * static_cast<double>(start - state.last);
     state.last = start;
+    if (const HeadRunTail* walk = pass_.walks_[pattern].get()) {
+      const bool done = walk->at(text_, size_, start, limit.left, [&](std::size_t first, std::size_t last) {
+        if (!pass_.withinLines_ || keepsLineEnds(text_, size_, start, first, last))
+          sink_.onMatches(pattern, start, first, last);
+      });
+      state.left = limit.left;
+      if (!done) {
+        state.gaveUp = true;
+        scratch_.given.push_back({pattern, start, 0});
+      }
+      return;
+    }
     VerifyReceiver receiver(sink_, pattern, text_, size_, pass_.withinLines_, handover_.watch());
     const std::optional<std::size_t> next =
         pass_.spans_[pattern]->searchWithin(view_, receiver, StartRange{start, start + 1}, scratch_.span, limit);

@@ -1,7 +1,7 @@
 // The one pass of a set over a range of starts: a scan of the text for the
 // keys of all its keyed patterns at once, each candidate checked by its
 // pattern's head test and, where that does not decide, verified at its
-// start by the span engine within a limit. A pattern past its limit goes,
+// start within a limit (HeadRunTail, else the span engine). A pattern past its limit goes,
 // for the rest of the range, to its own engine (`SetHandover`).
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "engines/Engine.h"
 #include "engines/span/SpanEngine.h"
 #include "plan/SearchPlan.h"
+#include "sets/HeadRunTail.h"
 #include "sets/KeyTable.h"
 #include "sets/SetKey.h"
 
@@ -77,7 +78,9 @@ class OnePass {
 
   std::vector<SetKey> keys_;
   KeyTable table_;
-  // The span engine of each keyed pattern its head test does not decide.
+  // Of each keyed pattern its head test does not decide, the walk of its
+  // one variable step, else its span engine.
+  std::vector<std::unique_ptr<const HeadRunTail>> walks_;
   std::vector<std::unique_ptr<const SpanEngine>> spans_;
   std::uint32_t fold32_ = 0;
   std::uint64_t fold64_ = 0;

@@ -19,12 +19,13 @@ inline constexpr std::size_t kMostKeyValuesAPosition = 4;
 inline constexpr std::size_t kMostKeyValues = 16;
 
 // A key is worth its place in the scan where its bytes occur together at
-// most this often in typical text (logged, as Literal::commonness): every
-// occurrence is a candidate to check. Some 1 in 400 bytes; rarer keys keep
-// the one pass near the cost of its scan, commoner ones (one letter, "e?")
-// would verify at most of the text's bytes, and their pattern's own engine
-// does better alone.
-inline constexpr double kMostKeyCommonness = -6.0;
+// most this often in typical text (logged, as Literal::commonness): some 1
+// in 150 bytes. Each of its occurrences costs a look-up and a head test,
+// and its values crowd the bitmap for every other key; a pattern alone
+// costs a pass of its own. With the bench's sets (docs/planner.md) -6
+// left 32 of 1,000 patterns alone and -4.5 slowed 100 patterns by a tenth:
+// 1,000 over 64 MiB take 412 ms at -6, 319 at -5, 328 at -4.5.
+inline constexpr double kMostKeyCommonness = -5.0;
 
 // The bits of a key table, a power of two: this many a key, within these
 // bounds (2^16 bits is 8 KiB, 2^21 256 KiB).
