@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "gleaner/UGleaner.h"
+#include "ErrorOf.h"
 #include "SeededRandom.h"
 
 namespace gleaner {
 namespace {
 
+using testing::errorOf;
 using testing::SeededRandom;
 
 std::vector<SetMatch> unionOfMatchers(const std::vector<std::string>& patterns, const std::string& text,
@@ -146,6 +149,29 @@ TEST(MatcherSetOnePassTest, ManyTwoByteKeysKeepATableOfTheirOwn) {
     options.caseMode = mode;
     expectTheUnion(patterns, text, options);
   }
+}
+
+TEST(MatcherSetOnePassTest, AStopAskedForByAReportEndsThePass) {
+  // Keyed patterns only, over chunks that the threads may all have begun
+  // before the first report: the stop ends the search all the same.
+  const std::string text = wordsText(900 << 10, 5);
+  using Search = void (*)(const MatcherSet&, const std::string&);
+  const Search searches[] = {
+      [](const MatcherSet& s, const std::string& t) { (void)s.count(t); },
+      [](const MatcherSet& s, const std::string& t) { (void)s.findAll(t); },
+      [](const MatcherSet& s, const std::string& t) { s.forEach(t, [](const SetMatch&) {}); },
+  };
+  for (const unsigned threads : {1u, 2u, 7u})
+    for (const Search search : searches) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      std::stop_source source;
+      MatchOptions options;
+      options.threads = threads;
+      options.stop = source.get_token();
+      options.progress = [&](std::size_t) { source.request_stop(); };
+      const MatcherSet set({"tea", "qz*[!,#32]x", "nor"}, options);
+      EXPECT_EQ(errorOf([&] { search(set, text); }), "Matcher: search stopped");
+    }
 }
 
 TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {

@@ -114,6 +114,9 @@ std::vector<std::size_t> countKeyed(const SetState& set, std::string_view text, 
       [&] { progress.report(slot, done.load(std::memory_order_relaxed)); });
   for (const auto& item : pool.items())
     for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += item->counts[i];
+  // A stop asked for by a report of the chunks ends the search, though
+  // every chunk had begun by then.
+  handovers.watch().checkpoint();
   progress.report(slot, text.size());
   return perChunk;
 }
@@ -201,6 +204,7 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
           done.fetch_add(chunks[k].end - chunks[k].begin, std::memory_order_relaxed);
         },
         [&] { progress.report(slots, done.load(std::memory_order_relaxed)); });
+    handovers.watch().checkpoint();
   }
   progress.report(slots, text.size());
   {
@@ -254,6 +258,7 @@ void SetCursor::stepKeyed() {
       progress_.report(0, text_.size());
       return;
     }
+    handovers_.watch().checkpoint();
     chunk_.clear();
     taken_ = 0;
     const StartRange range{searched_, std::min(text_.size(), searched_ + kSetCursorChunk)};
