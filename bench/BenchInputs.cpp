@@ -181,20 +181,22 @@ std::string pagesWithHeads(std::size_t size) {
   return text;
 }
 
-std::string englishWords(std::size_t size) {
+char englishLetter(testing::SeededRandom& random) {
   // Letter frequencies of English text, per ten thousand letters.
   static const int kPerTenThousand[26] = {817, 149, 278, 425, 1270, 223, 202, 609, 697, 15, 77, 403, 241,
                                           675, 751, 193, 10,  599, 633, 906, 276, 98,  236, 15,  197, 7};
+  int pick = static_cast<int>(random.below(10000));
+  int letter = 0;
+  while (letter < 25 && pick >= kPerTenThousand[letter]) pick -= kPerTenThousand[letter++];
+  return static_cast<char>('a' + letter);
+}
+
+std::string englishWords(std::size_t size) {
   Random random(6);
   std::string out;
   while (out.size() < size) {
     const std::size_t letters = 1 + random.below(4) + random.below(5);
-    for (std::size_t i = 0; i < letters; ++i) {
-      int pick = static_cast<int>(random.below(10000));
-      int letter = 0;
-      while (letter < 25 && pick >= kPerTenThousand[letter]) pick -= kPerTenThousand[letter++];
-      out += static_cast<char>('a' + letter);
-    }
+    for (std::size_t i = 0; i < letters; ++i) out += englishLetter(random);
     out += ' ';
   }
   out.resize(size);

@@ -29,6 +29,9 @@ std::string lowercaseWords(std::size_t size);
 // the near misses "metadata", "<metal>" and "<b>meta</b>" every KiB.
 std::string pagesWithHeads(std::size_t size);
 
+// A lowercase letter drawn with its frequency in English.
+char englishLetter(testing::SeededRandom& random);
+
 // `size` bytes of made-up lowercase words whose letters follow their
 // frequencies in English, separated by single blanks.
 std::string englishWords(std::size_t size);

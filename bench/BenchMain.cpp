@@ -22,6 +22,7 @@
 #include "FindAllBench.h"
 #include "PlannerSetBench.h"
 #include "ScaleBench.h"
+#include "SetBench.h"
 #include "Utf8Bench.h"
 #include "gleaner/UGleaner.h"
 
@@ -418,6 +419,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   gleaner::bench::registerAll();
   gleaner::bench::registerScale();
+  gleaner::bench::registerSets();
   gleaner::bench::registerFindAll();
   gleaner::bench::registerUtf8();
   gleaner::bench::registerPlannerSet();

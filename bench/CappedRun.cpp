@@ -3,11 +3,15 @@
 #include "CappedRun.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -75,7 +79,9 @@ void evictCaches(std::vector<unsigned char>& buffer) {
       }
       const auto start = std::chrono::steady_clock::now();
       report.result.value = work.search();
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double seconds = work.timeOfLast
+                                 ? work.timeOfLast()
+                                 : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (run == 0) {
         const std::uint64_t high = statusBytes("VmHWM:");
         report.result.peakGrowth = high > before ? high - before : 0;
@@ -100,6 +106,14 @@ void evictCaches(std::vector<unsigned char>& buffer) {
 }
 
 }  // namespace
+
+double freeCores() {
+  cpu_set_t set;
+  const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  double load[1] = {0};
+  if (getloadavg(load, 1) != 1) load[0] = 0;
+  return std::max(0.0, std::floor(usable - load[0]));
+}
 
 std::string overCap(double capSeconds) {
   char text[32];

@@ -23,11 +23,18 @@ struct CappedResult {
 // `coldCache` empties the caches before each run (a write over twice the
 // last-level cache), so that texts on either side of the cache's size are
 // both read from memory and a growth ratio shows the search, not the cache.
+// `timeOfLast`, when set, gives the seconds of the part of the last search
+// that the row times (a compile within a constructor, say), in place of the
+// wall-clock of the whole search.
 struct CappedSearch {
   std::function<void()> setup;
   std::function<std::uint64_t()> search;
   bool coldCache = false;
+  std::function<double()> timeOfLast;
 };
+
+// The cores this process may run on, less the load of the last minute.
+double freeCores();
 
 // The reason a row gives when it ran past its cap: "over N s".
 std::string overCap(double capSeconds);

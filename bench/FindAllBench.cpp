@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "BenchInputs.h"
+#include "SetPatterns.h"
 
 extern char** environ;
 
@@ -209,7 +212,8 @@ void timeFindAll(benchmark::State& state, BenchFile& file, const std::vector<std
   if (!piped) args.push_back(path.string());
   for (auto _ : state) {
     std::optional<ProcessRun> best;
-    for (int run = 0; run < repeats; ++run) {
+    // A run that took a third of the cap is not repeated.
+    for (int run = 0; run < repeats && !(best && best->seconds > capSeconds / 3); ++run) {
       std::string why;
       auto result = spawnFindAll(args, piped ? &path : nullptr, capSeconds, why, program);
       if (!result) {
@@ -247,6 +251,46 @@ BenchFile& logFile() {
     }
   });
   return file;
+}
+
+// 512 MiB of words (eight times the same 64 MiB), and 1,000 patterns drawn
+// from their vocabulary: one a line as find-all reads them, and as the
+// regexes of grep and ripgrep.
+BenchFile& wordsFile() {
+  static BenchFile file("words.txt", [](std::ofstream& out) {
+    const std::string words = vocabularyText(64 * kMiB);
+    for (int copy = 0; copy < 8; ++copy) out.write(words.data(), static_cast<std::streamsize>(words.size()));
+  });
+  return file;
+}
+
+constexpr std::size_t kFilePatterns = 1000;
+
+BenchFile& patternsFile() {
+  static BenchFile file("patterns.txt", [](std::ofstream& out) {
+    for (const std::string& pattern : setPatterns(kFilePatterns)) out << pattern << '\n';
+  });
+  return file;
+}
+
+BenchFile& regexesFile() {
+  static BenchFile file("regexes.txt", [](std::ofstream& out) {
+    for (const std::string& pattern : setPatterns(kFilePatterns)) out << lineRegex(pattern) << '\n';
+  });
+  return file;
+}
+
+// Whether `program` is a file that can be run in a folder of PATH.
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (std::size_t at = 0; at <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', at), folders.size());
+    const fs::path candidate = fs::path(folders.substr(at, end - at)) / program;
+    if (end > at && access(candidate.c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 void add(const std::string& name, std::function<void(benchmark::State&)> body) {
@@ -302,6 +346,27 @@ void registerFindAll() {
         args.push_back(pattern);
         timeFindAll(s, logFile(), args, false, 60, 3);
       });
+  // A set of patterns beside grep and ripgrep, which count the lines that
+  // match rather than the matches, in the C locale as find-all reads bytes;
+  // env finds them on PATH.
+  const std::string words = "find-all/words 512MiB -c -f " + std::to_string(kFilePatterns) + " patterns/";
+  for (const char* jobs : {"-j1", "-j8"})
+    add(words + jobs, [jobs](benchmark::State& s) {
+      timeFindAll(s, wordsFile(), {"-c", jobs, "-f", patternsFile().path().string()}, false, 60, 2);
+    });
+  for (const char* program : {"grep", "rg"})
+    add(words + program + " (lines)", [program](benchmark::State& s) {
+      if (onPath(program))
+        timeFindAll(s, wordsFile(), {"LC_ALL=C", program, "-c", "-f", regexesFile().path().string()}, false, 60,
+                    2, "/usr/bin/env");
+      else
+        s.SkipWithError((std::string(program) + " is not installed").c_str());
+      if (std::string(program) == "rg") {
+        wordsFile().drop();
+        patternsFile().drop();
+        regexesFile().drop();
+      }
+    });
   // A pattern whose matches have a bounded length, so a stream needs only a
   // window of it; the same file mapped is the time to keep up with.
   for (const char* how : {"file", "pipe"})

@@ -6,6 +6,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace gleaner::bench {
@@ -147,6 +148,51 @@ HyperscanBlock::~HyperscanBlock() {
 }
 
 std::size_t HyperscanBlock::scan(std::string_view text) {
+  std::size_t ends = 0;
+  auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) {
+    ++*static_cast<std::size_t*>(context);
+    return 0;
+  };
+  hs_scan(handles_->database, text.data(), static_cast<unsigned>(text.size()), 0, handles_->scratch,
+          onMatch, &ends);
+  return ends;
+}
+
+struct HyperscanMulti::Handles {
+  hs_database_t* database = nullptr;
+  hs_scratch_t* scratch = nullptr;
+};
+
+HyperscanMulti::HyperscanMulti(const std::vector<std::string>& regexes) : handles_(std::make_unique<Handles>()) {
+  std::vector<const char*> expressions;
+  std::vector<unsigned> flags(regexes.size(), HS_FLAG_DOTALL);
+  std::vector<unsigned> ids;
+  for (const std::string& regex : regexes) {
+    ids.push_back(static_cast<unsigned>(expressions.size()));
+    expressions.push_back(regex.c_str());
+  }
+  hs_compile_error_t* error = nullptr;
+  const auto begun = std::chrono::steady_clock::now();
+  const hs_error_t compiled =
+      hs_compile_multi(expressions.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
+                       HS_MODE_BLOCK, nullptr, &handles_->database, &error);
+  compileSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  if (compiled != HS_SUCCESS) {
+    std::string message = error ? error->message : "unknown error";
+    if (error && error->expression >= 0) message += " (pattern " + std::to_string(error->expression) + ")";
+    hs_free_compile_error(error);
+    throw std::runtime_error("hs_compile_multi failed: " + message);
+  }
+  if (hs_alloc_scratch(handles_->database, &handles_->scratch) != HS_SUCCESS)
+    throw std::runtime_error("hs_alloc_scratch failed");
+}
+
+HyperscanMulti::~HyperscanMulti() {
+  hs_free_scratch(handles_->scratch);
+  hs_free_database(handles_->database);
+}
+
+std::size_t HyperscanMulti::scan(std::string_view text) {
   std::size_t ends = 0;
   auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) {
     ++*static_cast<std::size_t*>(context);

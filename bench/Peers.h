@@ -68,6 +68,26 @@ class HyperscanBlock {
   std::unique_ptr<Handles> handles_;
 };
 
+// A Hyperscan block scan of many regexes in one database (hs_compile_multi),
+// each with HS_FLAG_DOTALL and its index as its id. It reports match ends
+// only, each once a pattern.
+class HyperscanMulti {
+ public:
+  explicit HyperscanMulti(const std::vector<std::string>& regexes);
+  ~HyperscanMulti();
+  HyperscanMulti(const HyperscanMulti&) = delete;
+  HyperscanMulti& operator=(const HyperscanMulti&) = delete;
+  // Wall-clock seconds of hs_compile_multi alone.
+  double compileSeconds() const { return compileSeconds_; }
+  // The number of match ends reported, over all the patterns.
+  std::size_t scan(std::string_view text);
+
+ private:
+  struct Handles;
+  std::unique_ptr<Handles> handles_;
+  double compileSeconds_ = 0;
+};
+
 // The peers' versions, for the report of a run.
 std::string pcre2Version();
 std::string hyperscanVersion();

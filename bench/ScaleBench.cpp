@@ -5,11 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,15 +69,6 @@ struct Row {
   double capSeconds;
   int repeats;
 };
-
-// The cores this process may run on, less the load of the last minute.
-double freeCores() {
-  cpu_set_t set;
-  const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  double load[1] = {0};
-  if (getloadavg(load, 1) != 1) load[0] = 0;
-  return std::max(0.0, std::floor(usable - load[0]));
-}
 
 void runRow(benchmark::State& state, const Row& row) {
   const std::string_view text = textOf(*row.source, row.size);

@@ -299,6 +299,69 @@ def memory_table(rows):
             "| Workload | Search | Matches | Peak MiB | Bytes a match |", "|---|---|---|---|---|"] + out
 
 
+SET_WORKLOADS = [("100", "64MiB"), ("1000", "64MiB"), ("10000", "16MiB")]
+
+
+def set_workload(patterns, size):
+    return f"sets/{patterns} patterns/{size}"
+
+
+def quotient(a, b):
+    """t(a) / t(b) as a table cell."""
+    return ratio_text(a.seconds / b.seconds) if a and b and a.seconds and b.seconds else "–"
+
+
+def sets_table(rows):
+    """Each set's workload against Hyperscan's multi-pattern scan, its own
+    8 threads and its patterns' Matchers one after another."""
+    table = {}
+    for name, row in rows.items():
+        workload, engine, threads = split_name(name)
+        if workload.split("/")[0] == "sets":
+            table.setdefault(workload, {})[engine if threads is None else f"{engine}/t{threads}"] = row
+    if not table:
+        return []
+    out = ["Wall-clock ms per search over text of words drawn from the patterns' vocabulary; `count` is"
+           " `MatcherSet::count`, \"Matchers\" one `Matcher` a pattern, each counting, one after another;"
+           " Hyperscan reports match ends only.", "",
+           "| Workload (matches) | `count`, 1 thread | `count`, 8 threads | 8 against 1 | Matchers | Hyperscan"
+           " multi | Gleaner / Hyperscan | Matchers / `count` |", "|---|---|---|---|---|---|---|---|"]
+    for workload, cols in table.items():
+        one, eight, each, hs = (cols.get(k) for k in ("count/t1", "count/t8", "matchers", "hyperscan"))
+        found = next((r.counter("matches") for r in (one, eight, each) if r and r.counter("matches") is not None),
+                     None)
+        cells = [f"{escape(workload[len('sets/'):])} ({count_text(found)})"]
+        # A search that counts otherwise than the first is wrong, whatever its time.
+        timed = [time_cell(r, 1e-3) for r in (one, eight, each)]
+        for k, r in enumerate((one, eight, each)):
+            if r and not r.error and r.counter("matches") not in (None, found):
+                timed[k] += f" (counts {count_text(r.counter('matches'))})"
+        cells += timed[:2] + [quotient(one, eight), timed[2], time_cell(hs, 1e-3)]
+        cells += [quotient(one, hs), quotient(each, one)]
+        out.append("| " + " | ".join(cells) + " |")
+    return out
+
+
+def set_compile_table(rows):
+    out = []
+    for name, row in rows.items():
+        workload, engine, _ = split_name(name)
+        if workload.split("/")[0] != "set-compile" or engine != "MatcherSet":
+            continue
+        hs = rows.get(f"{workload}/hs_compile_multi")
+        per = None if row.error else row.counter("B/pattern")
+        peak = None if row.error else row.counter("peak_MiB")
+        out.append(f"| {escape(workload[len('set-compile/'):])} | {time_cell(row, 1e-3)} | {time_cell(hs, 1e-3)} |"
+                   f" {quotient(row, hs)} | {sig(per)} | {sig(peak)} |")
+    if not out:
+        return []
+    return ["Wall-clock ms of one compile: the `MatcherSet` constructor, and `hs_compile_multi` alone. Bytes a"
+            " pattern: the resident growth while the first set built is held, over its patterns; peak: the"
+            " resident growth at the height of that build.", "",
+            "| Patterns | `MatcherSet` | `hs_compile_multi` | `MatcherSet` / Hyperscan | Bytes a pattern |"
+            " Peak MiB |", "|---|---|---|---|---|---|"] + out
+
+
 # ---------------------------------------------------------------- targets
 
 class Targets:
@@ -398,6 +461,17 @@ class Targets:
         times = [r.seconds for r in found]
         value = max(times) / min(times)
         self.add(target, f"slowest / fastest = {value:.2f}", value <= limit)
+
+    def stated(self, target, name, figure):
+        """A figure that has no limit, only to be given: "stated" where the
+        row ran, with `figure(row)` its text."""
+        r = self.row(name)
+        if r is None:
+            return
+        if r.error:
+            self.add(target, escape(r.error), False)
+            return
+        self.lines.append(f"| {target} | {figure(r)} | stated |")
 
     def speedup_on_free_cores(self, target, name, threads, least):
         """t(1 thread) / t(`threads`) at least `least`; "n/a" where fewer
@@ -543,6 +617,22 @@ def check_targets(rows, python_items):
                   [(f"utf8/{pattern}/16MiB/unicode", f"utf8/{pattern}/16MiB/utf8")], 1.5)
     t.counter_max("Seeded random patterns × texts, 64 KiB to 4.5 MiB: the planner ≤ 3× the fastest engine alone",
                   "planner-set/", "ratio", 3)
+    for patterns, size in SET_WORKLOADS:
+        workload = set_workload(patterns, size)
+        label = f"{int(patterns):,} patterns over {size[:-3]} MiB of words"
+        t.at_most(f"Pattern sets, {label}, 1 thread: `MatcherSet::count` ≤ 1.0× Hyperscan's multi-pattern scan",
+                  [(f"{workload}/count/t1", f"{workload}/hyperscan")], 1.0)
+        if patterns == "1000":
+            t.at_least(f"Pattern sets, {label}: `MatcherSet::count` ≥ 20× faster than one `Matcher` after another",
+                       f"{workload}/matchers", f"{workload}/count/t1", 20)
+        t.speedup_on_free_cores(f"Pattern sets, {label}, `count`: 8 threads ≥ 5× faster than 1",
+                                f"{workload}/count", 8, 5)
+    t.at_most("Compile of 10,000 patterns: `MatcherSet` ≤ 0.2× `hs_compile_multi`",
+              [("set-compile/10000 patterns/MatcherSet", "set-compile/10000 patterns/hs_compile_multi")], 0.2)
+    t.stated("The memory a pattern costs: resident growth of a 10,000-pattern set over 10,000",
+             "set-compile/10000 patterns/MatcherSet",
+             lambda r: f"{sig(r.counter('B/pattern'))} bytes a pattern"
+                       f" (peak of the build {sig(r.counter('peak_MiB'))} MiB)")
     for item in python_items:
         check_python(t, item)
     return t.lines
@@ -611,6 +701,12 @@ How the figures are made:
   bound); the fills write the same matches into a reserved vector (8- or 16-byte entries).
   "Gleaner / Hyperscan" is the time of the first of `count`, `forEach`, `findAll` in the row
   against Hyperscan's.
+- Pattern sets: 100, 1,000 or 10,000 patterns drawn with a fixed seed from the 5,000-word
+  vocabulary of the text they search (40 % a word with one letter turned into `?`, 30 % a word,
+  `*[!,#32]` and the first three letters of another word, 30 % a plain word), run in a forked
+  child as the growth rows are; Hyperscan compiles their regexes in one database with
+  `HS_FLAG_DOTALL`. grep and rg beside find-all `-f` run in the C locale over regexes of the same
+  patterns and count the lines that match, not the matches.
 - Targets are checked by the script against the rows they name; a row that did not run gives no
   target line.
 """
@@ -630,6 +726,8 @@ def render(context, rows, python_items):
         ("The same text on both sides of the thresholds", side_by_side(rows, {"cliff"}, 1e-3, "ms")),
         ("Lines and fixed runs", side_by_side(rows, {"lines", "fixed-run", "equivalent"}, 1e-3, "ms", peak=True)),
         ("Threads", threads_table(rows)),
+        ("Pattern sets", sets_table(rows)),
+        ("Compiling a pattern set", set_compile_table(rows)),
         ("find-all, whole process", flat_table(rows, "find-all", 1e-3, "ms")),
         ("Peak memory", memory_table(rows)),
         ("Python (`python/bench.py`, same run)", python_table(python_items)),

@@ -164,6 +164,85 @@ class TargetTest(unittest.TestCase):
         self.assertFalse(any("no target" in k for k in found))
 
 
+class SetTest(unittest.TestCase):
+    """Pattern-set rows under the names the benchmark program gives them."""
+    SETS = "sets/1000 patterns/64MiB"
+    COMPILE = "set-compile/10000 patterns"
+
+    def set_rows(self, count=100.0, eight=20.0, matchers=2000.0, hyperscan=100.0, free=14.0):
+        w = self.SETS
+        return [entry(f"{w}/count/t1/iterations:1/manual_time", count, matches=1000.0),
+                entry(f"{w}/count/t8/iterations:1/manual_time", eight, matches=1000.0, free_cores=free),
+                entry(f"{w}/matchers/iterations:1/manual_time", matchers, matches=1000.0),
+                entry(f"{w}/hyperscan/iterations:1/manual_time", hyperscan, ends=990.0)]
+
+    def verdict_of(self, rows, *words):
+        return verdict(next(v for k, v in targets(rows).items() if all(w in k for w in words)))
+
+    def test_each_set_target_at_its_limit_and_past_it(self):
+        cases = [  # (row times, words of the target, verdict)
+            ({}, ("1,000 patterns", "1 thread", "Hyperscan"), "met"),              # 1.00×
+            ({"count": 101.0}, ("1,000 patterns", "1 thread", "Hyperscan"), "not met"),
+            ({}, ("1,000 patterns", "one `Matcher` after another"), "met"),       # 20×
+            ({"matchers": 1990.0}, ("1,000 patterns", "one `Matcher` after another"), "not met"),
+            ({"matchers": 5.0}, ("1,000 patterns", "one `Matcher` after another"), "not met"),  # the set slower
+            ({}, ("1,000 patterns", "8 threads"), "met"),                          # 5×
+            ({"eight": 20.5}, ("1,000 patterns", "8 threads"), "not met"),
+            ({"eight": 50.0, "free": 7.0}, ("1,000 patterns", "8 threads"), "n/a"),
+        ]
+        for changes, words, expected in cases:
+            with self.subTest(changes=changes, target=words):
+                self.assertEqual(self.verdict_of(self.set_rows(**changes), *words), expected)
+
+    def test_every_set_workload_has_its_targets(self):
+        rows = []
+        for patterns, size in (("100", "64MiB"), ("10000", "16MiB")):
+            w = f"sets/{patterns} patterns/{size}"
+            rows += [entry(f"{w}/count/t1", 10), entry(f"{w}/count/t8", 2, free_cores=8.0),
+                     entry(f"{w}/hyperscan", 10)]
+        found = targets(rows)
+        for label in ("100 patterns over 64 MiB", "10,000 patterns over 16 MiB"):
+            self.assertEqual(self.verdict_of(rows, label, "Hyperscan"), "met")
+            self.assertEqual(self.verdict_of(rows, label, "8 threads"), "met")
+        self.assertFalse(any("after another" in k for k in found))   # only at 1,000
+
+    def test_compile_against_hyperscan_and_the_memory_a_pattern_costs(self):
+        def run(ours, **counters):
+            return [entry(f"{self.COMPILE}/MatcherSet/iterations:1/manual_time", ours, **counters),
+                    entry(f"{self.COMPILE}/hs_compile_multi/iterations:1/manual_time", 1000.0, patterns=10000.0)]
+
+        self.assertEqual(self.verdict_of(run(200.0), "Compile of 10,000"), "met")
+        self.assertEqual(self.verdict_of(run(201.0), "Compile of 10,000"), "not met")
+        rows = run(250.0, **{"B/pattern": 1536.0, "peak_MiB": 40.0})
+        line = next(v for k, v in targets(rows).items() if "memory a pattern costs" in k)
+        self.assertIn("1,536 bytes a pattern", line)
+        self.assertIn("40.0 MiB", line)
+        self.assertEqual(verdict(line), "stated")
+        rows[0] = failed(f"{self.COMPILE}/MatcherSet/iterations:1/manual_time", "over 60 s")
+        line = next(v for k, v in targets(rows).items() if "memory a pattern costs" in k)
+        self.assertIn("over 60 s", line)
+        self.assertEqual(verdict(line), "not met")
+
+    def test_the_sets_tables(self):
+        rows = {}
+        compile = [entry(f"{self.COMPILE}/MatcherSet", 300.0, **{"B/pattern": 1536.0, "peak_MiB": 40.0}),
+                   entry(f"{self.COMPILE}/hs_compile_multi", 1500.0)]
+        for e in self.set_rows() + compile:
+            row = make_results.Row(e)
+            rows[row.name] = row
+        page = make_results.render({}, rows, [])
+        self.assertIn("| 1000 patterns/64MiB (1,000) | 100 | 20.0 | 5.00× | 2,000 | 100 | 1.00× | 20.00× |", page)
+        self.assertIn("| 10000 patterns | 300 | 1,500 | 0.20× | 1,536 | 40.0 |", page)
+
+    def test_a_search_that_counts_otherwise_says_so(self):
+        rows = {}
+        for e in self.set_rows()[:2] + [entry(f"{self.SETS}/matchers", 2000.0, matches=1001.0)]:
+            row = make_results.Row(e)
+            rows[row.name] = row
+        page = make_results.render({}, rows, [])
+        self.assertIn("| 100 | 20.0 | 5.00× | 2,000 (counts 1,001) |", page)
+
+
 class PageTest(unittest.TestCase):
     def test_the_page_from_files(self):
         bench = {
