@@ -28,8 +28,11 @@ inline constexpr std::size_t kMostKeyValues = 16;
 inline constexpr double kMostKeyCommonness = -5.0;
 
 // The bits of a key table, a power of two: this many a key, within these
-// bounds (2^16 bits is 8 KiB, 2^21 256 KiB).
-inline constexpr std::size_t kKeyTableBitsAKey = 64;
+// bounds (2^16 bits is 8 KiB, 2^21 256 KiB). A sparse bitmap turns most
+// positions away at its first look: at 64 bits a key three in four hits of
+// the bench's 100 patterns were collisions, and 100 patterns over 64 MiB
+// took 94 ms; at 512, 59 ms (1,000 patterns 305 -> 279 ms).
+inline constexpr std::size_t kKeyTableBitsAKey = 512;
 inline constexpr unsigned kLeastKeyTableLog = 16;
 inline constexpr unsigned kMostKeyTableLog = 21;
 // 2-byte keys join the 3-byte table, once for each third byte, while that
