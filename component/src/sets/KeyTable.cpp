@@ -23,11 +23,13 @@ void build(KeyTable::Shape& shape, std::vector<KeyTable::Entry> entries, std::ui
   const std::size_t bits = std::size_t{1} << shape.log;
   shape.bits.assign(bits / 64, 0);
   shape.first.assign(bits / 64 + 1, 0);
-  std::stable_sort(entries.begin(), entries.end(), [&](const KeyTable::Entry& a, const KeyTable::Entry& b) {
-    return shape.hash(a.value) < shape.hash(b.value);
-  });
+  const auto hashOf = [&](const KeyTable::Entry& e) {
+    return shape.hash(static_cast<std::uint32_t>(e.value) & valueMask);
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const KeyTable::Entry& a, const KeyTable::Entry& b) { return hashOf(a) < hashOf(b); });
   for (const KeyTable::Entry& e : entries) {
-    const std::uint32_t h = shape.hash(e.value);
+    const std::uint32_t h = hashOf(e);
     shape.bits[h >> 6] |= std::uint64_t{1} << (h & 63);
     ++shape.first[(h >> 6) + 1];
   }
@@ -43,8 +45,10 @@ KeyTable::KeyTable(const std::vector<SetKey>& keys, std::uint8_t foldBit) {
     const SetKey& key = keys[i];
     if (key.kind != SetKey::Kind::keyed) continue;
     reach_ = std::max<std::size_t>(reach_, key.offset);
+    const std::uint64_t keyMask = key.width == 3 ? 0xFFFFFF : 0xFFFF;
     for (const std::uint32_t value : key.values)
-      (key.width == 3 ? three : two).push_back({value, static_cast<std::uint32_t>(i)});
+      (key.width == 3 ? three : two)
+          .push_back({key.windowMask | keyMask, key.windowValue | value, static_cast<std::uint32_t>(i)});
   }
   // A few 2-byte keys go into the 3-byte table with every third byte the
   // folded text can show: one probe a position instead of two.
@@ -52,7 +56,10 @@ KeyTable::KeyTable(const std::vector<SetKey>& keys, std::uint8_t foldBit) {
   if (!two.empty() && two.size() * thirds <= kMostWidenedKeyEntries) {
     for (const Entry& e : two)
       for (unsigned b = 0; b < 256; ++b)
-        if ((b | foldBit) == b) three.push_back({e.value | (std::uint32_t{b} << 16), e.pattern});
+        if ((b | foldBit) == b && (e.mask & 0xFF0000) == 0)
+          three.push_back({e.mask | 0xFF0000, e.value | (std::uint64_t{b} << 16), e.pattern});
+        else if ((b | foldBit) == b && ((e.value >> 16) & 0xFF) == b)
+          three.push_back(e);  // the third byte is the pattern's own already
     two.clear();
   }
   build(three_, std::move(three), 0xFFFFFF, 0);

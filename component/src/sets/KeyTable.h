@@ -15,8 +15,11 @@ namespace gleaner::detail {
 
 class KeyTable {
  public:
+  // A candidate at p is one where the folded 8 bytes from p, masked, equal
+  // `value`: the key's bytes and the pattern's single-valued bytes after them.
   struct Entry {
-    std::uint32_t value;    // the key's folded bytes
+    std::uint64_t mask;
+    std::uint64_t value;
     std::uint32_t pattern;  // index in the set
   };
   // One width's bitmap and its entries, by hash.

@@ -175,9 +175,12 @@ class OnePass::Run {
     for (; p < to; ++p) at(p, loadAt<std::uint32_t>(text_, size_, p));
   }
 
-  void bucket(const KeyTable::Shape& shape, std::uint32_t word, std::uint32_t value, std::size_t p) {
-    for (std::uint32_t e = shape.first[word], end = shape.first[word + 1]; e < end; ++e)
-      if (shape.entries[e].value == value) candidate(shape.entries[e].pattern, p);
+  void bucket(const KeyTable::Shape& shape, std::uint32_t word, std::uint32_t, std::size_t p) {
+    const std::uint64_t bytes = loadAt<std::uint64_t>(text_, size_, p) | pass_.fold64_;
+    for (std::uint32_t e = shape.first[word], end = shape.first[word + 1]; e < end; ++e) {
+      const KeyTable::Entry& entry = shape.entries[e];
+      if ((bytes & entry.mask) == entry.value) candidate(entry.pattern, p);
+    }
   }
 
   void candidate(std::size_t pattern, std::size_t p) {

@@ -140,6 +140,12 @@ SetKey keyFor(const SearchPlan& plan, std::uint8_t foldBit) {
     decides = decides && (at.any || (at.folded.size() == 1 && at.exact));
   }
   key.decided = decides;
+  for (std::size_t i = width; i < 8 && from + i < positions.size(); ++i) {
+    const Position& at = positions[from + i];
+    if (at.folded.size() != 1) continue;
+    key.windowMask |= std::uint64_t{0xFF} << (8 * i);
+    key.windowValue |= std::uint64_t{at.folded[0]} << (8 * i);
+  }
   return key;
 }
 

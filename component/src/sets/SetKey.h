@@ -25,6 +25,11 @@ struct SetKey {
   std::uint32_t offset = 0;  // of the key's first byte from the match's start
   // Every value the key's bytes take once folded, byte i at bits 8i.
   std::vector<std::uint32_t> values;
+  // The single-valued positions among the 8 bytes from the key's first,
+  // but for the key's own: a candidate's folded bytes there, masked, must
+  // equal windowValue, tested beside the key's value in the key table.
+  std::uint64_t windowMask = 0;
+  std::uint64_t windowValue = 0;
   // A start passes when, for each word w, (folded bytes [8w, 8w + 8) from
   // the start & headMask[w]) == headValue[w].
   std::uint64_t headMask[2] = {0, 0};
