@@ -134,11 +134,12 @@ TEST(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEngi
   }
 }
 
-TEST(MatcherSetOnePassTest, ManyTwoByteKeysKeepATableOfTheirOwn) {
-  // Every pair of some rarer letters: too many 2-byte keys to join the
-  // 3-byte table once for each third byte; some with a hole after them.
+TEST(MatcherSetOnePassTest, ManyThreeByteKeysKeepATableOfTheirOwn) {
+  // Every pair of some rarer letters, some with a hole after them: keys of
+  // 3 bytes (the last any byte), too many to join the table of 4-byte keys
+  // once for each fourth byte, beside a few patterns of 4-byte keys.
   const std::string letters = "bcfgjkmpqvwxyz";
-  std::vector<std::string> patterns;
+  std::vector<std::string> patterns = {"jkmp", "bcfgj", "v?wx", "zq*[!,#32]b"};
   for (const char a : letters)
     for (const char b : letters) patterns.push_back(std::string{a, b} + (a == b ? "?" : ""));
   SeededRandom random(3);

@@ -9,17 +9,12 @@ namespace gleaner::detail {
 
 namespace {
 
-void build(KeyTable::Shape& shape, std::vector<KeyTable::Entry> entries, std::uint32_t valueMask,
-           unsigned fixedLog) {
+void build(KeyTable::Shape& shape, std::vector<KeyTable::Entry> entries, std::uint32_t valueMask) {
   shape.valueMask = valueMask;
   if (entries.empty()) return;
-  if (fixedLog) {
-    shape.log = fixedLog;
-  } else {
-    const std::size_t wanted = std::bit_ceil(entries.size() * kKeyTableBitsAKey);
-    shape.log = std::clamp<unsigned>(static_cast<unsigned>(std::countr_zero(wanted)), kLeastKeyTableLog,
-                                     kMostKeyTableLog);
-  }
+  const std::size_t wanted = std::bit_ceil(entries.size() * kKeyTableBitsAKey);
+  shape.log = std::clamp<unsigned>(static_cast<unsigned>(std::countr_zero(wanted)), kLeastKeyTableLog,
+                                   kMostKeyTableLog);
   const std::size_t bits = std::size_t{1} << shape.log;
   shape.bits.assign(bits / 64, 0);
   shape.first.assign(bits / 64 + 1, 0);
@@ -40,30 +35,34 @@ void build(KeyTable::Shape& shape, std::vector<KeyTable::Entry> entries, std::ui
 }  // namespace
 
 KeyTable::KeyTable(const std::vector<SetKey>& keys, std::uint8_t foldBit) {
-  std::vector<Entry> three, two;
+  std::vector<Entry> byWidth[5];  // by key width: 3 and 4
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const SetKey& key = keys[i];
     if (key.kind != SetKey::Kind::keyed) continue;
     reach_ = std::max<std::size_t>(reach_, key.offset);
-    const std::uint64_t keyMask = key.width == 3 ? 0xFFFFFF : 0xFFFF;
+    const std::uint64_t keyMask = (std::uint64_t{1} << (8 * key.width)) - 1;
     for (const std::uint32_t value : key.values)
-      (key.width == 3 ? three : two)
-          .push_back({key.windowMask | keyMask, key.windowValue | value, static_cast<std::uint32_t>(i)});
+      byWidth[key.width].push_back({key.windowMask | keyMask, key.windowValue | value, static_cast<std::uint32_t>(i)});
   }
-  // A few 2-byte keys go into the 3-byte table with every third byte the
-  // folded text can show: one probe a position instead of two.
-  const std::size_t thirds = foldBit ? 128 : 256;
-  if (!two.empty() && two.size() * thirds <= kMostWidenedKeyEntries) {
-    for (const Entry& e : two)
-      for (unsigned b = 0; b < 256; ++b)
-        if ((b | foldBit) == b && (e.mask & 0xFF0000) == 0)
-          three.push_back({e.mask | 0xFF0000, e.value | (std::uint64_t{b} << 16), e.pattern});
-        else if ((b | foldBit) == b && ((e.value >> 16) & 0xFF) == b)
-          three.push_back(e);  // the third byte is the pattern's own already
-    two.clear();
+  // A few keys of 3 bytes go into the table of 4, once for each byte the
+  // folded text can show after them: one probe a position instead of two.
+  const std::size_t bytes = foldBit ? 128 : 256;
+  std::vector<Entry>& narrow = byWidth[3];
+  if (!narrow.empty() && narrow.size() * bytes <= kMostWidenedKeyEntries) {
+    const std::uint64_t fourth = std::uint64_t{0xFF} << 24;
+    for (const Entry& e : narrow)
+      for (unsigned b = 0; b < 256; ++b) {
+        if ((b | foldBit) != b) continue;
+        const std::uint64_t at = std::uint64_t{b} << 24;
+        if ((e.mask & fourth) == 0)
+          byWidth[4].push_back({e.mask | fourth, e.value | at, e.pattern});
+        else if ((e.value & fourth) == at)
+          byWidth[4].push_back(e);  // that byte is the pattern's own already
+      }
+    narrow.clear();
   }
-  build(three_, std::move(three), 0xFFFFFF, 0);
-  build(two_, std::move(two), 0xFFFF, 16);
+  build(four_, std::move(byWidth[4]), 0xFFFFFFFF);
+  build(three_, std::move(byWidth[3]), 0xFFFFFF);
 }
 
 }  // namespace gleaner::detail

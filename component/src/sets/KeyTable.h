@@ -1,5 +1,5 @@
 // The keys of a set's patterns, for one scan of the text: for each key
-// width (3 bytes, hashed into a bitmap; 2 bytes, a direct one), a bitmap of
+// width (4 or 3 bytes), a bitmap of
 // the folded values some key takes, and beside each word of it the keys
 // whose values fall there. A text position whose folded bytes hit a bit is
 // a candidate for the keys of that word.
@@ -31,23 +31,21 @@ class KeyTable {
     std::vector<Entry> entries;
 
     bool empty() const noexcept { return log == 0; }
-    std::uint32_t hash(std::uint32_t value) const noexcept {
-      return valueMask == 0xFFFF ? value : (value * 0x9E3779B1u) >> (32 - log);
-    }
+    std::uint32_t hash(std::uint32_t value) const noexcept { return (value * 0x9E3779B1u) >> (32 - log); }
   };
 
   // The table of the keyed patterns among `keys`, over text bytes folded
   // by `foldBit`.
   KeyTable(const std::vector<SetKey>& keys, std::uint8_t foldBit);
 
+  const Shape& four() const noexcept { return four_; }
   const Shape& three() const noexcept { return three_; }
-  const Shape& two() const noexcept { return two_; }
   // The largest key offset: a chunk's scan runs this far past its starts.
   std::size_t reach() const noexcept { return reach_; }
 
  private:
+  Shape four_;
   Shape three_;
-  Shape two_;
   std::size_t reach_ = 0;
 };
 

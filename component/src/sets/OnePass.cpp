@@ -130,11 +130,10 @@ class OnePass::Run {
   void all() {
     if (begin_ >= end_) return;
     const std::size_t to = std::min(size_, end_ + pass_.table_.reach() + 1);
-    const bool three = !pass_.table_.three().empty();
-    const bool two = !pass_.table_.two().empty();
-    if (three && two) scan<true, true>(begin_, to);
-    else if (three) scan<true, false>(begin_, to);
-    else if (two) scan<false, true>(begin_, to);
+    const KeyTable& table = pass_.table_;
+    if (!table.four().empty() && !table.three().empty()) scan<true, true>(begin_, to);
+    else if (!table.four().empty()) scan<true, false>(begin_, to);
+    else if (!table.three().empty()) scan<false, true>(begin_, to);
     for (const Scratch::Given& given : scratch_.given) {
       HandedReceiver receiver(sink_, given.pattern, given.start, given.reported, handover_.watch());
       handover_.prepared(given.pattern).run(receiver, StartRange{given.start, end_});
@@ -142,26 +141,26 @@ class OnePass::Run {
   }
 
  private:
-  template <bool kThree, bool kTwo>
+  template <bool kFour, bool kThree>
   void scan(std::size_t from, std::size_t to) {
+    const KeyTable::Shape& four = pass_.table_.four();
     const KeyTable::Shape& three = pass_.table_.three();
-    const KeyTable::Shape& two = pass_.table_.two();
     // The tables in locals: the compiler cannot tell that the sink leaves them be.
+    const std::uint64_t* const bits4 = four.bits.data();
     const std::uint64_t* const bits3 = three.bits.data();
-    const std::uint64_t* const bits2 = two.bits.data();
+    const unsigned shift4 = 32 - four.log;
     const unsigned shift3 = 32 - three.log;
     const std::uint32_t fold = pass_.fold32_;
     const std::uint8_t* const text = text_;
     const auto at = [&](std::size_t p, std::uint32_t v) {
       v |= fold;
-      if constexpr (kThree) {
-        const std::uint32_t value = v & 0xFFFFFF;
-        const std::uint32_t h = (value * 0x9E3779B1u) >> shift3;
-        if ((bits3[h >> 6] >> (h & 63)) & 1) bucket(three, h >> 6, value, p);
+      if constexpr (kFour) {
+        const std::uint32_t h = (v * 0x9E3779B1u) >> shift4;
+        if ((bits4[h >> 6] >> (h & 63)) & 1) bucket(four, h >> 6, p);
       }
-      if constexpr (kTwo) {
-        const std::uint32_t value = v & 0xFFFF;
-        if ((bits2[value >> 6] >> (value & 63)) & 1) bucket(two, value >> 6, value, p);
+      if constexpr (kThree) {
+        const std::uint32_t h = ((v & 0xFFFFFF) * 0x9E3779B1u) >> shift3;
+        if ((bits3[h >> 6] >> (h & 63)) & 1) bucket(three, h >> 6, p);
       }
     };
     // Four bytes are read at each position: the last three read with care.
@@ -175,7 +174,7 @@ class OnePass::Run {
     for (; p < to; ++p) at(p, loadAt<std::uint32_t>(text_, size_, p));
   }
 
-  void bucket(const KeyTable::Shape& shape, std::uint32_t word, std::uint32_t, std::size_t p) {
+  void bucket(const KeyTable::Shape& shape, std::uint32_t word, std::size_t p) {
     const std::uint64_t bytes = loadAt<std::uint64_t>(text_, size_, p) | pass_.fold64_;
     for (std::uint32_t e = shape.first[word], end = shape.first[word + 1]; e < end; ++e) {
       const KeyTable::Entry& entry = shape.entries[e];

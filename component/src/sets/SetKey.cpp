@@ -1,7 +1,7 @@
-// A key is chosen among the windows of 3 (else 2) neighbouring positions of
-// the leading fixed steps whose bytes take few values once folded, as the
-// rarest in typical text; a pattern whose best key is still common runs
-// alone (strategy/SetChoice.h).
+// A key is chosen among the windows of 4 (else 3) neighbouring positions of
+// the leading fixed steps whose bytes take few values once folded, one of
+// them perhaps any byte, as the rarest in typical text; a pattern whose
+// best key is still common runs alone (strategy/SetChoice.h).
 #include "sets/SetKey.h"
 
 #include <algorithm>
@@ -69,38 +69,63 @@ bool keyable(const Position& at) {
   return !at.any && !at.folded.empty() && at.folded.size() <= kMostKeyValuesAPosition;
 }
 
-// The values of the window [from, from + width), byte i at bits 8i.
-std::vector<std::uint32_t> windowValues(const std::vector<Position>& positions, std::size_t from, unsigned width) {
+// The values of the window [from, from + width), byte i at bits 8i: each
+// keyable position's folded values, and at the wide one (if any) every
+// byte the folded text can show.
+std::vector<std::uint32_t> windowValues(const std::vector<Position>& positions, std::size_t from, unsigned width,
+                                        int wide, std::uint8_t foldBit) {
   std::vector<std::uint32_t> values{0};
   for (unsigned i = 0; i < width; ++i) {
     std::vector<std::uint32_t> next;
-    for (const std::uint32_t v : values)
-      for (const std::uint8_t b : positions[from + i].folded) next.push_back(v | (std::uint32_t{b} << (8 * i)));
+    for (const std::uint32_t v : values) {
+      if (static_cast<int>(i) == wide) {
+        for (unsigned b = 0; b < 256; ++b)
+          if ((b | foldBit) == b) next.push_back(v | (std::uint32_t{b} << (8 * i)));
+      } else {
+        for (const std::uint8_t b : positions[from + i].folded) next.push_back(v | (std::uint32_t{b} << (8 * i)));
+      }
+    }
     values.swap(next);
   }
   return values;
 }
 
-// The rarest window of `width` keyable positions within the values' bound.
-bool bestWindow(const std::vector<Position>& positions, unsigned width, std::size_t& from, double& commonness) {
-  bool found = false;
-  commonness = std::numeric_limits<double>::infinity();
-  for (std::size_t o = 0; o + width <= positions.size(); ++o) {
-    double sum = 0;
-    std::size_t combinations = 1;
-    bool usable = true;
-    for (unsigned i = 0; i < width && usable; ++i) {
-      const Position& at = positions[o + i];
-      usable = keyable(at);
-      combinations *= at.folded.size();
-      sum += at.commonness;
+struct Window {
+  std::size_t from = 0;
+  int wide = -1;  // the position of the window taken as every byte, or -1
+  double commonness = std::numeric_limits<double>::infinity();
+};
+
+// The rarest window of `width` keyable positions within the values' bound,
+// or, with `wideToo` and none such, with one position that any byte may
+// fill (a hole, or past the leading fixed steps).
+bool bestWindow(const std::vector<Position>& positions, unsigned width, bool wideToo, Window& best) {
+  for (const bool withWide : {false, true}) {
+    if (withWide && !wideToo) break;
+    bool found = false;
+    const std::size_t last = positions.size() + (withWide ? 1 : 0);
+    for (std::size_t o = 0; o + width <= last; ++o) {
+      double sum = 0;
+      std::size_t combinations = 1;
+      int wide = -1;
+      bool usable = true;
+      for (unsigned i = 0; i < width && usable; ++i) {
+        if (o + i < positions.size() && keyable(positions[o + i])) {
+          combinations *= positions[o + i].folded.size();
+          sum += positions[o + i].commonness;
+        } else if (withWide && wide < 0) {
+          wide = static_cast<int>(i);
+        } else {
+          usable = false;
+        }
+      }
+      if (!usable || combinations > kMostKeyValues || sum >= best.commonness) continue;
+      found = true;
+      best = {o, wide, sum};
     }
-    if (!usable || combinations > kMostKeyValues || sum >= commonness) continue;
-    found = true;
-    from = o;
-    commonness = sum;
+    if (found) return true;
   }
-  return found;
+  return false;
 }
 
 }  // namespace
@@ -115,19 +140,19 @@ SetKey keyFor(const SearchPlan& plan, std::uint8_t foldBit) {
   }
   bool whole = false;
   const std::vector<Position> positions = leadingPositions(plan, foldBit, whole);
-  std::size_t from = 0;
-  double commonness = 0;
-  unsigned width = 3;
-  if (!bestWindow(positions, width, from, commonness)) {
-    width = 2;
-    if (!bestWindow(positions, width, from, commonness)) return key;
-  }
-  if (commonness > kMostKeyCommonness) return key;
+  // 4 bytes, one of them perhaps any byte, else 3 so (2 keyable positions
+  // always make one, with the byte after them).
+  Window window;
+  unsigned width = 4;
+  while (!bestWindow(positions, width, true, window))
+    if (--width < 3) return key;
+  if (window.commonness > kMostKeyCommonness) return key;
+  const std::size_t from = window.from;
   key.kind = SetKey::Kind::keyed;
   key.width = width;
   key.offset = static_cast<std::uint32_t>(from);
-  key.values = windowValues(positions, from, width);
-  key.commonness = commonness;
+  key.values = windowValues(positions, from, width, window.wide, foldBit);
+  key.commonness = window.commonness;
   key.length = static_cast<std::size_t>(plan.minLength);
   bool decides = whole && positions.size() <= kHeadBytes && plan.maxLength == plan.minLength &&
                  !plan.hasCharacterSteps();

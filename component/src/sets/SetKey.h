@@ -21,9 +21,11 @@ struct SetKey {
     keyed,
   };
   Kind kind = Kind::keyless;
-  unsigned width = 0;        // 2 or 3 bytes
+  unsigned width = 0;        // 3 or 4 bytes
   std::uint32_t offset = 0;  // of the key's first byte from the match's start
-  // Every value the key's bytes take once folded, byte i at bits 8i.
+  // Every value the key's bytes take once folded, byte i at bits 8i; a key
+  // of 3 or 4 bytes may hold one position of every byte (a hole, or a byte
+  // past the leading fixed steps).
   std::vector<std::uint32_t> values;
   // The single-valued positions among the 8 bytes from the key's first,
   // but for the key's own: a candidate's folded bytes there, masked, must

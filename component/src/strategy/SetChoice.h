@@ -12,7 +12,7 @@
 
 namespace gleaner::detail {
 
-// A key is 2 or 3 neighbouring positions of a pattern's leading fixed steps.
+// A key is 4 or 3 neighbouring positions of a pattern's leading fixed steps.
 // Each position may take a few byte values (as the text's bytes are folded
 // for the scan), and the key all their combinations, up to these.
 inline constexpr std::size_t kMostKeyValuesAPosition = 4;
@@ -35,7 +35,7 @@ inline constexpr double kMostKeyCommonness = -5.0;
 inline constexpr std::size_t kKeyTableBitsAKey = 512;
 inline constexpr unsigned kLeastKeyTableLog = 16;
 inline constexpr unsigned kMostKeyTableLog = 21;
-// 2-byte keys join the 3-byte table, once for each third byte, while that
+// 3-byte keys join the 4-byte table, once for each fourth byte, while that
 // makes at most this many entries: the scan then probes one table.
 inline constexpr std::size_t kMostWidenedKeyEntries = std::size_t{1} << 14;
 
