@@ -22,19 +22,21 @@ inline constexpr std::size_t kMostKeyValues = 16;
 // most this often in typical text (logged, as Literal::commonness): some 1
 // in 150 bytes. Each of its occurrences costs a look-up and a head test,
 // and its values crowd the bitmap for every other key; a pattern alone
-// costs a pass of its own. With the bench's sets (docs/planner.md) -6
-// left 32 of 1,000 patterns alone and -4.5 slowed 100 patterns by a tenth:
-// 1,000 over 64 MiB take 412 ms at -6, 319 at -5, 328 at -4.5.
+// costs a pass of its own. With keys of 3 bytes, -6 left 32 of the bench's
+// 1,000 patterns alone (412 ms over 64 MiB against 319 at -5); with keys
+// of 4, one of them perhaps a hole, -5 and -6 take the same.
 inline constexpr double kMostKeyCommonness = -5.0;
 
 // The bits of a key table, a power of two: this many a key, within these
-// bounds (2^16 bits is 8 KiB, 2^21 256 KiB). A sparse bitmap turns most
+// bounds (2^16 bits is 8 KiB, 2^22 512 KiB). A sparse bitmap turns most
 // positions away at its first look: at 64 bits a key three in four hits of
-// the bench's 100 patterns were collisions, and 100 patterns over 64 MiB
-// took 94 ms; at 512, 59 ms (1,000 patterns 305 -> 279 ms).
+// the bench's 100 patterns (then of 3-byte keys) were collisions, and 100
+// patterns over 64 MiB took 94 ms; at 512, 59 ms. With 4-byte keys, 1,000
+// patterns (19,000 entries, holes widened) take 141 ms within 2^21 bits,
+// 124 within 2^22.
 inline constexpr std::size_t kKeyTableBitsAKey = 512;
 inline constexpr unsigned kLeastKeyTableLog = 16;
-inline constexpr unsigned kMostKeyTableLog = 21;
+inline constexpr unsigned kMostKeyTableLog = 22;
 // 3-byte keys join the 4-byte table, once for each fourth byte, while that
 // makes at most this many entries: the scan then probes one table.
 inline constexpr std::size_t kMostWidenedKeyEntries = std::size_t{1} << 14;
