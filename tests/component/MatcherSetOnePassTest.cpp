@@ -175,6 +175,25 @@ TEST(MatcherSetOnePassTest, AStopAskedForByAReportEndsThePass) {
     }
 }
 
+TEST(MatcherSetOnePassTest, ACursorMergesLongRunsOfLengthsInOrder) {
+  // From each "ab", "ab*" matches every length to the end of the text, so
+  // that the runs of lengths of many starts and patterns interleave; the
+  // cursor keeps each run as one, and hands out the lengths of the runs of
+  // one offset by length, then pattern.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i % 7 ? "ab" : "ab c";
+  const std::vector<std::string> patterns = {"ab*", "b*", "ab*[!,#32]", "ab*c", "ab*"};
+  const std::vector<SetMatch> expected = unionOfMatchers(patterns, text, {});
+  for (const unsigned threads : {1u, 2u}) {
+    MatchOptions options;
+    options.threads = threads;
+    const MatcherSet set(patterns, options);
+    std::vector<SetMatch> walked;
+    for (const SetMatch& m : set.matches(text)) walked.push_back(m);
+    EXPECT_EQ(walked, expected);
+  }
+}
+
 TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
   // Keys of bytes beyond ASCII, "k" (the Kelvin sign under unicode case),
   // and character steps ("?" is one character), which run alone.

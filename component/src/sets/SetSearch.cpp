@@ -62,18 +62,17 @@ class RoomSink final : public SetSink {
   std::size_t size_;
 };
 
-class VectorSink final : public SetSink {
+// Keeps the runs of lengths as they come, for a cursor.
+template <class Run>
+class RunSink final : public SetSink {
  public:
-  explicit VectorSink(std::vector<SetMatch>& out) : out_(out) {}
+  explicit RunSink(std::vector<Run>& out) : out_(out) {}
   void onMatches(std::size_t pattern, std::size_t offset, std::size_t first, std::size_t last) override {
-    for (std::size_t length = first;; ++length) {
-      out_.push_back({offset, length, pattern});
-      if (length == last) return;
-    }
+    out_.push_back({{offset, first, pattern}, last});
   }
 
  private:
-  std::vector<SetMatch>& out_;
+  std::vector<Run>& out_;
 };
 
 // The chunks of starts of one count or list of the keyed patterns.
@@ -253,22 +252,29 @@ SetCursor::SetCursor(std::shared_ptr<const SetState> set, std::string_view text,
 }
 
 void SetCursor::stepKeyed() {
-  while (taken_ == chunk_.size()) {
+  while (chunk_.empty()) {
     if (!set_->pass->anyKeyed() || searched_ >= text_.size()) {
       progress_.report(0, text_.size());
       return;
     }
     handovers_.watch().checkpoint();
-    chunk_.clear();
-    taken_ = 0;
     const StartRange range{searched_, std::min(text_.size(), searched_ + kSetCursorChunk)};
-    VectorSink sink(chunk_);
+    RunSink<Run> sink(chunk_);
     set_->pass->run(text_, range, sink, handovers_, scratch_);
-    std::sort(chunk_.begin(), chunk_.end());
+    std::make_heap(chunk_.begin(), chunk_.end(), LaterRun{});
     searched_ = range.end;
     progress_.report(0, searched_);
   }
-  heads_.push(chunk_[taken_++]);
+  // The first match of the first run goes out; the run stays for its next.
+  std::pop_heap(chunk_.begin(), chunk_.end(), LaterRun{});
+  Run& run = chunk_.back();
+  heads_.push(run.next);
+  if (run.next.length == run.last) {
+    chunk_.pop_back();
+  } else {
+    ++run.next.length;
+    std::push_heap(chunk_.begin(), chunk_.end(), LaterRun{});
+  }
 }
 
 void SetCursor::step(std::size_t index, bool first) {

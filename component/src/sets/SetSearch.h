@@ -49,8 +49,17 @@ class SetCursor {
   SetProgress progress_;
   SetHandovers handovers_;
   OnePass::Scratch scratch_;
-  std::vector<SetMatch> chunk_;  // the keyed matches of the chunk searched last, in order
-  std::size_t taken_ = 0;        // of chunk_, those queued
+  // The keyed matches of the chunk searched last not yet queued, as runs of
+  // lengths (a SetMatch whose `length` is the run's next), the run's last
+  // length beside: one entry a run, however many lengths it holds.
+  struct Run {
+    SetMatch next;
+    std::size_t last;
+  };
+  struct LaterRun {
+    bool operator()(const Run& a, const Run& b) const noexcept { return b.next < a.next; }
+  };
+  std::vector<Run> chunk_;  // a heap by LaterRun
   std::size_t searched_ = 0;     // the starts the keyed chunks covered
   std::vector<MatchRange::iterator> walks_;  // of the patterns alone, by their slot - 1
   std::priority_queue<SetMatch, std::vector<SetMatch>, Later> heads_;
