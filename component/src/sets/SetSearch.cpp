@@ -258,11 +258,27 @@ void SetCursor::stepKeyed() {
       return;
     }
     handovers_.watch().checkpoint();
-    const StartRange range{searched_, std::min(text_.size(), searched_ + kSetCursorChunk)};
-    RunSink<Run> sink(chunk_);
-    set_->pass->run(text_, range, sink, handovers_, scratch_);
+    // A chunk for each thread, searched at once; their runs go into one
+    // heap, which orders them by offset whatever their chunk.
+    std::vector<StartRange> ranges;
+    for (std::size_t at = searched_; at < text_.size() && ranges.size() < std::max(1u, set_->threads);
+         at += kSetCursorChunk)
+      ranges.push_back({at, std::min(text_.size(), at + kSetCursorChunk)});
+    std::vector<std::vector<Run>> found(ranges.size());
+    parallelFor(ranges.size(), static_cast<unsigned>(ranges.size()), [&](std::size_t k) {
+      handovers_.watch().checkpoint();
+      ScratchPool::Item* item = scratch_.take(0);
+      struct Give {
+        ScratchPool& pool;
+        ScratchPool::Item* item;
+        ~Give() { pool.give(item); }
+      } give{scratch_, item};
+      RunSink<Run> sink(found[k]);
+      set_->pass->run(text_, ranges[k], sink, handovers_, item->pass);
+    });
+    for (std::vector<Run>& runs : found) chunk_.insert(chunk_.end(), runs.begin(), runs.end());
     std::make_heap(chunk_.begin(), chunk_.end(), LaterRun{});
-    searched_ = range.end;
+    searched_ = ranges.back().end;
     progress_.report(0, searched_);
   }
   // The first match of the first run goes out; the run stays for its next.

@@ -22,8 +22,8 @@ std::vector<std::size_t> countSet(const SetState& set, std::string_view text, st
 std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::stop_token stop);
 
 // The matches of a set in order, one at a time, for matches() and forEach:
-// the keyed patterns' a chunk of starts at a time, merged with the lazy
-// ranges of the patterns alone.
+// the keyed patterns' a chunk of starts at a time (a chunk a thread at
+// once, on several), merged with the lazy ranges of the patterns alone.
 class SetCursor {
  public:
   // Starts the search: throws at once where a stop is requested.
@@ -48,7 +48,7 @@ class SetCursor {
   std::stop_token stop_;
   SetProgress progress_;
   SetHandovers handovers_;
-  OnePass::Scratch scratch_;
+  ScratchPool scratch_;
   // The keyed matches of the chunk searched last not yet queued, as runs of
   // lengths (a SetMatch whose `length` is the run's next), the run's last
   // length beside: one entry a run, however many lengths it holds.
