@@ -8,12 +8,12 @@ SetHandovers::SetHandovers(const SetState& set, std::string_view text, SearchSto
     : set_(set),
       text_(text),
       watch_(std::move(stop)),
-      once_(new std::once_flag[set.matchers.size()]),
-      prepared_(set.matchers.size()) {}
+      once_(new std::once_flag[set.patterns.size()]),
+      prepared_(set.patterns.size()) {}
 
 const PreparedText& SetHandovers::prepared(std::size_t pattern) const {
   std::call_once(once_[pattern], [&] {
-    const MatcherState& state = *MatcherAccess::state(set_.matchers[pattern]);
+    const MatcherState& state = *MatcherAccess::state(*set_.matchers[pattern]);
     PrepareContext context;
     context.watch = &watch_;
     prepared_[pattern] = state.engine->prepare(text_, context);

@@ -126,13 +126,13 @@ void countAlone(const SetState& set, std::string_view text, const std::stop_toke
                 std::size_t base, std::vector<std::size_t>& counts) {
   const SetProgress::Scope scope(&progress);
   progress.routePatterns(set.slotOf, base);
-  for (const std::size_t i : set.alone) counts[i] = set.matchers[i].count(text, stop);
+  for (const std::size_t i : set.alone) counts[i] = set.matchers[i]->count(text, stop);
 }
 
 }  // namespace
 
 std::vector<std::size_t> countSet(const SetState& set, std::string_view text, std::stop_token stop) {
-  if (set.matchers.empty()) {
+  if (set.patterns.empty()) {
     searchNothing(set, text, stop);
     return {};
   }
@@ -140,7 +140,7 @@ std::vector<std::size_t> countSet(const SetState& set, std::string_view text, st
   if (stops.requested()) throwStopped();
   SetProgress progress(set.options.progress, 1 + set.alone.size(), text.size(),
                        SetProgress::Order::oneAfterAnother);
-  std::vector<std::size_t> counts(set.matchers.size(), 0);
+  std::vector<std::size_t> counts(set.patterns.size(), 0);
   if (set.pass->anyKeyed()) {
     const SetHandovers handovers(set, text, stops);
     countKeyed(set, text, handovers, progress, 0, counts);
@@ -153,7 +153,7 @@ std::vector<std::size_t> countSet(const SetState& set, std::string_view text, st
 }
 
 std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::stop_token stop) {
-  if (set.matchers.empty()) {
+  if (set.patterns.empty()) {
     searchNothing(set, text, stop);
     return {};
   }
@@ -165,7 +165,7 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
   // progress, twice as many slots one after another.
   const std::size_t slots = 1 + set.alone.size();
   SetProgress progress(set.options.progress, 2 * slots, text.size(), SetProgress::Order::oneAfterAnother);
-  std::vector<std::size_t> counts(set.matchers.size(), 0);
+  std::vector<std::size_t> counts(set.patterns.size(), 0);
   const SetHandovers handovers(set, text, stops);
   std::vector<std::size_t> perChunk;
   if (set.pass->anyKeyed()) perChunk = countKeyed(set, text, handovers, progress, 0, counts);
@@ -212,7 +212,7 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
     std::size_t next = keyed;
     for (const std::size_t i : set.alone) {
       if (counts[i] == 0) continue;
-      set.matchers[i].forEach(
+      set.matchers[i]->forEach(
           text,
           [&](const Match& m) {
             if (next == total) throw std::logic_error("MatcherSet: a pattern found more matches than it counted");
@@ -236,7 +236,7 @@ SetCursor::SetCursor(std::shared_ptr<const SetState> set, std::string_view text,
       stop_(std::move(stop)),
       progress_(set_->options.progress, 1 + set_->alone.size(), text.size(), SetProgress::Order::sideBySide),
       handovers_(*set_, text, SearchStop{set_->options.stop, stop_}) {
-  if (set_->matchers.empty()) {
+  if (set_->patterns.empty()) {
     searchNothing(*set_, text, stop_);
     return;
   }
@@ -245,7 +245,7 @@ SetCursor::SetCursor(std::shared_ptr<const SetState> set, std::string_view text,
   walks_.reserve(set_->alone.size());
   for (const std::size_t index : set_->alone) {
     const SetProgress::Scope scope(&progress_);
-    walks_.push_back(set_->matchers[index].matches(text, stop_).begin());
+    walks_.push_back(set_->matchers[index]->matches(text, stop_).begin());
     step(index, true);
   }
   stepKeyed();
