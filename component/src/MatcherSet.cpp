@@ -1,9 +1,12 @@
-// MatcherSet: the patterns compiled one Matcher each with the set's options;
+// MatcherSet: the patterns planned with the set's options, the one pass over
+// their keys, and a Matcher for each pattern that may need its own engine;
 // the searches are those of sets/.
 #include "gleaner/MatcherSet.h"
 
+#include "compile/ElementCompiler.h"
 #include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
+#include "search/MatcherState.h"
 #include "sets/SetSearch.h"
 
 namespace gleaner {
@@ -18,17 +21,39 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
   auto set = std::make_shared<detail::SetState>();
   set->memoryBudget = options.memoryBudget ? options.memoryBudget : defaultMemoryLimit();
   set->patterns.reserve(patterns.size());
-  set->matchers.reserve(patterns.size());
+  // Each pattern planned as its Matcher would plan it, with its errors.
+  std::vector<std::shared_ptr<const detail::SearchPlan>> plans;
+  plans.reserve(patterns.size());
   for (std::size_t index = 0; index < patterns.size(); ++index) {
-    MatchOptions own = options;
-    if (options.progress) own.progress = detail::SetProgress::forPattern(index);
     try {
-      set->matchers.emplace_back(patterns[index], std::move(own));
+      detail::checkPatternLength(patterns[index]);
+      plans.push_back(detail::planPattern(patterns[index], options.caseMode, options.withinLines, options.text));
     } catch (const EGleaner& error) {
       throw EGleaner(error.what(), error.offset(), error.reason(), index);
     }
     set->patterns.emplace_back(patterns[index]);
   }
+  set->pass = std::make_unique<detail::OnePass>(plans, options.caseMode, options.withinLines);
+  // A Matcher for each pattern that may need its own engine: those alone,
+  // and those whose verification may give up. A pattern its key's head
+  // test decides never does.
+  set->matchers.resize(patterns.size());
+  for (std::size_t index = 0; index < patterns.size(); ++index) {
+    const detail::SetKey& key = set->pass->key(index);
+    if (key.kind == detail::SetKey::Kind::never || (key.kind == detail::SetKey::Kind::keyed && key.decided))
+      continue;
+    MatchOptions own = options;
+    if (options.progress) own.progress = detail::SetProgress::forPattern(index);
+    set->matchers[index].emplace(patterns[index], std::move(own));
+  }
+  set->slotOf.assign(plans.size(), static_cast<std::size_t>(-1));
+  for (std::size_t index = 0; index < plans.size(); ++index) {
+    if (set->pass->key(index).kind != detail::SetKey::Kind::keyless) continue;
+    set->alone.push_back(index);
+    set->slotOf[index] = set->alone.size();
+  }
+  const unsigned cpus = availableCpus();
+  set->threads = options.threads ? std::min(options.threads, 4 * cpus) : cpus;
   set->options = std::move(options);
   return set;
 }

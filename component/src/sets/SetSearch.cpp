@@ -1,13 +1,19 @@
 #include "sets/SetSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <stdexcept>
 
+#include "search/SearchDriver.h"
 #include "search/SearchStop.h"
+#include "strategy/SetChoice.h"
 
 namespace gleaner::detail {
 
 namespace {
+
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
 // What every search of a set of no patterns does: throws where a stop is
 // requested, else reports the whole text searched.
@@ -25,76 +31,276 @@ std::size_t saturatingSum(const std::vector<std::size_t>& counts) {
   return total;
 }
 
-std::vector<std::size_t> countEach(const SetState& set, std::string_view text, const std::stop_token& stop,
-                                   SetProgress* progress) {
-  const SetProgress::Scope scope(progress);
-  std::vector<std::size_t> counts;
-  counts.reserve(set.matchers.size());
-  for (const Matcher& matcher : set.matchers) counts.push_back(matcher.count(text, stop));
-  if (saturatingSum(counts) > set.options.matchLimit) throwTooManyMatches();
-  return counts;
+class CountSink final : public SetSink {
+ public:
+  explicit CountSink(std::vector<std::size_t>& counts) : counts_(counts) {}
+  void onMatches(std::size_t pattern, std::size_t, std::size_t first, std::size_t last) override {
+    counts_[pattern] += last - first + 1;
+    found += last - first + 1;
+  }
+  std::size_t found = 0;
+
+ private:
+  std::vector<std::size_t>& counts_;
+};
+
+// Writes a chunk's matches into the room its count made for them.
+class RoomSink final : public SetSink {
+ public:
+  RoomSink(SetMatch* room, std::size_t size) : room_(room), size_(size) {}
+  void onMatches(std::size_t pattern, std::size_t offset, std::size_t first, std::size_t last) override {
+    for (std::size_t length = first;; ++length) {
+      if (written == size_) throw std::logic_error("MatcherSet: a chunk found more matches than it counted");
+      room_[written++] = {offset, length, pattern};
+      if (length == last) return;
+    }
+  }
+  std::size_t written = 0;
+
+ private:
+  SetMatch* room_;
+  std::size_t size_;
+};
+
+// Keeps the runs of lengths as they come, for a cursor.
+template <class Run>
+class RunSink final : public SetSink {
+ public:
+  explicit RunSink(std::vector<Run>& out) : out_(out) {}
+  void onMatches(std::size_t pattern, std::size_t offset, std::size_t first, std::size_t last) override {
+    out_.push_back({{offset, first, pattern}, last});
+  }
+
+ private:
+  std::vector<Run>& out_;
+};
+
+// The chunks of starts of one count or list of the keyed patterns.
+struct Chunks {
+  Chunks(std::size_t textSize, unsigned threads)
+      : size(textSize), each(setChunkStarts(textSize, threads)), count((textSize + each - 1) / each) {}
+  StartRange operator[](std::size_t k) const { return {k * each, std::min(size, (k + 1) * each)}; }
+  std::size_t size, each, count;
+};
+
+unsigned threadsFor(const SetState& set, const Chunks& chunks) {
+  return static_cast<unsigned>(std::clamp<std::size_t>(chunks.count, 1, std::max(1u, set.threads)));
+}
+
+// Counts the keyed patterns' matches into `counts`, on the threads, and
+// gives each chunk's count.
+std::vector<std::size_t> countKeyed(const SetState& set, std::string_view text, const SetHandovers& handovers,
+                                    SetProgress& progress, std::size_t slot, std::vector<std::size_t>& counts) {
+  const Chunks chunks(text.size(), set.threads);
+  std::vector<std::size_t> perChunk(chunks.count, 0);
+  ScratchPool pool;
+  std::atomic<std::size_t> done{0};
+  parallelFor(
+      chunks.count, threadsFor(set, chunks),
+      [&](std::size_t k) {
+        handovers.watch().checkpoint();
+        ScratchPool::Item* item = pool.take(counts.size());
+        struct Give {
+          ScratchPool& pool;
+          ScratchPool::Item* item;
+          ~Give() { pool.give(item); }
+        } give{pool, item};
+        CountSink sink(item->counts);
+        set.pass->run(text, chunks[k], sink, handovers, item->pass);
+        perChunk[k] = sink.found;
+        done.fetch_add(chunks[k].end - chunks[k].begin, std::memory_order_relaxed);
+      },
+      [&] { progress.report(slot, done.load(std::memory_order_relaxed)); });
+  for (const auto& item : pool.items())
+    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += item->counts[i];
+  // A stop asked for by a report of the chunks ends the search, though
+  // every chunk had begun by then.
+  handovers.watch().checkpoint();
+  progress.report(slot, text.size());
+  return perChunk;
+}
+
+// Counts each pattern alone on its own Matcher, one after another, each
+// reporting to its slot from `base` on.
+void countAlone(const SetState& set, std::string_view text, const std::stop_token& stop, SetProgress& progress,
+                std::size_t base, std::vector<std::size_t>& counts) {
+  const SetProgress::Scope scope(&progress);
+  progress.routePatterns(set.slotOf, base);
+  for (const std::size_t i : set.alone) counts[i] = set.matchers[i]->count(text, stop);
 }
 
 }  // namespace
 
 std::vector<std::size_t> countSet(const SetState& set, std::string_view text, std::stop_token stop) {
-  if (set.matchers.empty()) {
+  if (set.patterns.empty()) {
     searchNothing(set, text, stop);
     return {};
   }
-  SetProgress progress(set.options.progress, set.matchers.size(), text.size(),
+  const SearchStop stops{set.options.stop, stop};
+  if (stops.requested()) throwStopped();
+  SetProgress progress(set.options.progress, 1 + set.alone.size(), text.size(),
                        SetProgress::Order::oneAfterAnother);
-  return countEach(set, text, stop, set.options.progress ? &progress : nullptr);
+  std::vector<std::size_t> counts(set.patterns.size(), 0);
+  if (set.pass->anyKeyed()) {
+    const SetHandovers handovers(set, text, stops);
+    countKeyed(set, text, handovers, progress, 0, counts);
+  }
+  progress.report(0, text.size());
+  countAlone(set, text, stop, progress, 0, counts);
+  if (saturatingSum(counts) > set.options.matchLimit) throwTooManyMatches();
+  progress.finish();
+  return counts;
 }
 
 std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::stop_token stop) {
-  if (set.matchers.empty()) {
+  if (set.patterns.empty()) {
     searchNothing(set, text, stop);
     return {};
   }
+  const SearchStop stops{set.options.stop, stop};
+  if (stops.requested()) throwStopped();
   // Counted first, so that the list is refused before it is made and then
-  // made once at its size; the counts and the lists are one search for
-  // progress, twice as many patterns one after another.
-  const std::size_t patterns = set.matchers.size();
-  SetProgress progress(set.options.progress, 2 * patterns, text.size(), SetProgress::Order::oneAfterAnother);
-  SetProgress* reported = set.options.progress ? &progress : nullptr;
-  const std::size_t total = saturatingSum(countEach(set, text, stop, reported));
-  if (total > set.memoryBudget / sizeof(SetMatch)) throwTooManyMatches();
-  std::vector<SetMatch> list;
-  list.reserve(total);
-  for (std::size_t index = 0; index < patterns; ++index) {
-    // The count phases took indexes 0..patterns-1: list phase i reports as
-    // pattern patterns + i of the doubled set.
-    progress.shiftIndexes(patterns);
-    const SetProgress::Scope scope(reported);
-    set.matchers[index].forEach(
-        text, [&](const Match& m) { list.push_back({m.offset, m.length, index}); },
-        stop);
+  // made once at its size, each chunk of the keyed patterns writing its
+  // matches at its place; the counts and the lists are one search for
+  // progress, twice as many slots one after another.
+  const std::size_t slots = 1 + set.alone.size();
+  SetProgress progress(set.options.progress, 2 * slots, text.size(), SetProgress::Order::oneAfterAnother);
+  std::vector<std::size_t> counts(set.patterns.size(), 0);
+  const SetHandovers handovers(set, text, stops);
+  std::vector<std::size_t> perChunk;
+  if (set.pass->anyKeyed()) perChunk = countKeyed(set, text, handovers, progress, 0, counts);
+  progress.report(0, text.size());
+  countAlone(set, text, stop, progress, 0, counts);
+  const std::size_t total = saturatingSum(counts);
+  if (total > set.options.matchLimit || total > set.memoryBudget / sizeof(SetMatch)) throwTooManyMatches();
+
+  std::vector<SetMatch> list(total);
+  std::vector<std::size_t> at(perChunk.size() + 1, 0);
+  for (std::size_t k = 0; k < perChunk.size(); ++k) at[k + 1] = at[k] + perChunk[k];
+  const std::size_t keyed = at.back();
+  if (keyed > 0) {
+    const Chunks chunks(text.size(), set.threads);
+    ScratchPool pool;
+    std::atomic<std::size_t> done{0};
+    parallelFor(
+        chunks.count, threadsFor(set, chunks),
+        [&](std::size_t k) {
+          if (perChunk[k] > 0) {
+            handovers.watch().checkpoint();
+            ScratchPool::Item* item = pool.take(0);
+            struct Give {
+              ScratchPool& pool;
+              ScratchPool::Item* item;
+              ~Give() { pool.give(item); }
+            } give{pool, item};
+            RoomSink sink(list.data() + at[k], perChunk[k]);
+            set.pass->run(text, chunks[k], sink, handovers, item->pass);
+            if (sink.written != perChunk[k])
+              throw std::logic_error("MatcherSet: a chunk found fewer matches than it counted");
+            std::sort(list.begin() + static_cast<std::ptrdiff_t>(at[k]),
+                      list.begin() + static_cast<std::ptrdiff_t>(at[k + 1]));
+          }
+          done.fetch_add(chunks[k].end - chunks[k].begin, std::memory_order_relaxed);
+        },
+        [&] { progress.report(slots, done.load(std::memory_order_relaxed)); });
+    handovers.watch().checkpoint();
   }
-  std::sort(list.begin(), list.end());
+  progress.report(slots, text.size());
+  {
+    const SetProgress::Scope scope(&progress);
+    progress.routePatterns(set.slotOf, slots);
+    std::size_t next = keyed;
+    for (const std::size_t i : set.alone) {
+      if (counts[i] == 0) continue;
+      set.matchers[i]->forEach(
+          text,
+          [&](const Match& m) {
+            if (next == total) throw std::logic_error("MatcherSet: a pattern found more matches than it counted");
+            list[next++] = {m.offset, m.length, i};
+          },
+          stop);
+    }
+  }
+  const auto middle = list.begin() + static_cast<std::ptrdiff_t>(keyed);
+  if (middle != list.end()) {
+    std::sort(middle, list.end());
+    std::inplace_merge(list.begin(), middle, list.end());
+  }
+  progress.finish();
   return list;
 }
 
 SetCursor::SetCursor(std::shared_ptr<const SetState> set, std::string_view text, std::stop_token stop)
     : set_(std::move(set)),
+      text_(text),
       stop_(std::move(stop)),
-      progress_(set_->options.progress, set_->matchers.size(), text.size(), SetProgress::Order::sideBySide) {
-  if (set_->matchers.empty()) {
+      progress_(set_->options.progress, 1 + set_->alone.size(), text.size(), SetProgress::Order::sideBySide),
+      handovers_(*set_, text, SearchStop{set_->options.stop, stop_}) {
+  if (set_->patterns.empty()) {
     searchNothing(*set_, text, stop_);
     return;
   }
-  walks_.reserve(set_->matchers.size());
-  for (std::size_t index = 0; index < set_->matchers.size(); ++index) {
-    const SetProgress::Scope scope(set_->options.progress ? &progress_ : nullptr);
-    walks_.push_back(set_->matchers[index].matches(text, stop_).begin());
+  if (set_->options.stop.stop_requested() || stop_.stop_requested()) throwStopped();
+  progress_.routePatterns(set_->slotOf, 0);
+  walks_.reserve(set_->alone.size());
+  for (const std::size_t index : set_->alone) {
+    const SetProgress::Scope scope(&progress_);
+    walks_.push_back(set_->matchers[index]->matches(text, stop_).begin());
     step(index, true);
+  }
+  stepKeyed();
+}
+
+void SetCursor::stepKeyed() {
+  while (chunk_.empty()) {
+    if (!set_->pass->anyKeyed() || searched_ >= text_.size()) {
+      progress_.report(0, text_.size());
+      return;
+    }
+    handovers_.watch().checkpoint();
+    // A chunk for each thread, searched at once; their runs go into one
+    // heap, which orders them by offset whatever their chunk.
+    std::vector<StartRange> ranges;
+    for (std::size_t at = searched_; at < text_.size() && ranges.size() < std::max(1u, set_->threads);
+         at += kSetCursorChunk)
+      ranges.push_back({at, std::min(text_.size(), at + kSetCursorChunk)});
+    std::vector<std::vector<Run>> found(ranges.size());
+    parallelFor(ranges.size(), static_cast<unsigned>(ranges.size()), [&](std::size_t k) {
+      handovers_.watch().checkpoint();
+      ScratchPool::Item* item = scratch_.take(0);
+      struct Give {
+        ScratchPool& pool;
+        ScratchPool::Item* item;
+        ~Give() { pool.give(item); }
+      } give{scratch_, item};
+      RunSink<Run> sink(found[k]);
+      set_->pass->run(text_, ranges[k], sink, handovers_, item->pass);
+    });
+    for (std::vector<Run>& runs : found) chunk_.insert(chunk_.end(), runs.begin(), runs.end());
+    std::make_heap(chunk_.begin(), chunk_.end(), LaterRun{});
+    searched_ = ranges.back().end;
+    progress_.report(0, searched_);
+  }
+  // The first match of the first run goes out; the run stays for its next.
+  std::pop_heap(chunk_.begin(), chunk_.end(), LaterRun{});
+  Run& run = chunk_.back();
+  heads_.push(run.next);
+  if (run.next.length == run.last) {
+    chunk_.pop_back();
+  } else {
+    ++run.next.length;
+    std::push_heap(chunk_.begin(), chunk_.end(), LaterRun{});
   }
 }
 
 void SetCursor::step(std::size_t index, bool first) {
-  MatchRange::iterator& walk = walks_[index];
+  if (set_->slotOf[index] == kNoSlot) {
+    stepKeyed();
+    return;
+  }
+  MatchRange::iterator& walk = walks_[set_->slotOf[index] - 1];
   if (!first) {
-    const SetProgress::Scope scope(set_->options.progress ? &progress_ : nullptr);
+    const SetProgress::Scope scope(&progress_);
     ++walk;
   }
   if (walk == std::default_sentinel) return;
@@ -102,8 +308,8 @@ void SetCursor::step(std::size_t index, bool first) {
 }
 
 bool SetCursor::next(SetMatch& match) {
-  // The walk of the match handed out last moves on only now, so that an
-  // error of that walk never loses a match.
+  // The source of the match handed out last moves on only now, so that an
+  // error of that source never loses a match.
   if (behind_) {
     behind_ = false;
     step(behindIndex_, false);

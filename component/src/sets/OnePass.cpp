@@ -1,0 +1,244 @@
+#include "sets/OnePass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "strategy/SetChoice.h"
+
+namespace gleaner::detail {
+
+namespace {
+
+// The bytes [at, at + n) of the text, zeros past its end.
+template <class Word>
+Word loadAt(const std::uint8_t* text, std::size_t size, std::size_t at) noexcept {
+  Word word = 0;
+  if (at + sizeof(Word) <= size) {
+    std::memcpy(&word, text + at, sizeof(Word));
+  } else if (at < size) {
+    std::memcpy(&word, text + at, size - at);
+  }
+  return word;
+}
+
+// Drops the length of `last` where it ends on the CR of a CR LF (no step
+// of a line-bound plan takes a LF, so no other length can).
+bool keepsLineEnds(const std::uint8_t* text, std::size_t size, std::size_t offset, std::size_t first,
+                   std::size_t& last) {
+  const std::size_t end = offset + last;
+  if (text[end - 1] == '\r' && end < size && text[end] == '\n') --last;
+  return last >= first;
+}
+
+// Hands the span engine's verification of one pattern to the sink.
+class VerifyReceiver final : public MatchReceiver {
+ public:
+  VerifyReceiver(SetSink& sink, std::size_t pattern, const std::uint8_t* text, std::size_t size, bool withinLines,
+                 WorkWatch& watch)
+      : sink_(sink), pattern_(pattern), text_(text), size_(size), withinLines_(withinLines), watch_(watch) {}
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    if (withinLines_ && !keepsLineEnds(text_, size_, offset, first, last)) return true;
+    sink_.onMatches(pattern_, offset, first, last);
+    return true;
+  }
+  void checkpoint() override { watch_.checkpoint(); }
+
+ private:
+  SetSink& sink_;
+  std::size_t pattern_;
+  const std::uint8_t* text_;
+  std::size_t size_;
+  bool withinLines_;
+  WorkWatch& watch_;
+};
+
+// Hands a pattern's own engine's matches to the sink, but for the lengths of
+// the start it was given up at that its verification reported already.
+class HandedReceiver final : public MatchReceiver {
+ public:
+  HandedReceiver(SetSink& sink, std::size_t pattern, std::size_t start, std::size_t reported, WorkWatch& watch)
+      : sink_(sink), pattern_(pattern), start_(start), reported_(reported), watch_(watch) {}
+  bool onMatches(std::size_t offset, std::size_t first, std::size_t last) override {
+    if (offset == start_) first = std::max(first, reported_ + 1);
+    if (first <= last) sink_.onMatches(pattern_, offset, first, last);
+    return true;
+  }
+  void checkpoint() override { watch_.checkpoint(); }
+
+ private:
+  SetSink& sink_;
+  std::size_t pattern_;
+  std::size_t start_;
+  std::size_t reported_;
+  WorkWatch& watch_;
+};
+
+}  // namespace
+
+OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, CaseMode mode, bool withinLines)
+    : keys_([&] {
+        std::vector<SetKey> keys;
+        keys.reserve(plans.size());
+        const std::uint8_t fold = setFoldBit(mode);
+        for (const auto& plan : plans) {
+          keys.push_back(keyFor(*plan, fold));
+          // The span engine's character walk keeps no work limit.
+          if (plan->hasCharacterSteps()) keys.back().kind = SetKey::Kind::keyless;
+        }
+        return keys;
+      }()),
+      table_(keys_, setFoldBit(mode)),
+      withinLines_(withinLines),
+      limit_(setVerifyLimit()),
+      share_(EngineTuning{}.spanShare) {
+  const std::uint8_t fold = setFoldBit(mode);
+  fold32_ = 0x01010101u * fold;
+  fold64_ = 0x0101010101010101ull * fold;
+  walks_.resize(plans.size());
+  spans_.resize(plans.size());
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (!keyed(i)) continue;
+    anyKeyed_ = true;
+    if (keys_[i].decided) continue;
+    walks_[i] = HeadRunTail::of(*plans[i]);
+    if (!walks_[i]) spans_[i] = std::make_unique<SpanEngine>(plans[i]);
+  }
+}
+
+// One run over a range of starts.
+class OnePass::Run {
+ public:
+  Run(const OnePass& pass, std::string_view text, StartRange starts, SetSink& sink, const SetHandover& handover,
+      Scratch& scratch)
+      : pass_(pass),
+        text_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        view_(text),
+        size_(text.size()),
+        begin_(starts.begin),
+        end_(std::min(starts.end, text.size())),
+        sink_(sink),
+        handover_(handover),
+        scratch_(scratch) {
+    if (scratch_.patterns.size() < pass_.keys_.size()) scratch_.patterns.resize(pass_.keys_.size());
+    if (++scratch_.stamp == 0) {
+      for (Scratch::Pattern& p : scratch_.patterns) p.stamp = 0;
+      scratch_.stamp = 1;
+    }
+    scratch_.given.clear();
+  }
+
+  void all() {
+    if (begin_ >= end_) return;
+    const std::size_t to = std::min(size_, end_ + pass_.table_.reach() + 1);
+    const KeyTable& table = pass_.table_;
+    if (!table.four().empty() && !table.three().empty()) scan<true, true>(begin_, to);
+    else if (!table.four().empty()) scan<true, false>(begin_, to);
+    else if (!table.three().empty()) scan<false, true>(begin_, to);
+    for (const Scratch::Given& given : scratch_.given) {
+      HandedReceiver receiver(sink_, given.pattern, given.start, given.reported, handover_.watch());
+      handover_.prepared(given.pattern).run(receiver, StartRange{given.start, end_});
+    }
+  }
+
+ private:
+  template <bool kFour, bool kThree>
+  void scan(std::size_t from, std::size_t to) {
+    const KeyTable::Shape& four = pass_.table_.four();
+    const KeyTable::Shape& three = pass_.table_.three();
+    // The tables in locals: the compiler cannot tell that the sink leaves them be.
+    const std::uint64_t* const bits4 = four.bits.data();
+    const std::uint64_t* const bits3 = three.bits.data();
+    const unsigned shift4 = 32 - four.log;
+    const unsigned shift3 = 32 - three.log;
+    const std::uint32_t fold = pass_.fold32_;
+    const std::uint8_t* const text = text_;
+    const auto at = [&](std::size_t p, std::uint32_t v) {
+      v |= fold;
+      if constexpr (kFour) {
+        const std::uint32_t h = (v * 0x9E3779B1u) >> shift4;
+        if ((bits4[h >> 6] >> (h & 63)) & 1) bucket(four, h >> 6, p);
+      }
+      if constexpr (kThree) {
+        const std::uint32_t h = ((v & 0xFFFFFF) * 0x9E3779B1u) >> shift3;
+        if ((bits3[h >> 6] >> (h & 63)) & 1) bucket(three, h >> 6, p);
+      }
+    };
+    // Four bytes are read at each position: the last three read with care.
+    const std::size_t fast = size_ >= 4 ? std::max(from, std::min(to, size_ - 3)) : from;
+    std::size_t p = from;
+    for (; p < fast; ++p) {
+      std::uint32_t v;
+      std::memcpy(&v, text + p, 4);
+      at(p, v);
+    }
+    for (; p < to; ++p) at(p, loadAt<std::uint32_t>(text_, size_, p));
+  }
+
+  void bucket(const KeyTable::Shape& shape, std::uint32_t word, std::size_t p) {
+    const std::uint64_t bytes = loadAt<std::uint64_t>(text_, size_, p) | pass_.fold64_;
+    for (std::uint32_t e = shape.first[word], end = shape.first[word + 1]; e < end; ++e) {
+      const KeyTable::Entry& entry = shape.entries[e];
+      if ((bytes & entry.mask) == entry.value) candidate(entry.pattern, p);
+    }
+  }
+
+  void candidate(std::size_t pattern, std::size_t p) {
+    const SetKey& key = pass_.keys_[pattern];
+    if (p < key.offset) return;
+    const std::size_t start = p - key.offset;
+    if (start < begin_ || start >= end_ || key.length > size_ - start) return;
+    if (((loadAt<std::uint64_t>(text_, size_, start) | pass_.fold64_) & key.headMask[0]) != key.headValue[0] ||
+        ((loadAt<std::uint64_t>(text_, size_, start + 8) | pass_.fold64_) & key.headMask[1]) != key.headValue[1])
+      return;
+    if (key.decided) {
+      std::size_t last = key.length;
+      if (pass_.withinLines_ && !keepsLineEnds(text_, size_, start, key.length, last)) return;
+      sink_.onMatches(pattern, start, key.length, key.length);
+      return;
+    }
+    Scratch::Pattern& state = scratch_.patterns[pattern];
+    if (state.stamp != scratch_.stamp) state = {scratch_.stamp, false, pass_.limit_.left, begin_};
+    if (state.gaveUp) return;
+    SpanEngine::WorkLimit limit = pass_.limit_;
+    limit.left = state.left + pass_.share_ * static_cast<double>(start - state.last);
+    state.last = start;
+    if (const HeadRunTail* walk = pass_.walks_[pattern].get()) {
+      const bool done = walk->at(text_, size_, start, limit.left, [&](std::size_t first, std::size_t last) {
+        if (!pass_.withinLines_ || keepsLineEnds(text_, size_, start, first, last))
+          sink_.onMatches(pattern, start, first, last);
+      });
+      state.left = limit.left;
+      if (!done) {
+        state.gaveUp = true;
+        scratch_.given.push_back({pattern, start, 0});
+      }
+      return;
+    }
+    VerifyReceiver receiver(sink_, pattern, text_, size_, pass_.withinLines_, handover_.watch());
+    const std::optional<std::size_t> next =
+        pass_.spans_[pattern]->searchWithin(view_, receiver, StartRange{start, start + 1}, scratch_.span, limit);
+    state.left = limit.left;
+    if (next && *next == start) {
+      state.gaveUp = true;
+      scratch_.given.push_back({pattern, start, limit.reportedLength});
+    }
+  }
+
+  const OnePass& pass_;
+  const std::uint8_t* text_;
+  std::string_view view_;
+  std::size_t size_;
+  std::size_t begin_;
+  std::size_t end_;
+  SetSink& sink_;
+  const SetHandover& handover_;
+  Scratch& scratch_;
+};
+
+void OnePass::run(std::string_view text, StartRange starts, SetSink& sink, const SetHandover& handover,
+                  Scratch& scratch) const {
+  if (!anyKeyed_) return;
+  Run(*this, text, starts, sink, handover, scratch).all();
+}
+
+}  // namespace gleaner::detail

@@ -1,0 +1,220 @@
+// MatcherSet's one pass: patterns found by their keys, verified, handed to
+// their own engine where verifying costs too much, or run alone, must find
+// what their own Matchers find, wherever the keys fall against the chunks
+// of starts and the ends of the text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "gleaner/UGleaner.h"
+#include "ErrorOf.h"
+#include "SeededRandom.h"
+
+namespace gleaner {
+namespace {
+
+using testing::errorOf;
+using testing::SeededRandom;
+
+std::vector<SetMatch> unionOfMatchers(const std::vector<std::string>& patterns, const std::string& text,
+                                      const MatchOptions& options) {
+  std::vector<SetMatch> all;
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    for (const Match& m : Matcher(patterns[i], options).findAll(text)) all.push_back({m.offset, m.length, i});
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// Every search of the set against the union, on 1, 2 and 7 threads.
+void expectTheUnion(const std::vector<std::string>& patterns, const std::string& text, MatchOptions options) {
+  const std::vector<SetMatch> expected = unionOfMatchers(patterns, text, options);
+  std::vector<std::size_t> counts(patterns.size());
+  for (const SetMatch& m : expected) ++counts[m.pattern];
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    options.threads = threads;
+    const MatcherSet set(patterns, options);
+    EXPECT_EQ(set.count(text), counts);
+    EXPECT_EQ(set.findAll(text), expected);
+    std::vector<SetMatch> walked;
+    for (const SetMatch& m : set.matches(text)) walked.push_back(m);
+    EXPECT_EQ(walked, expected);
+  }
+}
+
+// Words of English-like letters, some capitalised, between blanks, commas
+// and line ends (LF or CR LF).
+std::string wordsText(std::size_t size, std::uint64_t seed) {
+  SeededRandom random(seed);
+  std::string text;
+  while (text.size() < size) {
+    for (std::size_t n = 2 + random.below(7); n > 0; --n) {
+      char c = "eeeettaaoinshrdlucmqz"[random.below(21)];
+      if (random.below(9) == 0) c = static_cast<char>(c - 32);
+      text += c;
+    }
+    const std::size_t mark = random.below(16);
+    text += mark == 0 ? "\r\n" : mark == 1 ? "\n" : mark == 2 ? ", " : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+TEST(MatcherSetOnePassTest, KeyedVerifiedAndLonePatternsFindTheirMatchersMatches) {
+  // Keys of 3 and 2 bytes at offsets 0 to 2, holes, classes, variable steps
+  // after the key, prefixes and suffixes of one another, duplicates, and
+  // patterns with no key worth scanning for (one letter, a leading "*").
+  const std::vector<std::string> patterns = {
+      "tea", "te", "ea", "tea", "t?a", "?ea", "??nor", "tea*[!,#32]d", "s*[!,#32]", "e", "?hr", "*[$2]h",
+      "?[a,e]n?[d,s]", "Mqz", "qz", "a?????z", "sh*[!,#10]r?", "nor*[a-z]t", "ea*[a-z],", "rd,", "e?",
+  };
+  // Past a few chunks of starts, so that 2 and 7 threads split the text.
+  const std::string text = wordsText(320 << 10, 7);
+  const struct {
+    CaseMode mode;
+    bool withinLines;
+  } rows[] = {{CaseMode::exact, false}, {CaseMode::latin1, false}, {CaseMode::ascii, false}, {CaseMode::latin1, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(row.mode)) + (row.withinLines ? ", lines" : ""));
+    MatchOptions options;
+    options.caseMode = row.mode;
+    options.withinLines = row.withinLines;
+    expectTheUnion(patterns, text, options);
+  }
+}
+
+TEST(MatcherSetOnePassTest, KeysAcrossChunksAndAtTheEndsOfTheText) {
+  // Each pattern planted a few bytes either side of every multiple of
+  // 16 KiB (the chunks are powers of two of at least that), so that a key
+  // falls in one chunk and its start in the one before; and at the very
+  // start and end of the text.
+  const std::vector<std::string> patterns = {"qzj", "??qzjx", "q?zjx", "qzj*[!,#32]k", "jx"};
+  std::string text(5 * (256 << 10) + 11, '.');
+  for (std::size_t boundary = 16 << 10; boundary < text.size() - 16; boundary += 16 << 10)
+    for (std::size_t back = 1; back <= 8; ++back) {
+      const std::size_t at = boundary - back;
+      text.replace(at, 4, back % 2 ? "qzjx" : "QzJk");
+      if (back == 3) text.replace(at + 6, 2, "kk");
+    }
+  text.replace(0, 6, "qzjxqz");
+  text.replace(text.size() - 6, 6, "jkqzjx");
+  for (const CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
+    MatchOptions options;
+    options.caseMode = mode;
+    expectTheUnion(patterns, text, options);
+  }
+  // A text shorter than a key's load, and one that ends inside a key.
+  for (const std::string shortText : {"q", "qz", "qzj", "xqzjx", "qzj qz"}) {
+    SCOPED_TRACE(shortText);
+    expectTheUnion(patterns, shortText, {});
+  }
+}
+
+TEST(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEngine) {
+  // "qz*[!,#32]x" from each "qz" runs to the next blank: within a stretch
+  // of "y" hundreds of KiB long, each candidate would read the rest of the
+  // stretch, far past what its verification may spend. Its candidates before the
+  // stretch are verified, those in it handed over mid-chunk; the chunks
+  // after it begin anew.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "qzyx qz x ";
+  std::string stretch(300 << 10, 'y');
+  for (std::size_t at = 0; at + 2 < stretch.size(); at += 997) stretch.replace(at, 2, "qz");
+  text += stretch + "x";
+  for (int i = 0; i < 200; ++i) text += " qzx yqzzx";
+  text += std::string(300 << 10, 'z') + "qzyyx";
+  const std::vector<std::string> patterns = {"qz*[!,#32]x", "qzy", "yqz*[!,#32]x", "qz*[y]x", "qz*[!,#32]x"};
+  for (const CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
+    MatchOptions options;
+    options.caseMode = mode;
+    expectTheUnion(patterns, text, options);
+  }
+}
+
+TEST(MatcherSetOnePassTest, ManyThreeByteKeysKeepATableOfTheirOwn) {
+  // Every pair of some rarer letters, some with a hole after them: keys of
+  // 3 bytes (the last any byte), too many to join the table of 4-byte keys
+  // once for each fourth byte, beside a few patterns of 4-byte keys.
+  const std::string letters = "bcfgjkmpqvwxyz";
+  std::vector<std::string> patterns = {"jkmp", "bcfgj", "v?wx", "zq*[!,#32]b"};
+  for (const char a : letters)
+    for (const char b : letters) patterns.push_back(std::string{a, b} + (a == b ? "?" : ""));
+  SeededRandom random(3);
+  std::string text(40 << 10, ' ');
+  for (char& c : text) c = (letters + "EA ")[random.below(letters.size() + 3)];
+  for (const CaseMode mode : {CaseMode::exact, CaseMode::latin1}) {
+    MatchOptions options;
+    options.caseMode = mode;
+    expectTheUnion(patterns, text, options);
+  }
+}
+
+TEST(MatcherSetOnePassTest, AStopAskedForByAReportEndsThePass) {
+  // Keyed patterns only, over chunks that the threads may all have begun
+  // before the first report: the stop ends the search all the same.
+  const std::string text = wordsText(900 << 10, 5);
+  using Search = void (*)(const MatcherSet&, const std::string&);
+  const Search searches[] = {
+      [](const MatcherSet& s, const std::string& t) { (void)s.count(t); },
+      [](const MatcherSet& s, const std::string& t) { (void)s.findAll(t); },
+      [](const MatcherSet& s, const std::string& t) { s.forEach(t, [](const SetMatch&) {}); },
+  };
+  for (const unsigned threads : {1u, 2u, 7u})
+    for (const Search search : searches) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      std::stop_source source;
+      MatchOptions options;
+      options.threads = threads;
+      options.stop = source.get_token();
+      options.progress = [&](std::size_t) { source.request_stop(); };
+      const MatcherSet set({"tea", "qz*[!,#32]x", "nor"}, options);
+      EXPECT_EQ(errorOf([&] { search(set, text); }), "Matcher: search stopped");
+    }
+}
+
+TEST(MatcherSetOnePassTest, ACursorMergesLongRunsOfLengthsInOrder) {
+  // From each "ab", "ab*" matches every length to the end of the text, so
+  // that the runs of lengths of many starts and patterns interleave; the
+  // cursor keeps each run as one, and hands out the lengths of the runs of
+  // one offset by length, then pattern.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i % 7 ? "ab" : "ab c";
+  const std::vector<std::string> patterns = {"ab*", "b*", "ab*[!,#32]", "ab*c", "ab*"};
+  const std::vector<SetMatch> expected = unionOfMatchers(patterns, text, {});
+  for (const unsigned threads : {1u, 2u}) {
+    MatchOptions options;
+    options.threads = threads;
+    const MatcherSet set(patterns, options);
+    std::vector<SetMatch> walked;
+    for (const SetMatch& m : set.matches(text)) walked.push_back(m);
+    EXPECT_EQ(walked, expected);
+  }
+}
+
+TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
+  // Keys of bytes beyond ASCII, "k" (the Kelvin sign under unicode case),
+  // and character steps ("?" is one character), which run alone.
+  std::string text;
+  const char* words[] = {"stra\xC3\x9F" "e", "STRASSE", "caf\xC3\xA9", "CAF\xC3\x89", "kilo", "\xE2\x84\xAAilo",
+                         "\xC3\xA9t\xC3\xA9", "ete", "na\xC3\xAFve"};
+  SeededRandom random(11);
+  while (text.size() < (100 << 10)) {
+    text += words[random.below(9)];
+    text += random.below(5) ? " " : "\n";
+  }
+  const std::vector<std::string> patterns = {"caf\xC3\xA9", "caf?", "kil", "\xC3\xA9t", "t\xC3\xA9", "stra",
+                                             "?t?", "ilo", "SSE", "af\xC3\xA9 "};
+  for (const CaseMode mode : {CaseMode::exact, CaseMode::ascii, CaseMode::latin1, CaseMode::unicode}) {
+    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(mode)));
+    MatchOptions options;
+    options.text = TextMode::utf8;
+    options.caseMode = mode;
+    expectTheUnion(patterns, text, options);
+  }
+}
+
+}  // namespace
+}  // namespace gleaner
