@@ -123,6 +123,21 @@ std::vector<TMatchPos> Pcre2JitLeftmost::findAll(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The match ends Hyperscan reports over `text`, counted.
+std::size_t scanForEnds(const hs_database_t* database, hs_scratch_t* scratch, std::string_view text) {
+  std::size_t ends = 0;
+  auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) {
+    ++*static_cast<std::size_t*>(context);
+    return 0;
+  };
+  hs_scan(database, text.data(), static_cast<unsigned>(text.size()), 0, scratch, onMatch, &ends);
+  return ends;
+}
+
+}  // namespace
+
 struct HyperscanBlock::Handles {
   hs_database_t* database = nullptr;
   hs_scratch_t* scratch = nullptr;
@@ -148,14 +163,7 @@ HyperscanBlock::~HyperscanBlock() {
 }
 
 std::size_t HyperscanBlock::scan(std::string_view text) {
-  std::size_t ends = 0;
-  auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) {
-    ++*static_cast<std::size_t*>(context);
-    return 0;
-  };
-  hs_scan(handles_->database, text.data(), static_cast<unsigned>(text.size()), 0, handles_->scratch,
-          onMatch, &ends);
-  return ends;
+  return scanForEnds(handles_->database, handles_->scratch, text);
 }
 
 struct HyperscanMulti::Handles {
@@ -193,14 +201,7 @@ HyperscanMulti::~HyperscanMulti() {
 }
 
 std::size_t HyperscanMulti::scan(std::string_view text) {
-  std::size_t ends = 0;
-  auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) {
-    ++*static_cast<std::size_t*>(context);
-    return 0;
-  };
-  hs_scan(handles_->database, text.data(), static_cast<unsigned>(text.size()), 0, handles_->scratch,
-          onMatch, &ends);
-  return ends;
+  return scanForEnds(handles_->database, handles_->scratch, text);
 }
 
 std::string pcre2Version() {

@@ -1,9 +1,9 @@
 """gleaner.Matcher: the compiled pattern as a Python value, over gleaner._gleaner.Core."""
 
 import operator
-import types
 
 from . import _gleaner
+from ._value import ImmutableValue
 
 _CASES = ("exact", "latin1", "ascii", "unicode")
 _TEXTS = (None, "bytes", "utf8")
@@ -51,7 +51,7 @@ def _checked_options(kind, case, limit, threads, text):
     return limit, threads
 
 
-class Matcher:
+class Matcher(ImmutableValue):
     """A pattern compiled once, searched over any number of texts, from any number of threads.
 
     pattern  str or bytes, in Gleaner's syntax: literals, "?", "*", classes
@@ -153,45 +153,10 @@ class Matcher:
         object per match."""
         return self._core.find_all_arrays(text)
 
-    # Matcher[str] and Matcher[bytes], as the stub types them, also where an
-    # annotation is evaluated at run time: a def's, a dataclass field's,
-    # typing.get_type_hints, an alias at module level.
-    def __class_getitem__(cls, item):
-        # typing re-subscripts with the arguments as a tuple: Matcher[(str,)].
-        items = item if isinstance(item, tuple) else (item,)
-        if len(items) != 1:
-            raise TypeError("gleaner.Matcher[...] takes one type, str or bytes")
-        if isinstance(items[0], type) and items[0] not in (str, bytes):
-            raise TypeError(f"gleaner.Matcher[...] takes str or bytes, not {items[0].__name__}")
-        return types.GenericAlias(cls, item)
-
     def _key(self):
         return (type(self._pattern), self._pattern, self._case, self._limit, self._threads, self._text)
 
-    def __eq__(self, other):
-        if not isinstance(other, Matcher):
-            return NotImplemented
-        return self._key() == other._key()
+    def _first(self):
+        return self._pattern
 
-    def __hash__(self):
-        return hash(self._key())
-
-    def __repr__(self):
-        text = "" if self._text is None else f", text={self._text!r}"
-        return (f"gleaner.Matcher({self._pattern!r}, case={self._case!r}, limit={self._limit!r}, "
-                f"threads={self._threads!r}{text})")
-
-    def __reduce__(self):
-        return (_rebuild, (self._pattern, self._case, self._limit, self._threads, self._text))
-
-    # Immutable: a copy may be the Matcher itself, as with re's patterns.
-    def __copy__(self):
-        return self
-
-    def __deepcopy__(self, memo):
-        return self
-
-    def __setattr__(self, name, value):
-        if hasattr(self, "_threads"):
-            raise AttributeError(f"gleaner.Matcher is immutable: cannot set {name}")
-        object.__setattr__(self, name, value)
+    _rebuild = staticmethod(_rebuild)

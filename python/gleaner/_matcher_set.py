@@ -1,8 +1,7 @@
 """gleaner.MatcherSet: many patterns compiled as one value, over gleaner._gleaner.SetCore."""
 
-import types
-
 from . import _gleaner
+from ._value import ImmutableValue
 from ._matcher import _MOST_THREADS, _checked_options
 
 
@@ -25,7 +24,7 @@ def _kind_of(patterns):
     return kind
 
 
-class MatcherSet:
+class MatcherSet(ImmutableValue):
     """Many patterns compiled once with one set of options, searched together: every
     match says which pattern made it.
 
@@ -120,42 +119,10 @@ class MatcherSet:
         Python object per match."""
         return self._core.find_all_arrays(text)
 
-    # MatcherSet[str] and MatcherSet[bytes], as the stub types them, at run time too.
-    def __class_getitem__(cls, item):
-        items = item if isinstance(item, tuple) else (item,)
-        if len(items) != 1:
-            raise TypeError("gleaner.MatcherSet[...] takes one type, str or bytes")
-        if isinstance(items[0], type) and items[0] not in (str, bytes):
-            raise TypeError(f"gleaner.MatcherSet[...] takes str or bytes, not {items[0].__name__}")
-        return types.GenericAlias(cls, item)
-
     def _key(self):
         return (self._kind, self._patterns, self._case, self._limit, self._threads, self._text)
 
-    def __eq__(self, other):
-        if not isinstance(other, MatcherSet):
-            return NotImplemented
-        return self._key() == other._key()
+    def _first(self):
+        return list(self._patterns)
 
-    def __hash__(self):
-        return hash(self._key())
-
-    def __repr__(self):
-        text = "" if self._text is None else f", text={self._text!r}"
-        return (f"gleaner.MatcherSet({list(self._patterns)!r}, case={self._case!r}, limit={self._limit!r}, "
-                f"threads={self._threads!r}{text})")
-
-    def __reduce__(self):
-        return (_rebuild, (self._patterns, self._case, self._limit, self._threads, self._text))
-
-    # Immutable: a copy may be the set itself.
-    def __copy__(self):
-        return self
-
-    def __deepcopy__(self, memo):
-        return self
-
-    def __setattr__(self, name, value):
-        if hasattr(self, "_threads"):
-            raise AttributeError(f"gleaner.MatcherSet is immutable: cannot set {name}")
-        object.__setattr__(self, name, value)
+    _rebuild = staticmethod(_rebuild)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "Errors.h"
 #include "Interruptible.h"
@@ -12,22 +13,34 @@ namespace py = pybind11;
 
 namespace gleaner::python {
 namespace {
+
 constexpr std::size_t kLargestBatch = 4096;
+
+py::tuple tupleOf(const ByteView& text, const Match& found, bool withText) {
+  const Match m = text.inText(found);
+  if (withText) return py::make_tuple(m.offset, m.length, text.slice(m.offset, m.length));
+  return py::make_tuple(m.offset, m.length);
 }
 
-MatchIterator::MatchIterator(const Matcher& matcher, const Matcher* latin1, py::handle text, TextKind kind,
-                             bool withText)
-    : matcher_(matcher), text_(std::in_place, text, kind, latin1 != nullptr), withText_(withText) {
-  if (latin1 && !text_->encoded()) matcher_ = *latin1;
+py::tuple tupleOf(const ByteView& text, const SetMatch& found, bool withText) {
+  const Match m = text.inText(Match{found.offset, found.length});
+  if (withText) return py::make_tuple(m.offset, m.length, found.pattern, text.slice(m.offset, m.length));
+  return py::make_tuple(m.offset, m.length, found.pattern);
 }
 
-py::tuple MatchIterator::next() {
+}  // namespace
+
+template <class Searcher>
+LazyMatches<Searcher>::LazyMatches(const Searcher& searcher, const Searcher* latin1, py::handle text,
+                                   TextKind kind, bool latin1InPlace, bool withText)
+    : searcher_(searcher), text_(std::in_place, text, kind, latin1InPlace), withText_(withText) {
+  if (latin1 && !text_->encoded()) searcher_ = *latin1;
+}
+
+template <class Searcher>
+py::tuple LazyMatches<Searcher>::next() {
   if (taken_ == batch_.size() && !done_) fillBatch();
-  if (taken_ < batch_.size()) {
-    const Match m = text_->inText(batch_[taken_++]);
-    if (withText_) return py::make_tuple(m.offset, m.length, text_->slice(m.offset, m.length));
-    return py::make_tuple(m.offset, m.length);
-  }
+  if (taken_ < batch_.size()) return tupleOf(*text_, batch_[taken_++], withText_);
   finish();
   if (failure_) {
     const std::exception_ptr failure = std::exchange(failure_, nullptr);
@@ -40,7 +53,8 @@ py::tuple MatchIterator::next() {
   throw py::stop_iteration();
 }
 
-void MatchIterator::fillBatch() {
+template <class Searcher>
+void LazyMatches<Searcher>::fillBatch() {
   // Another thread in fillBatch would walk the same cursor at the same time.
   if (busy_) throw py::value_error("finditer: already running in another thread");
   busy_ = true;
@@ -49,7 +63,7 @@ void MatchIterator::fillBatch() {
   try {
     runInterruptible(stop_, text_->chars().size(), [this] {
       try {
-        if (!cursor_) cursor_ = matcher_.matches(text_->chars(), stop_.get_token()).begin();
+        if (!cursor_) cursor_ = searcher_.matches(text_->chars(), stop_.get_token()).begin();
         auto& it = *cursor_;
         while (batch_.size() < batchSize_ && it != std::default_sentinel) {
           batch_.push_back(*it);
@@ -74,16 +88,25 @@ void MatchIterator::fillBatch() {
   batchSize_ = std::min(2 * batchSize_, kLargestBatch);
 }
 
-void MatchIterator::finish() {
+template <class Searcher>
+void LazyMatches<Searcher>::finish() {
   cursor_.reset();
   text_.reset();
 }
 
+template class LazyMatches<Matcher>;
+template class LazyMatches<MatcherSet>;
+
 void bindMatchIterator(py::module_& module) {
-  py::class_<MatchIterator>(module, "MatchIterator",
-                            "The lazy iterator that Matcher.finditer returns.")
+  py::class_<MatchIterator>(module, "MatchIterator", "The lazy iterator that Matcher.finditer returns.")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &MatchIterator::next);
+}
+
+void bindSetMatchIterator(py::module_& module) {
+  py::class_<SetMatchIterator>(module, "SetMatchIterator", "The lazy iterator that MatcherSet.finditer returns.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &SetMatchIterator::next);
 }
 
 }  // namespace gleaner::python

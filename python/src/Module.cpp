@@ -167,8 +167,9 @@ PYBIND11_MODULE(_gleaner, module) {
       .def(
           "finditer",
           [](const Core& core, py::handle text, bool withText) {
-            return gleaner::python::MatchIterator(core.matcher, core.latin1 ? &*core.latin1 : nullptr, text,
-                                                  core.kind, withText);
+            const gleaner::Matcher* latin1 = core.latin1 ? &*core.latin1 : nullptr;
+            return gleaner::python::MatchIterator(core.matcher, latin1, text, core.kind, latin1 != nullptr,
+                                                  withText);
           },
           py::arg("text"), py::arg("with_text"))
       .def("find_all_arrays", &findAllArrays, py::arg("text"))

@@ -16,7 +16,7 @@
 #include "ByteView.h"
 #include "Errors.h"
 #include "Interruptible.h"
-#include "SetMatchIterator.h"
+#include "MatchIterator.h"
 #include "StrPattern.h"
 
 namespace py = pybind11;

@@ -12,21 +12,14 @@
 #include "gleaner/UGleaner.h"
 #include "ErrorOf.h"
 #include "SeededRandom.h"
+#include "UnionOfMatchers.h"
 
 namespace gleaner {
 namespace {
 
 using testing::errorOf;
 using testing::SeededRandom;
-
-std::vector<SetMatch> unionOfMatchers(const std::vector<std::string>& patterns, const std::string& text,
-                                      const MatchOptions& options) {
-  std::vector<SetMatch> all;
-  for (std::size_t i = 0; i < patterns.size(); ++i)
-    for (const Match& m : Matcher(patterns[i], options).findAll(text)) all.push_back({m.offset, m.length, i});
-  std::sort(all.begin(), all.end());
-  return all;
-}
+using testing::unionOfMatchers;
 
 // Every search of the set against the union, on 1, 2 and 7 threads.
 void expectTheUnion(const std::vector<std::string>& patterns, const std::string& text, MatchOptions options) {

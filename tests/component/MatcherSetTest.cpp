@@ -13,22 +13,14 @@
 #include "gleaner/UGleaner.h"
 #include "ErrorOf.h"
 #include "SeededRandom.h"
+#include "UnionOfMatchers.h"
 
 namespace gleaner {
 namespace {
 
 using testing::errorOf;
 using testing::SeededRandom;
-
-// What the set must find: each pattern's Matcher on its own, merged.
-std::vector<SetMatch> unionOfMatchers(const std::vector<std::string>& patterns, const std::string& text,
-                                      const MatchOptions& options) {
-  std::vector<SetMatch> all;
-  for (std::size_t i = 0; i < patterns.size(); ++i)
-    for (const Match& m : Matcher(patterns[i], options).findAll(text)) all.push_back({m.offset, m.length, i});
-  std::sort(all.begin(), all.end());
-  return all;
-}
+using testing::unionOfMatchers;
 
 // Words of a, b, c in both cases: literal patterns, their prefixes and
 // suffixes, duplicates, and patterns that hold no literal at all.
