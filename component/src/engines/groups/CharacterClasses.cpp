@@ -1,0 +1,283 @@
+#include "engines/groups/CharacterClasses.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "plan/EngineTuning.h"
+
+namespace gleaner::detail {
+namespace {
+
+// A step of the plan over characters: its count and the codes it takes.
+struct CharacterStep {
+  std::int32_t count;
+  CodeSet codes;
+};
+
+CodeSet asciiOf(const TCharSet& bytes) {
+  CodeSet codes;
+  for (unsigned b = 0; b < 0x80; ++b)
+    if (bytes.contains(static_cast<std::uint8_t>(b))) codes.add(b);
+  return codes;
+}
+
+bool holdsBeyondAscii(const TCharSet& bytes) {
+  for (unsigned b = 0x80; b < 256; ++b)
+    if (!bytes.contains(static_cast<std::uint8_t>(b))) return false;
+  return true;
+}
+
+bool onlyAsciiBytes(const TCharSet& bytes) {
+  for (unsigned b = 0x80; b < 256; ++b)
+    if (bytes.contains(static_cast<std::uint8_t>(b))) return false;
+  return true;
+}
+
+// The plan's steps over characters. A byte step of ASCII bytes takes one
+// character a byte; a variable byte step that holds every byte beyond ASCII
+// takes whole characters there (the plan makes it only between fixed byte
+// steps, which end and begin characters); a run of fixed steps of one byte
+// each spells the characters of a literal. Nothing for any other byte step.
+std::optional<std::vector<CharacterStep>> characterSteps(const SearchPlan& plan) {
+  std::vector<CharacterStep> out;
+  std::string spelt;  // literal bytes beyond ASCII not yet read as characters
+  const auto flush = [&]() {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(spelt.data());
+    for (std::size_t p = 0; p < spelt.size();) {
+      char32_t code;
+      p += decodeAt(bytes, spelt.size(), p, code);
+      if (code >= kInvalidByte) return false;
+      CodeSet one;
+      one.add(code);
+      out.push_back({1, one});
+    }
+    spelt.clear();
+    return true;
+  };
+  for (const PlanStep& step : plan.steps) {
+    if (!step.characters && step.count > 0 && step.literal >= 0x80) {
+      spelt.append(static_cast<std::size_t>(step.count), static_cast<char>(step.literal));
+      continue;
+    }
+    if (!flush()) return std::nullopt;
+    const auto count = static_cast<std::int32_t>(step.count);
+    if (step.characters) {
+      out.push_back({count, step.codes});
+    } else if (onlyAsciiBytes(step.accepted)) {
+      out.push_back({count, asciiOf(step.accepted)});
+    } else if (step.count == 0 && holdsBeyondAscii(step.accepted)) {
+      CodeSet codes = asciiOf(step.accepted);
+      codes.add(0x80, kCharacterEnd - 1);
+      out.push_back({count, codes});
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!flush()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const SearchPlan> CharacterClasses::classPlan(const SearchPlan& plan, CharacterClasses& classes) {
+  const std::optional<std::vector<CharacterStep>> steps = characterSteps(plan);
+  if (!steps) return nullptr;
+  // Codes that no range of any set begins or ends within are one piece; the
+  // pieces that every set takes or refuses alike are one class.
+  std::vector<char32_t> cuts{0, kCharacterEnd};
+  for (const CharacterStep& step : *steps)
+    for (const CodeSet::Range& r : step.codes.ranges()) {
+      cuts.push_back(r.lo);
+      cuts.push_back(r.hi + 1);
+    }
+  if (plan.withinLines)
+    for (const char32_t c : {char32_t{'\r'}, char32_t{'\n'}}) {
+      cuts.push_back(c);
+      cuts.push_back(c + 1);
+    }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+  std::map<std::vector<bool>, std::size_t> known;
+  std::vector<std::size_t> classOfPiece;
+  std::vector<char32_t> sample;  // a member of each class
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    const char32_t c = cuts[k];
+    std::vector<bool> signature;
+    for (const CharacterStep& step : *steps) signature.push_back(step.codes.contains(c));
+    if (plan.withinLines) {
+      signature.push_back(c == '\r');
+      signature.push_back(c == '\n');
+    }
+    const auto [at, added] = known.try_emplace(std::move(signature), known.size());
+    if (added) sample.push_back(c);
+    classOfPiece.push_back(at->second);
+  }
+  if (known.size() > 256) return nullptr;
+
+  // Class bytes in order, CR's and LF's kept for them.
+  std::vector<std::uint8_t> byteOf(known.size());
+  std::vector<bool> taken(256, false);
+  if (plan.withinLines)
+    for (std::size_t k = 0; k < sample.size(); ++k)
+      if (sample[k] == '\r' || sample[k] == '\n') {
+        byteOf[k] = static_cast<std::uint8_t>(sample[k]);
+        taken[sample[k]] = true;
+      }
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < sample.size(); ++k) {
+    if (plan.withinLines && (sample[k] == '\r' || sample[k] == '\n')) continue;
+    while (taken[next]) ++next;
+    byteOf[k] = static_cast<std::uint8_t>(next++);
+  }
+
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    const std::uint8_t b = byteOf[classOfPiece[k]];
+    const char32_t lo = cuts[k], end = cuts[k + 1];
+    for (char32_t c = lo; c < std::min<char32_t>(end, 0x10000); ++c) classes.basic_[c] = b;
+    for (char32_t c = std::max(lo, kInvalidByte); c < end; ++c) classes.invalid_[c - kInvalidByte] = b;
+    if (end > 0x10000 && lo <= kLastCodePoint) {
+      classes.from_.push_back(std::max<char32_t>(lo, 0x10000));
+      classes.beyond_.push_back(b);
+    }
+  }
+
+  std::vector<PatternItem> items;
+  for (const CharacterStep& step : *steps) {
+    PatternItem item;
+    item.count = step.count;
+    for (std::size_t k = 0; k < sample.size(); ++k)
+      if (step.codes.contains(sample[k])) item.chars.add(byteOf[k]);
+    items.push_back(item);
+  }
+  return makePlan(std::move(items), CaseMode::exact, plan.withinLines, TextMode::bytes);
+}
+
+std::unique_ptr<const CharacterClasses> CharacterClasses::make(const SearchPlan& plan, const CountTuning& tuning) {
+  auto classes = std::make_unique<CharacterClasses>();
+  const std::shared_ptr<const SearchPlan> over = classPlan(plan, *classes);
+  if (!over) return nullptr;
+  classes->counter_ = GroupCounter::make(*over, tuning);
+  if (!classes->counter_) return nullptr;
+  return classes;
+}
+
+std::uint8_t CharacterClasses::classOf(char32_t code) const noexcept {
+  if (code < 0x10000) return basic_[code];
+  if (code >= kInvalidByte) return invalid_[code - kInvalidByte];
+  const auto at = std::upper_bound(from_.begin(), from_.end(), code);
+  return beyond_[static_cast<std::size_t>(at - from_.begin()) - 1];
+}
+
+CharacterClasses::ClassText CharacterClasses::translate(std::string_view text, std::size_t to,
+                                                        const std::vector<std::size_t>& bounds,
+                                                        WorkWatch* watch) const {
+  constexpr std::size_t kWatchedBytes = std::size_t{1} << 20;
+  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
+  ClassText out;
+  out.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(1, to));
+  std::uint8_t* const first = out.bytes.get();
+  std::uint8_t* w = first;
+  std::size_t p = 0;
+  std::size_t bound = 0;
+  while (p < to) {
+    const std::size_t stop = std::min({to, p + kWatchedBytes, bound < bounds.size() ? bounds[bound] : to});
+    while (p < stop) {
+      // Eight ASCII bytes at a time, the common case.
+      if (p + 8 <= stop) {
+        std::uint64_t word;
+        std::memcpy(&word, in + p, 8);
+        if ((word & 0x8080808080808080ULL) == 0) {
+          for (int i = 0; i < 8; ++i) w[i] = basic_[in[p + i]];
+          w += 8;
+          p += 8;
+          continue;
+        }
+      }
+      if (in[p] < 0x80) {
+        *w++ = basic_[in[p++]];
+        continue;
+      }
+      char32_t code;
+      p += decodeAt(in, size, p, code);
+      *w++ = classOf(code);
+    }
+    while (bound < bounds.size() && bounds[bound] <= p) {
+      out.at.push_back(static_cast<std::size_t>(w - first));
+      ++bound;
+    }
+    if (watch) watch->checkpoint();
+  }
+  while (bound++ < bounds.size()) out.at.push_back(static_cast<std::size_t>(w - first));
+  out.size = static_cast<std::size_t>(w - first);
+  out.bytesRead = p;
+  return out;
+}
+
+namespace {
+
+// The byte ends of `ranges` within a text of `size` bytes, ascending.
+std::vector<std::size_t> endsOf(const std::vector<StartRange>& ranges, std::size_t size) {
+  std::vector<std::size_t> bounds;
+  for (const StartRange& r : ranges) {
+    bounds.push_back(std::min(r.begin, size));
+    bounds.push_back(std::min(r.end, size));
+  }
+  return bounds;
+}
+
+std::vector<StartRange> rangesAt(const std::vector<StartRange>& ranges, const std::vector<std::size_t>& at,
+                                 std::size_t size) {
+  std::vector<StartRange> out;
+  for (std::size_t k = 0; k < ranges.size(); ++k)
+    out.push_back({at[2 * k], ranges[k].end >= size ? StartRange{}.end : at[2 * k + 1]});
+  return out;
+}
+
+std::size_t bytesWithin(const std::vector<StartRange>& ranges, std::size_t size) {
+  std::size_t n = 0;
+  for (const StartRange& r : ranges) n += std::min(r.end, size) - std::min(r.begin, std::min(r.end, size));
+  return n;
+}
+
+bool fits(std::size_t size) { return size <= EngineTuning{}.memoryCap; }
+
+}  // namespace
+
+std::optional<std::size_t> CharacterClasses::count(std::string_view text, const std::vector<StartRange>& starts,
+                                                   const GroupCounter::Context& context) const {
+  if (!fits(text.size())) return std::nullopt;
+  const ClassText over = translate(text, text.size(), endsOf(starts, text.size()), context.watch);
+  GroupCounter::Context inner = context;
+  if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(starts, text.size())); };
+  return counter_->count(over.view(), rangesAt(starts, over.at, text.size()), inner);
+}
+
+std::optional<std::vector<std::size_t>> CharacterClasses::countEach(std::string_view text,
+                                                                    const std::vector<StartRange>& ranges,
+                                                                    const GroupCounter::Context& context) const {
+  if (!fits(text.size())) return std::nullopt;
+  const ClassText over = translate(text, text.size(), endsOf(ranges, text.size()), context.watch);
+  GroupCounter::Context inner = context;
+  if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(ranges, text.size())); };
+  return counter_->countEach(over.view(), rangesAt(ranges, over.at, text.size()), inner);
+}
+
+double CharacterClasses::projectedDensity(std::string_view text, std::size_t probeBytes,
+                                          const GroupCounter::Context& context, double around,
+                                          double* stepsPerMatch) const {
+  const std::size_t probe = std::min(text.size(), probeBytes);
+  if (probe == 0) return 0;
+  const ClassText over = translate(text, probe, {}, context.watch);
+  // Characters a byte, as the probe's start shows them, for the whole text.
+  const double perByte = static_cast<double>(over.size) / static_cast<double>(over.bytesRead);
+  const auto whole = static_cast<std::size_t>(static_cast<double>(text.size()) * perByte);
+  const double density = counter_->projectedDensity(over.view(), over.size, context, around / perByte, stepsPerMatch,
+                                                    std::max(whole, over.size));
+  return density * perByte;
+}
+
+}  // namespace gleaner::detail
