@@ -56,6 +56,13 @@ CountTuning inPieces(std::size_t pieceBytes, std::size_t noteBytes) {
   return tuning;
 }
 
+// Every character in a class of the plan's, ASCII too, not as itself.
+CountTuning byClassesOnly() {
+  CountTuning tuning;
+  tuning.classesBeyondAscii = 0;
+  return tuning;
+}
+
 TEST(CharacterGroupCountTest, RandomPatternsCountAsTheReferenceOverCodePoints) {
   // Bytes of no sequence: lone continuation, truncated, overlong, surrogate.
   const std::vector<std::string> alphabet = {"a", "b", "k", "s", "\r", "\n", "\xC3\xA9", "\xC3\x89", "\xE2\x82\xAC",
@@ -63,12 +70,14 @@ TEST(CharacterGroupCountTest, RandomPatternsCountAsTheReferenceOverCodePoints) {
                                              "\xC0\xAF", "\xED\xA0\x80"};
   const std::vector<std::string> elements = {"a", "k", "S", "\xC3\xA9", "\xE2\x82\xAC", "?", "*", "*[$2]", "*[$3]",
                                              "?[a-\xC3\xA9]", "?[!,\xE2\x82\xAC]", "*[a,\xF0\x9F\x98\x80]", "?[#$C9]",
-                                             "*[!,a]", "\xC3\x89", "?[b,#$6B]", "*[!,b]b", "?[#13]", "*[!,#10]"};
+                                             "*[!,a]", "\xC3\x89", "?[b,#$6B]", "*[!,b]b", "?[#13]", "*[!,#10]", "?[#0]"};
   const struct {
     const char* name;
     CountTuning tuning;
     unsigned threads;
-  } variants[] = {{"one thread", {}, 1}, {"pieces of 3, noted every byte", inPieces(3, 1), 3}};
+  } variants[] = {{"one thread", {}, 1},
+                  {"pieces of 3, noted every byte", inPieces(3, 1), 3},
+                  {"ASCII in classes too", byClassesOnly(), 1}};
   testing::SeededRandom random(2727);
   std::size_t counted = 0;
   for (int round = 0; round < 400; ++round) {

@@ -1,6 +1,7 @@
 #include "engines/groups/CharacterClasses.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <string>
@@ -81,54 +82,74 @@ std::optional<std::vector<CharacterStep>> characterSteps(const SearchPlan& plan)
 
 }  // namespace
 
-std::shared_ptr<const SearchPlan> CharacterClasses::classPlan(const SearchPlan& plan, CharacterClasses& classes) {
+std::shared_ptr<const SearchPlan> CharacterClasses::classPlan(const SearchPlan& plan, CharacterClasses& classes,
+                                                             unsigned beyondAscii) {
   const std::optional<std::vector<CharacterStep>> steps = characterSteps(plan);
   if (!steps) return nullptr;
   // Codes that no range of any set begins or ends within are one piece; the
-  // pieces that every set takes or refuses alike are one class.
-  std::vector<char32_t> cuts{0, kCharacterEnd};
+  // pieces that every set takes or refuses alike are one class. Where the
+  // characters beyond ASCII form at most 128 classes (`beyondAscii`), each ASCII character
+  // is a class of its own and its byte (so that ASCII is copied as it
+  // stands, and CR and LF keep theirs), and the classes beyond take the
+  // bytes from 128 on. Else CR and LF, where a plan keeps to lines, are
+  // classes of their own with their bytes.
+  std::vector<char32_t> cuts{0, 0x80, kCharacterEnd};
   for (const CharacterStep& step : *steps)
     for (const CodeSet::Range& r : step.codes.ranges()) {
       cuts.push_back(r.lo);
       cuts.push_back(r.hi + 1);
     }
-  if (plan.withinLines)
+  const bool lines = plan.withinLines;
+  std::vector<char32_t> asItself = cuts;
+  for (char32_t c = 1; c < 0x80; ++c) asItself.push_back(c);
+  if (lines)
     for (const char32_t c : {char32_t{'\r'}, char32_t{'\n'}}) {
       cuts.push_back(c);
       cuts.push_back(c + 1);
     }
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-
   std::map<std::vector<bool>, std::size_t> known;
   std::vector<std::size_t> classOfPiece;
   std::vector<char32_t> sample;  // a member of each class
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    const char32_t c = cuts[k];
-    std::vector<bool> signature;
-    for (const CharacterStep& step : *steps) signature.push_back(step.codes.contains(c));
-    if (plan.withinLines) {
-      signature.push_back(c == '\r');
-      signature.push_back(c == '\n');
+  const auto split = [&](std::vector<char32_t>& at, bool ascii) {
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    known.clear();
+    classOfPiece.clear();
+    sample.clear();
+    std::size_t beyond = 0;
+    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+      const char32_t c = at[k];
+      std::vector<bool> signature;
+      for (const CharacterStep& step : *steps) signature.push_back(step.codes.contains(c));
+      if (ascii || lines) {
+        const char32_t own = ascii && c < 0x80 ? c + 1 : lines && (c == '\r' || c == '\n') ? c + 1 : 0;
+        for (int bit = 0; bit < 8; ++bit) signature.push_back((own >> bit) & 1);
+      }
+      const auto [found, added] = known.try_emplace(std::move(signature), known.size());
+      if (added) {
+        sample.push_back(c);
+        beyond += c >= 0x80;
+      }
+      classOfPiece.push_back(found->second);
     }
-    const auto [at, added] = known.try_emplace(std::move(signature), known.size());
-    if (added) sample.push_back(c);
-    classOfPiece.push_back(at->second);
-  }
-  if (known.size() > 256) return nullptr;
+    return ascii ? beyond <= beyondAscii : known.size() <= 256;
+  };
+  classes.asciiAsItself_ = split(asItself, true);
+  if (classes.asciiAsItself_)
+    cuts = asItself;
+  else if (!split(cuts, false))
+    return nullptr;
 
-  // Class bytes in order, CR's and LF's kept for them.
   std::vector<std::uint8_t> byteOf(known.size());
   std::vector<bool> taken(256, false);
-  if (plan.withinLines)
-    for (std::size_t k = 0; k < sample.size(); ++k)
-      if (sample[k] == '\r' || sample[k] == '\n') {
-        byteOf[k] = static_cast<std::uint8_t>(sample[k]);
-        taken[sample[k]] = true;
-      }
-  std::size_t next = 0;
+  for (std::size_t k = 0; k < sample.size(); ++k)
+    if (classes.asciiAsItself_ ? sample[k] < 0x80 : lines && (sample[k] == '\r' || sample[k] == '\n')) {
+      byteOf[k] = static_cast<std::uint8_t>(sample[k]);
+      taken[sample[k]] = true;
+    }
+  std::size_t next = classes.asciiAsItself_ ? 0x80 : 0;
   for (std::size_t k = 0; k < sample.size(); ++k) {
-    if (plan.withinLines && (sample[k] == '\r' || sample[k] == '\n')) continue;
+    if (classes.asciiAsItself_ ? sample[k] < 0x80 : lines && (sample[k] == '\r' || sample[k] == '\n')) continue;
     while (taken[next]) ++next;
     byteOf[k] = static_cast<std::uint8_t>(next++);
   }
@@ -137,6 +158,7 @@ std::shared_ptr<const SearchPlan> CharacterClasses::classPlan(const SearchPlan& 
     const std::uint8_t b = byteOf[classOfPiece[k]];
     const char32_t lo = cuts[k], end = cuts[k + 1];
     for (char32_t c = lo; c < std::min<char32_t>(end, 0x10000); ++c) classes.basic_[c] = b;
+    for (char32_t c = lo; c < std::min<char32_t>(end, 0x80); ++c) classes.ascii_[c] = b;
     for (char32_t c = std::max(lo, kInvalidByte); c < end; ++c) classes.invalid_[c - kInvalidByte] = b;
     if (end > 0x10000 && lo <= kLastCodePoint) {
       classes.from_.push_back(std::max<char32_t>(lo, 0x10000));
@@ -157,7 +179,7 @@ std::shared_ptr<const SearchPlan> CharacterClasses::classPlan(const SearchPlan& 
 
 std::unique_ptr<const CharacterClasses> CharacterClasses::make(const SearchPlan& plan, const CountTuning& tuning) {
   auto classes = std::make_unique<CharacterClasses>();
-  const std::shared_ptr<const SearchPlan> over = classPlan(plan, *classes);
+  const std::shared_ptr<const SearchPlan> over = classPlan(plan, *classes, std::min(128u, tuning.classesBeyondAscii));
   if (!over) return nullptr;
   classes->counter_ = GroupCounter::make(*over, tuning);
   if (!classes->counter_) return nullptr;
@@ -186,19 +208,31 @@ CharacterClasses::ClassText CharacterClasses::translate(std::string_view text, s
   while (p < to) {
     const std::size_t stop = std::min({to, p + kWatchedBytes, bound < bounds.size() ? bounds[bound] : to});
     while (p < stop) {
-      // Eight ASCII bytes at a time, the common case.
+      // The ASCII bytes of the next eight, the common case: all eight are
+      // written, those from the first byte beyond ASCII on again below.
       if (p + 8 <= stop) {
         std::uint64_t word;
         std::memcpy(&word, in + p, 8);
-        if ((word & 0x8080808080808080ULL) == 0) {
-          for (int i = 0; i < 8; ++i) w[i] = basic_[in[p + i]];
-          w += 8;
-          p += 8;
-          continue;
+        const std::uint64_t high = word & 0x8080808080808080ULL;
+        const auto ascii = static_cast<std::size_t>(
+            high == 0 ? 8
+                      : (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8);
+        if (asciiAsItself_) {
+          std::memcpy(w, &word, 8);
+        } else {
+          for (std::size_t i = 0; i < 8; ++i) w[i] = ascii_[in[p + i]];
         }
+        w += ascii;
+        p += ascii;
+        if (ascii == 8) continue;
+      } else if (in[p] < 0x80) {
+        *w++ = ascii_[in[p++]];
+        continue;
       }
-      if (in[p] < 0x80) {
-        *w++ = basic_[in[p++]];
+      const std::uint8_t b = in[p];
+      if (b >= 0xC2 && b <= 0xDF && p + 1 < size && isContinuation(in[p + 1])) {
+        *w++ = basic_[((b & 0x1Fu) << 6) | (in[p + 1] & 0x3Fu)];
+        p += 2;
         continue;
       }
       char32_t code;

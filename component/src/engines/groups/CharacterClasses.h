@@ -22,15 +22,12 @@ namespace gleaner::detail {
 
 class CharacterClasses {
  public:
-  // The class bytes CR and LF keep where a plan keeps to lines, so that the
-  // counter's CR LF rule reads them.
-  static constexpr std::uint8_t kCarriageReturn = '\r';
-  static constexpr std::uint8_t kLineFeed = '\n';
-
   // The plan over class bytes of a plan with character steps, or null where
   // its characters form more than 256 classes or one of its byte steps
-  // takes no whole characters alone.
-  static std::shared_ptr<const SearchPlan> classPlan(const SearchPlan& plan, CharacterClasses& classes);
+  // takes no whole characters alone. ASCII characters keep their bytes
+  // where those beyond form at most `beyondAscii` classes (up to 128).
+  static std::shared_ptr<const SearchPlan> classPlan(const SearchPlan& plan, CharacterClasses& classes,
+                                                     unsigned beyondAscii);
   static std::unique_ptr<const CharacterClasses> make(const SearchPlan& plan, const CountTuning& tuning);
 
   // As GroupCounter's, over the class bytes of `text`; nothing where the
@@ -59,6 +56,8 @@ class CharacterClasses {
                       WorkWatch* watch) const;
 
  private:
+  bool asciiAsItself_ = false;                 // each ASCII character its own class and byte
+  std::array<std::uint8_t, 256> ascii_{};       // of each ASCII byte (and any class beyond)
   std::array<std::uint8_t, 0x10000> basic_{};  // the class of each code below U+10000
   std::array<std::uint8_t, 256> invalid_{};    // of each byte of no sequence
   std::vector<char32_t> from_;                 // the classes beyond: from each code on,

@@ -37,6 +37,10 @@ struct CountTuning {
   // coming in from the pieces before can take the rest of their way from
   // the note once they meet one of them.
   std::size_t noteBytes = std::size_t{32} << 10;
+  // A plan with character steps counts over class bytes: ASCII characters
+  // keep their own where the characters beyond form at most this many
+  // classes (CharacterClasses.h).
+  unsigned classesBeyondAscii = 128;
 };
 
 class GroupCounter {
