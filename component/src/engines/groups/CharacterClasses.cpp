@@ -253,12 +253,26 @@ CharacterClasses::ClassText CharacterClasses::translate(std::string_view text, s
 
 namespace {
 
-// The byte ends of `ranges` within a text of `size` bytes, ascending.
-std::vector<std::size_t> endsOf(const std::vector<StartRange>& ranges, std::size_t size) {
+// The first character that a start of `ranges` (ascending, disjoint) may
+// be: the walk over the text begins there.
+std::size_t firstStart(std::string_view text, const std::vector<StartRange>& ranges) {
+  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t from = text.size();
+  for (const StartRange& r : ranges)
+    if (r.begin < std::min(r.end, text.size())) {
+      from = r.begin;
+      break;
+    }
+  while (from < text.size() && !isBoundary(in, text.size(), from)) ++from;
+  return from;
+}
+
+// The ends of `ranges` within the text from `from` on, ascending.
+std::vector<std::size_t> endsOf(const std::vector<StartRange>& ranges, std::size_t from, std::size_t size) {
   std::vector<std::size_t> bounds;
   for (const StartRange& r : ranges) {
-    bounds.push_back(std::min(r.begin, size));
-    bounds.push_back(std::min(r.end, size));
+    bounds.push_back(std::clamp(r.begin, from, size) - from);
+    bounds.push_back(std::clamp(r.end, from, size) - from);
   }
   return bounds;
 }
@@ -283,8 +297,11 @@ bool fits(std::size_t size) { return size <= EngineTuning{}.memoryCap; }
 
 std::optional<std::size_t> CharacterClasses::count(std::string_view text, const std::vector<StartRange>& starts,
                                                    const GroupCounter::Context& context) const {
-  if (!fits(text.size())) return std::nullopt;
-  const ClassText over = translate(text, text.size(), endsOf(starts, text.size()), context.watch);
+  // The characters before the first start take no part in the count.
+  const std::size_t from = firstStart(text, starts);
+  if (!fits(text.size() - from)) return std::nullopt;
+  const std::string_view rest = text.substr(from);
+  const ClassText over = translate(rest, rest.size(), endsOf(starts, from, text.size()), context.watch);
   GroupCounter::Context inner = context;
   if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(starts, text.size())); };
   return counter_->count(over.view(), rangesAt(starts, over.at, text.size()), inner);
@@ -293,8 +310,11 @@ std::optional<std::size_t> CharacterClasses::count(std::string_view text, const 
 std::optional<std::vector<std::size_t>> CharacterClasses::countEach(std::string_view text,
                                                                     const std::vector<StartRange>& ranges,
                                                                     const GroupCounter::Context& context) const {
-  if (!fits(text.size())) return std::nullopt;
-  const ClassText over = translate(text, text.size(), endsOf(ranges, text.size()), context.watch);
+  // The characters before the first start take no part in the count.
+  const std::size_t from = firstStart(text, ranges);
+  if (!fits(text.size() - from)) return std::nullopt;
+  const std::string_view rest = text.substr(from);
+  const ClassText over = translate(rest, rest.size(), endsOf(ranges, from, text.size()), context.watch);
   GroupCounter::Context inner = context;
   if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(ranges, text.size())); };
   return counter_->countEach(over.view(), rangesAt(ranges, over.at, text.size()), inner);
