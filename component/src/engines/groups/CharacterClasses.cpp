@@ -179,6 +179,7 @@ std::shared_ptr<const SearchPlan> CharacterClasses::classPlan(const SearchPlan& 
 
 std::unique_ptr<const CharacterClasses> CharacterClasses::make(const SearchPlan& plan, const CountTuning& tuning) {
   auto classes = std::make_unique<CharacterClasses>();
+  classes->pieceBytes_ = tuning.pieceBytes;
   const std::shared_ptr<const SearchPlan> over = classPlan(plan, *classes, std::min(128u, tuning.classesBeyondAscii));
   if (!over) return nullptr;
   classes->counter_ = GroupCounter::make(*over, tuning);
@@ -193,20 +194,16 @@ std::uint8_t CharacterClasses::classOf(char32_t code) const noexcept {
   return beyond_[static_cast<std::size_t>(at - from_.begin()) - 1];
 }
 
-CharacterClasses::ClassText CharacterClasses::translate(std::string_view text, std::size_t to,
-                                                        const std::vector<std::size_t>& bounds,
-                                                        WorkWatch* watch) const {
+std::size_t CharacterClasses::translatePiece(std::string_view text, std::size_t p, std::size_t to,
+                                             const std::size_t* bounds, std::size_t boundCount, std::uint8_t* into,
+                                             std::vector<std::size_t>& at, std::size_t& end, WorkWatch* watch) const {
   constexpr std::size_t kWatchedBytes = std::size_t{1} << 20;
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
-  ClassText out;
-  out.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(1, to));
-  std::uint8_t* const first = out.bytes.get();
-  std::uint8_t* w = first;
-  std::size_t p = 0;
+  std::uint8_t* w = into;
   std::size_t bound = 0;
   while (p < to) {
-    const std::size_t stop = std::min({to, p + kWatchedBytes, bound < bounds.size() ? bounds[bound] : to});
+    const std::size_t stop = std::min({to, p + kWatchedBytes, bound < boundCount ? bounds[bound] : to});
     while (p < stop) {
       // The ASCII bytes of the next eight, the common case: all eight are
       // written, those from the first byte beyond ASCII on again below.
@@ -239,15 +236,56 @@ CharacterClasses::ClassText CharacterClasses::translate(std::string_view text, s
       p += decodeAt(in, size, p, code);
       *w++ = classOf(code);
     }
-    while (bound < bounds.size() && bounds[bound] <= p) {
-      out.at.push_back(static_cast<std::size_t>(w - first));
-      ++bound;
-    }
+    for (; bound < boundCount && bounds[bound] <= p; ++bound) at.push_back(static_cast<std::size_t>(w - into));
     if (watch) watch->checkpoint();
   }
-  while (bound++ < bounds.size()) out.at.push_back(static_cast<std::size_t>(w - first));
-  out.size = static_cast<std::size_t>(w - first);
-  out.bytesRead = p;
+  for (; bound < boundCount; ++bound) at.push_back(static_cast<std::size_t>(w - into));
+  end = p;
+  return static_cast<std::size_t>(w - into);
+}
+
+CharacterClasses::ClassText CharacterClasses::translate(std::string_view text, std::size_t to,
+                                                        const std::vector<std::size_t>& bounds, WorkWatch* watch,
+                                                        const TaskRunner* tasks) const {
+  // Pieces as large as the count's at least, on the threads, each cut at a
+  // character and written where its bytes lie (its characters are no
+  // more), then moved down behind the one before.
+  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+  const unsigned threads = tasks ? tasks->threads() : 1;
+  const std::size_t pieces =
+      threads <= 1 ? 1 : std::clamp<std::size_t>(to / std::max<std::size_t>(1, pieceBytes_), 1, std::size_t{threads} * 2);
+  std::vector<std::size_t> cut(pieces + 1, to);
+  cut[0] = 0;
+  for (std::size_t k = 1; k < pieces; ++k) {
+    std::size_t q = std::max(cut[k - 1], k * (to / pieces));
+    while (q < to && !isBoundary(in, text.size(), q)) ++q;
+    cut[k] = q;
+  }
+  ClassText out;
+  out.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(1, to));
+  std::uint8_t* const first = out.bytes.get();
+  std::vector<std::size_t> written(pieces), firstBound(pieces + 1, bounds.size());
+  std::vector<std::vector<std::size_t>> at(pieces);
+  for (std::size_t k = 0; k < pieces; ++k)
+    firstBound[k] = static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), cut[k]) - bounds.begin());
+  firstBound[0] = 0;
+  const auto piece = [&](std::size_t k) {
+    std::size_t end = 0;
+    written[k] = translatePiece(text, cut[k], cut[k + 1], bounds.data() + firstBound[k],
+                                firstBound[k + 1] - firstBound[k], first + cut[k], at[k], end, watch);
+    if (k + 1 == pieces) out.bytesRead = end;
+  };
+  if (pieces == 1)
+    piece(0);
+  else
+    tasks->run(pieces, piece);
+  std::size_t size = 0;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    if (k > 0) std::memmove(first + size, first + cut[k], written[k]);
+    for (const std::size_t a : at[k]) out.at.push_back(size + a);
+    size += written[k];
+  }
+  out.size = size;
   return out;
 }
 
@@ -301,7 +339,7 @@ std::optional<std::size_t> CharacterClasses::count(std::string_view text, const 
   const std::size_t from = firstStart(text, starts);
   if (!fits(text.size() - from)) return std::nullopt;
   const std::string_view rest = text.substr(from);
-  const ClassText over = translate(rest, rest.size(), endsOf(starts, from, text.size()), context.watch);
+  const ClassText over = translate(rest, rest.size(), endsOf(starts, from, text.size()), context.watch, context.tasks);
   GroupCounter::Context inner = context;
   if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(starts, text.size())); };
   return counter_->count(over.view(), rangesAt(starts, over.at, text.size()), inner);
@@ -314,7 +352,7 @@ std::optional<std::vector<std::size_t>> CharacterClasses::countEach(std::string_
   const std::size_t from = firstStart(text, ranges);
   if (!fits(text.size() - from)) return std::nullopt;
   const std::string_view rest = text.substr(from);
-  const ClassText over = translate(rest, rest.size(), endsOf(ranges, from, text.size()), context.watch);
+  const ClassText over = translate(rest, rest.size(), endsOf(ranges, from, text.size()), context.watch, context.tasks);
   GroupCounter::Context inner = context;
   if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(ranges, text.size())); };
   return counter_->countEach(over.view(), rangesAt(ranges, over.at, text.size()), inner);

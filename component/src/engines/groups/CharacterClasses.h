@@ -44,7 +44,7 @@ class CharacterClasses {
 
   // The class text of the characters that begin in text[0, to), with the
   // characters that begin before each of `bounds` (ascending, at most `to`)
-  // in `at`.
+  // in `at`; on the runner's threads where it has several.
   struct ClassText {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
@@ -53,9 +53,17 @@ class CharacterClasses {
     std::string_view view() const noexcept { return {reinterpret_cast<const char*>(bytes.get()), size}; }
   };
   ClassText translate(std::string_view text, std::size_t to, const std::vector<std::size_t>& bounds,
-                      WorkWatch* watch) const;
+                      WorkWatch* watch, const TaskRunner* tasks = nullptr) const;
 
  private:
+  // The characters that begin in text[p, to) written from `into`: how many,
+  // the ones before each of bounds[0, boundCount) added to `at`, and where
+  // the last one ends in `end`.
+  std::size_t translatePiece(std::string_view text, std::size_t p, std::size_t to, const std::size_t* bounds,
+                             std::size_t boundCount, std::uint8_t* into, std::vector<std::size_t>& at,
+                             std::size_t& end, WorkWatch* watch) const;
+
+  std::size_t pieceBytes_ = 0;                 // translated on the threads in pieces of at least this
   bool asciiAsItself_ = false;                 // each ASCII character its own class and byte
   std::array<std::uint8_t, 256> ascii_{};       // of each ASCII byte (and any class beyond)
   std::array<std::uint8_t, 0x10000> basic_{};  // the class of each code below U+10000
