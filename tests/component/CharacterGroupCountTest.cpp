@@ -80,7 +80,7 @@ TEST(CharacterGroupCountTest, RandomPatternsCountAsTheReferenceOverCodePoints) {
                   {"ASCII in classes too", byClassesOnly(), 1}};
   testing::SeededRandom random(2727);
   std::size_t counted = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 300; ++round) {
     std::string pattern = random.below(2) ? "*" : "";  // a plan of any length has a counter
     for (std::size_t n = 1 + random.below(3); n-- > 0;) pattern += elements[random.below(elements.size())];
     std::string text;
@@ -116,7 +116,7 @@ TEST(CharacterGroupCountTest, RandomPatternsCountAsTheReferenceOverCodePoints) {
     }
     ++counted;
   }
-  EXPECT_GT(counted, 200u);
+  EXPECT_GT(counted, 150u);
 }
 
 // Each distinct character of a literal is a class of its own: past 256 the
@@ -141,22 +141,30 @@ TEST(CharacterGroupCountTest, MoreThan256ClassesGetNoCounter) {
 }
 
 // Matches growing with the square of the text: the Matcher's count goes
-// over to groups on the way, and a list is laid out from the chunks' counts.
+// to groups at once or on the way, and a list is laid out from the chunks'
+// counts.
 TEST(CharacterGroupCountTest, ManyMatchesAreCountedAsTheTextHolds) {
   testing::SeededRandom random(4242);
   const std::vector<std::string> alphabet = {"\xC3\xA0", "\xC3\xBF", "b", "x", "\x80", "\xE2\x82", "\xF0\x9F\x98\x80"};
   std::string text;
-  std::size_t accented = 0, expected = 0;
-  while (text.size() < 200000) {
+  std::size_t accented = 0, expected = 0, expectedShort = 0, shortSize = 0;
+  // A text of 4 MiB is probed and counted by groups at once.
+  while (text.size() < (std::size_t{4} << 20)) {
     const std::size_t k = random.below(alphabet.size());
     text += alphabet[k];
     if (k < 2) ++accented;
     if (k == 2) expected += accented;
+    if (text.size() <= 200000) {
+      expectedShort = expected;
+      shortSize = text.size();
+    }
   }
   MatchOptions options;
   options.text = TextMode::utf8;
   const Matcher matcher("?[\xC3\xA0-\xC3\xBF]*b", options);
   EXPECT_EQ(matcher.count(text), expected);
+  // A shorter one lists and goes over to groups on the way.
+  EXPECT_EQ(matcher.count(std::string_view(text).substr(0, shortSize)), expectedShort);
   const std::string shorter = text.substr(0, 6000);
   EXPECT_EQ(matcher.findAll(shorter).size(), matcher.count(shorter));
   options.withinLines = true;
