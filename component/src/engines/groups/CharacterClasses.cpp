@@ -88,11 +88,11 @@ std::shared_ptr<const SearchPlan> CharacterClasses::classPlan(const SearchPlan& 
   if (!steps) return nullptr;
   // Codes that no range of any set begins or ends within are one piece; the
   // pieces that every set takes or refuses alike are one class. Where the
-  // characters beyond ASCII form at most 128 classes (`beyondAscii`), each ASCII character
-  // is a class of its own and its byte (so that ASCII is copied as it
-  // stands, and CR and LF keep theirs), and the classes beyond take the
-  // bytes from 128 on. Else CR and LF, where a plan keeps to lines, are
-  // classes of their own with their bytes.
+  // characters beyond ASCII form at most `beyondAscii` classes, each ASCII
+  // character is a class of its own with its own byte (so that ASCII is
+  // copied as it stands, and CR and LF keep theirs), and the classes beyond
+  // take the bytes from 128 on. Else CR and LF, where a plan keeps to
+  // lines, are classes of their own with their own bytes.
   std::vector<char32_t> cuts{0, 0x80, kCharacterEnd};
   for (const CharacterStep& step : *steps)
     for (const CodeSet::Range& r : step.codes.ranges()) {

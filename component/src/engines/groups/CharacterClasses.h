@@ -22,12 +22,8 @@ namespace gleaner::detail {
 
 class CharacterClasses {
  public:
-  // The plan over class bytes of a plan with character steps, or null where
-  // its characters form more than 256 classes or one of its byte steps
-  // takes no whole characters alone. ASCII characters keep their bytes
-  // where those beyond form at most `beyondAscii` classes (up to 128).
-  static std::shared_ptr<const SearchPlan> classPlan(const SearchPlan& plan, CharacterClasses& classes,
-                                                     unsigned beyondAscii);
+  // Null where the plan's characters form more than 256 classes or one of
+  // its byte steps takes no whole characters alone.
   static std::unique_ptr<const CharacterClasses> make(const SearchPlan& plan, const CountTuning& tuning);
 
   // As GroupCounter's, over the class bytes of `text`; nothing where the
@@ -56,6 +52,12 @@ class CharacterClasses {
                       WorkWatch* watch, const TaskRunner* tasks = nullptr) const;
 
  private:
+  // The plan over class bytes of a plan with character steps, or null where
+  // its characters form more than 256 classes or one of its byte steps
+  // takes no whole characters alone. ASCII characters keep their bytes
+  // where those beyond form at most `beyondAscii` classes (up to 128).
+  static std::shared_ptr<const SearchPlan> classPlan(const SearchPlan& plan, CharacterClasses& classes,
+                                                     unsigned beyondAscii);
   // The characters that begin in text[p, to) written from `into`: how many,
   // the ones before each of bounds[0, boundCount) added to `at`, and where
   // the last one ends in `end`.
@@ -65,7 +67,7 @@ class CharacterClasses {
 
   std::size_t pieceBytes_ = 0;                 // translated on the threads in pieces of at least this
   bool asciiAsItself_ = false;                 // each ASCII character its own class and byte
-  std::array<std::uint8_t, 256> ascii_{};       // of each ASCII byte (and any class beyond)
+  std::array<std::uint8_t, 256> ascii_{};      // of each ASCII byte (those beyond: anything)
   std::array<std::uint8_t, 0x10000> basic_{};  // the class of each code below U+10000
   std::array<std::uint8_t, 256> invalid_{};    // of each byte of no sequence
   std::vector<char32_t> from_;                 // the classes beyond: from each code on,
