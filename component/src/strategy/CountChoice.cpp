@@ -10,10 +10,8 @@ constexpr std::size_t kKeptBesideAScan = 16 << 10;
 }  // namespace
 
 std::unique_ptr<const GroupCounter> makeCounterFor(const SearchPlan& plan) {
-  // The group count's automaton takes a byte a move and starts anywhere: a
-  // plan with character steps, whose starts and moves follow the
-  // characters, is counted from its matches.
-  if (plan.maxLength >= 0 || plan.hasCharacterSteps()) return nullptr;
+  // A plan with character steps is counted over its characters' classes.
+  if (plan.maxLength >= 0) return nullptr;
   return GroupCounter::make(plan);
 }
 

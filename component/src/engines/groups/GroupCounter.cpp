@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engines/groups/CharacterClasses.h"
 #include "scan/ScanSet.h"
 
 namespace gleaner::detail {
@@ -964,6 +965,13 @@ KeyedGroups merged(KeyedGroups groups) {
 
 std::unique_ptr<const GroupCounter> GroupCounter::make(const SearchPlan& plan, const CountTuning& tuning) {
   if (plan.neverMatches) return nullptr;
+  if (plan.hasCharacterSteps()) {
+    auto classes = CharacterClasses::make(plan, tuning);
+    if (!classes) return nullptr;
+    auto counter = std::unique_ptr<GroupCounter>(new GroupCounter(nullptr));
+    counter->classes_ = std::move(classes);
+    return counter;
+  }
   std::vector<const PlanStep*> of;  // the step of each position
   for (const PlanStep& step : plan.steps) {
     const auto width = static_cast<std::size_t>(step.count == 0 ? 1 : step.count);
@@ -1094,15 +1102,16 @@ std::size_t walkGroupByGroup(const Shape& shape, std::string_view text, const st
 }  // namespace
 
 double GroupCounter::projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
-                                      double around, double* stepsPerMatch) const {
+                                      double around, double* stepsPerMatch, std::size_t wholeSize) const {
+  if (classes_) return classes_->projectedDensity(text, probeBytes, context, around, stepsPerMatch);
   // The first stretch looked at, and the matches the probe must have seen
   // before it ends sooner: fewer say little (a start alive at the end of
   // 16 KiB of a page can make its guess 8,000 times too high).
   constexpr std::size_t kFirstStretch = std::size_t{64} << 10;
   constexpr std::size_t kTelling = 64;
   const Shape& shape = *shape_;
-  const std::size_t size = text.size();
-  const std::size_t probe = std::min(size, probeBytes);
+  const std::size_t size = wholeSize ? wholeSize : text.size();
+  const std::size_t probe = std::min(text.size(), probeBytes);
   if (probe == 0) return 0;
   try {
     Automaton automaton(shape);
@@ -1243,6 +1252,7 @@ std::vector<std::size_t> countPieces(const Shape& shape, std::string_view text, 
 
 std::optional<std::size_t> GroupCounter::count(std::string_view text, const std::vector<StartRange>& starts,
                                                const Context& context) const {
+  if (classes_) return classes_->count(text, starts, context);
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
   const Limits* limits = context.limits;
@@ -1277,6 +1287,7 @@ std::optional<std::size_t> GroupCounter::count(std::string_view text, const std:
 std::optional<std::vector<std::size_t>> GroupCounter::countEach(std::string_view text,
                                                                 const std::vector<StartRange>& ranges,
                                                                 const Context& context) const {
+  if (classes_) return classes_->countEach(text, ranges, context);
   const Shape& shape = *shape_;
   const std::size_t size = text.size();
   const Limits* limits = context.limits;

@@ -18,6 +18,8 @@
 
 namespace gleaner::detail {
 
+class CharacterClasses;
+
 // The bounds of a count, set small by the tests to reach every path.
 struct CountTuning {
   // Automaton states one thread makes before the count gives up.
@@ -35,11 +37,17 @@ struct CountTuning {
   // coming in from the pieces before can take the rest of their way from
   // the note once they meet one of them.
   std::size_t noteBytes = std::size_t{32} << 10;
+  // A plan with character steps counts over class bytes: ASCII characters
+  // keep their own where the characters beyond form at most this many
+  // classes (CharacterClasses.h).
+  unsigned classesBeyondAscii = 128;
 };
 
 class GroupCounter {
  public:
-  // Null when the plan has too many positions for the automaton.
+  // Null when the plan has too many positions for the automaton. A plan
+  // with character steps is counted over the classes of its characters
+  // (CharacterClasses.h), and null where it has more than 256 of them.
   static std::unique_ptr<const GroupCounter> make(const SearchPlan& plan, const CountTuning& tuning = {});
   ~GroupCounter();
 
@@ -97,9 +105,10 @@ class GroupCounter {
   // and its guess lies well below or well above that. `stepsPerMatch` gets
   // the steps that did more than move the groups on (weighed as Limits
   // weighs them) per match the probe counted: what the count costs beside
-  // what listing the same matches would.
+  // what listing the same matches would. `wholeSize`, where not 0, is the
+  // length of the text `text` begins, to project over.
   double projectedDensity(std::string_view text, std::size_t probeBytes, const Context& context,
-                          double around = 0, double* stepsPerMatch = nullptr) const;
+                          double around = 0, double* stepsPerMatch = nullptr, std::size_t wholeSize = 0) const;
 
   struct Shape;
   class Automaton;
@@ -107,6 +116,7 @@ class GroupCounter {
  private:
   explicit GroupCounter(std::unique_ptr<const Shape> shape);
   std::unique_ptr<const Shape> shape_;
+  std::unique_ptr<const CharacterClasses> classes_;  // a character plan's: shape_ is null
 };
 
 }  // namespace gleaner::detail
