@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compile/Utf8.h"
 #include "strategy/SetChoice.h"
 
 namespace gleaner::detail {
@@ -80,11 +81,7 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, Ca
         std::vector<SetKey> keys;
         keys.reserve(plans.size());
         const std::uint8_t fold = setFoldBit(mode);
-        for (const auto& plan : plans) {
-          keys.push_back(keyFor(*plan, fold));
-          // The span engine's character walk keeps no work limit.
-          if (plan->hasCharacterSteps()) keys.back().kind = SetKey::Kind::keyless;
-        }
+        for (const auto& plan : plans) keys.push_back(keyFor(*plan, fold));
         return keys;
       }()),
       table_(keys_, setFoldBit(mode)),
@@ -190,6 +187,9 @@ class OnePass::Run {
     if (((loadAt<std::uint64_t>(text_, size_, start) | pass_.fold64_) & key.headMask[0]) != key.headValue[0] ||
         ((loadAt<std::uint64_t>(text_, size_, start + 8) | pass_.fold64_) & key.headMask[1]) != key.headValue[1])
       return;
+    // A key inside a character (its start on a continuation byte) is no
+    // match start of a pattern of characters.
+    if (key.characters && !isBoundary(text_, size_, start)) return;
     if (key.decided) {
       std::size_t last = key.length;
       if (pass_.withinLines_ && !keepsLineEnds(text_, size_, start, key.length, last)) return;

@@ -44,7 +44,11 @@ Position positionOf(const TCharSet& accepted, std::uint8_t foldBit) {
 }
 
 // The positions of the steps before the first that takes any number of
-// bytes or whole characters; `whole` when they are all of the pattern.
+// bytes or whole characters; `whole` when they are all of the pattern. In
+// UTF-8 text a byte step is one byte of a character whichever its case
+// (a letter that folds to a form of another length, as "k" under Unicode
+// case, is a character step), so each of these positions lies at one
+// offset from the start; none past a character step does.
 std::vector<Position> leadingPositions(const SearchPlan& plan, std::uint8_t foldBit, bool& whole) {
   std::vector<Position> out;
   whole = true;
@@ -154,6 +158,7 @@ SetKey keyFor(const SearchPlan& plan, std::uint8_t foldBit) {
   key.values = windowValues(positions, from, width, window.wide, foldBit);
   key.commonness = window.commonness;
   key.length = static_cast<std::size_t>(plan.minLength);
+  key.characters = plan.hasCharacterSteps();
   bool decides = whole && positions.size() <= kHeadBytes && plan.maxLength == plan.minLength &&
                  !plan.hasCharacterSteps();
   for (std::size_t i = 0; i < positions.size() && i < kHeadBytes; ++i) {

@@ -39,6 +39,10 @@ struct SetKey {
   // A start that passes the head test is a match of `length` bytes and of
   // that length only; otherwise it is verified.
   bool decided = false;
+  // The pattern has character steps (UTF-8 text): a start must begin a
+  // character, and a candidate is verified by the span engine's character
+  // walk, as the key and the head test cover its leading byte steps only.
+  bool characters = false;
   std::size_t length = 0;  // the fewest bytes a match takes
   double commonness = 0;   // of the key, logged as Literal::commonness
 };
