@@ -221,14 +221,16 @@ TEST(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
   // with the head test deciding none of the character steps (a "?" of two
   // bytes, or none where lines end), their bytes right after an invalid
   // byte, a cut sequence or a character of several bytes, and bytes of a
-  // key inside a character ("\xA9zq" ends U+20A9). Letters that fold to
+  // key inside a character ("\xA9zq" ends U+20A9) or a key right after one
+  // (the start "?[a,b]" would take is inside the euro sign). Letters that fold to
   // other lengths under Unicode case ("k", "s") leave no key before them.
   // A stretch of "caf" with no blank for 20 KiB hands the patterns whose
   // character walk runs to a blank to their own engines.
   const char* words[] = {"caf\xC3\xA9",    "CAF\xC3\x89",     "cafe",           "caf",          "caf\xC3",
                          "caf\x80",         "\xE2" "caf\xC3\xA9", "\xE2\x84" "caf", "\xC3\xC3\xA9t\xC3\xA9",
                          "\xE2\x84\xAAilo", "stra\xC3\x9F" "e", "STRASSE",        "er\xE2\x82\xACor", "erXor",
-                         "\xF0\x9F\x98\x80kilo", "\xE2\x82\xA9zq!", "a\xC3\xA9zq\xC3\xA9", "\xC3\xA9t",  "tra\xCC\x81"};
+                         "\xF0\x9F\x98\x80kilo", "\xE2\x82\xA9zq!", "a\xC3\xA9zq\xC3\xA9", "\xC3\xA9t",  "tra\xCC\x81",
+                         "\xE2\x82\xAC\xC3\xA9zq!", "c\xC3\xA9zq!"};
   SeededRandom random(17);
   std::string text;
   // Past a chunk of starts, so that 2 and 7 threads split the text.
