@@ -217,7 +217,9 @@ TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
 }
 
 TEST(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
-  // Keys from the byte steps before a character step ("caf" of "caf?"),
+  // Keys from the byte steps before a character step ("caf" of "caf?"), or
+  // after a few ("ilo" of "??ilo", its start two characters of 1 to 4 bytes,
+  // or invalid bytes, back),
   // with the head test deciding none of the character steps (a "?" of two
   // bytes, or none where lines end), their bytes right after an invalid
   // byte, a cut sequence or a character of several bytes, and bytes of a
@@ -242,7 +244,7 @@ TEST(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
   text += "x caf\xC3\xA9x caf";
   const std::vector<std::string> patterns = {
       "caf?", "caf?[\xC3\xA9]", "\xC3\xA9t?", "er?or", "stra?", "tra?", "kil?", "?ilo", "caf*[!,#32]?x", "af?*[!,#32]x",
-      "?[a,b]\xC3\xA9zq?", "caf", "caf?",
+      "?[a,b]\xC3\xA9zq?", "caf", "caf?", "??ilo", "?\xC3\xA9zq", "??af", "e?\xC3\xA9zq",
   };
   const struct {
     CaseMode mode;

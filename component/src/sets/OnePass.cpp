@@ -182,7 +182,8 @@ class OnePass::Run {
   void candidate(std::size_t pattern, std::size_t p) {
     const SetKey& key = pass_.keys_[pattern];
     if (p < key.offset) return;
-    const std::size_t start = p - key.offset;
+    std::size_t start = p - key.offset;
+    if (key.charactersBefore > 0 && !startBeforeCharacters(key, p, start)) return;
     if (start < begin_ || start >= end_ || key.length > size_ - start) return;
     if (((loadAt<std::uint64_t>(text_, size_, start) | pass_.fold64_) & key.headMask[0]) != key.headValue[0] ||
         ((loadAt<std::uint64_t>(text_, size_, start + 8) | pass_.fold64_) & key.headMask[1]) != key.headValue[1])
@@ -222,6 +223,23 @@ class OnePass::Run {
       state.gaveUp = true;
       scratch_.given.push_back({pattern, start, limit.reportedLength});
     }
+  }
+
+  // Of a key past fixed characters, the one start it gives: that many
+  // characters back from the byte steps it lies in (which begin one), and
+  // the leading byte steps back from there. False where there is none.
+  bool startBeforeCharacters(const SetKey& key, std::size_t p, std::size_t& start) const {
+    std::size_t q = p - (key.offset - key.bytesBefore - key.charactersBefore);
+    if (!isBoundary(text_, size_, q)) return false;
+    for (std::uint32_t n = 0; n < key.charactersBefore; ++n) {
+      if (q == 0) return false;
+      // The character before a boundary begins at the boundary before it.
+      do --q;
+      while (q > 0 && !isBoundary(text_, size_, q));
+    }
+    if (q < key.bytesBefore) return false;
+    start = q - key.bytesBefore;
+    return true;
   }
 
   const OnePass& pass_;
