@@ -225,6 +225,7 @@ class CharacterSteps::Run {
     while (from < end) {
       if (from < windowAt_ || from >= windowAt_ + kWindow || windowAt_ == kNoWindow) {
         windowAt_ = from;
+        window_.resize(kWindow / 64 + 1);
         membershipBits(*program_.firstBytes_, text_ + from, std::min(kWindow, length_ - from), window_.data());
         GLEANER_WORK(1 + kWindow / 32);
       }
@@ -288,6 +289,8 @@ class CharacterSteps::Run {
         windowAt_ = from;
         // One word past the window: a landing lies at most 63 bytes on.
         const std::size_t bytes = std::min(kWindow + 64, length_ - from);
+        window_.resize(kWords + 1);
+        landed_.resize(kWords + 2);
         for (std::size_t w = 0; w < kWords; ++w) window_[w] = ~std::uint64_t{0};
         for (const Landing& landing : program_.landings_) {
           std::fill(landed_.begin(), landed_.end(), 0);
@@ -426,9 +429,10 @@ class CharacterSteps::Run {
   const std::size_t* budget_;
   static constexpr std::size_t kNoWindow = ~std::size_t{0};
   std::size_t windowAt_ = kNoWindow;
-  std::vector<std::uint64_t> window_ = std::vector<std::uint64_t>(4096 / 64 + 1);
+  // Made at the first window: a run over a few starts (a set's candidate) needs none.
+  std::vector<std::uint64_t> window_;
   std::unique_ptr<FixedCharacterBits::Window> fixed_;  // made at the first window
-  std::vector<std::uint64_t> landed_ = std::vector<std::uint64_t>(4096 / 64 + 2);  // one landing's bits
+  std::vector<std::uint64_t> landed_;  // one landing's bits
   std::size_t walked_ = 0;
   // A limited run: the walk gives its start up once walked_ passes cap_.
   std::size_t cap_ = ~std::size_t{0};
