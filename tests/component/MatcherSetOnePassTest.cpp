@@ -209,5 +209,56 @@ TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
   }
 }
 
+TEST(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
+  // Keys from the byte steps before a character step ("caf" of "caf?"), or
+  // after a few ("ilo" of "??ilo", its start two characters of 1 to 4 bytes,
+  // or invalid bytes, back),
+  // with the head test deciding none of the character steps (a "?" of two
+  // bytes, or none where lines end), their bytes right after an invalid
+  // byte, a cut sequence or a character of several bytes, and bytes of a
+  // key inside a character ("\xA9zq" ends U+20A9) or a key right after one
+  // (the start "?[a,b]" would take is inside the euro sign). Letters that fold to
+  // other lengths under Unicode case ("k", "s") leave no key before them.
+  // A stretch of "caf" with no blank for 20 KiB hands the patterns whose
+  // character walk runs to a blank to their own engines.
+  const char* words[] = {"caf\xC3\xA9",    "CAF\xC3\x89",     "cafe",           "caf",          "caf\xC3",
+                         "caf\x80",         "\xE2" "caf\xC3\xA9", "\xE2\x84" "caf", "\xC3\xC3\xA9t\xC3\xA9",
+                         "\xE2\x84\xAAilo", "stra\xC3\x9F" "e", "STRASSE",        "er\xE2\x82\xACor", "erXor",
+                         "\xF0\x9F\x98\x80kilo", "\xE2\x82\xA9zq!", "a\xC3\xA9zq\xC3\xA9", "\xC3\xA9t",  "tra\xCC\x81",
+                         "\xE2\x82\xAC\xC3\xA9zq!", "c\xC3\xA9zq!"};
+  SeededRandom random(17);
+  std::string text;
+  // Past a chunk of starts, so that 2 and 7 threads split the text.
+  while (text.size() < (280 << 10)) {
+    text += words[random.below(std::size(words))];
+    text += random.below(6) ? " " : random.below(2) ? "\n" : "\r\n";
+  }
+  for (std::size_t i = 0; i < 3000; ++i) text += i % 5 ? "caf\xC3\xA9" : "caf\xE2\x84\xAA";
+  text += "x caf\xC3\xA9x caf";
+  const std::vector<std::string> patterns = {
+      "caf?", "caf?[\xC3\xA9]", "\xC3\xA9t?", "er?or", "stra?", "tra?", "kil?", "?ilo", "caf*[!,#32]?x", "af?*[!,#32]x",
+      "?[a,b]\xC3\xA9zq?", "caf", "caf?", "??ilo", "?\xC3\xA9zq", "??af", "e?\xC3\xA9zq",
+  };
+  const struct {
+    CaseMode mode;
+    bool withinLines;
+  } rows[] = {{CaseMode::exact, false}, {CaseMode::ascii, false}, {CaseMode::latin1, true},
+              {CaseMode::unicode, false}, {CaseMode::unicode, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(row.mode)) + (row.withinLines ? ", lines" : ""));
+    MatchOptions options;
+    options.text = TextMode::utf8;
+    options.caseMode = row.mode;
+    options.withinLines = row.withinLines;
+    expectTheUnion(patterns, text, options);
+  }
+  // A text that ends inside a key, or inside the character after it.
+  for (const std::string shortText : {"ca", "caf", "caf\xC3", "\xC3\xA9", "\xC3\xA9t\xE2\x84"}) {
+    MatchOptions options;
+    options.text = TextMode::utf8;
+    expectTheUnion(patterns, shortText, options);
+  }
+}
+
 }  // namespace
 }  // namespace gleaner

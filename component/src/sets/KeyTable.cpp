@@ -39,7 +39,7 @@ KeyTable::KeyTable(const std::vector<SetKey>& keys, std::uint8_t foldBit) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const SetKey& key = keys[i];
     if (key.kind != SetKey::Kind::keyed) continue;
-    reach_ = std::max<std::size_t>(reach_, key.offset);
+    reach_ = std::max<std::size_t>(reach_, farthestOffset(key));
     const std::uint64_t keyMask = (std::uint64_t{1} << (8 * key.width)) - 1;
     for (const std::uint32_t value : key.values)
       byWidth[key.width].push_back({key.windowMask | keyMask, key.windowValue | value, static_cast<std::uint32_t>(i)});

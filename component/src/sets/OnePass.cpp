@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compile/Utf8.h"
 #include "strategy/SetChoice.h"
 
 namespace gleaner::detail {
@@ -80,11 +81,7 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, Ca
         std::vector<SetKey> keys;
         keys.reserve(plans.size());
         const std::uint8_t fold = setFoldBit(mode);
-        for (const auto& plan : plans) {
-          keys.push_back(keyFor(*plan, fold));
-          // The span engine's character walk keeps no work limit.
-          if (plan->hasCharacterSteps()) keys.back().kind = SetKey::Kind::keyless;
-        }
+        for (const auto& plan : plans) keys.push_back(keyFor(*plan, fold));
         return keys;
       }()),
       table_(keys_, setFoldBit(mode)),
@@ -185,11 +182,15 @@ class OnePass::Run {
   void candidate(std::size_t pattern, std::size_t p) {
     const SetKey& key = pass_.keys_[pattern];
     if (p < key.offset) return;
-    const std::size_t start = p - key.offset;
+    std::size_t start = p - key.offset;
+    if (key.charactersBefore > 0 && !startBeforeCharacters(key, p, start)) return;
     if (start < begin_ || start >= end_ || key.length > size_ - start) return;
     if (((loadAt<std::uint64_t>(text_, size_, start) | pass_.fold64_) & key.headMask[0]) != key.headValue[0] ||
         ((loadAt<std::uint64_t>(text_, size_, start + 8) | pass_.fold64_) & key.headMask[1]) != key.headValue[1])
       return;
+    // A key inside a character (its start on a continuation byte) is no
+    // match start of a pattern of characters.
+    if (key.characters && !isBoundary(text_, size_, start)) return;
     if (key.decided) {
       std::size_t last = key.length;
       if (pass_.withinLines_ && !keepsLineEnds(text_, size_, start, key.length, last)) return;
@@ -222,6 +223,23 @@ class OnePass::Run {
       state.gaveUp = true;
       scratch_.given.push_back({pattern, start, limit.reportedLength});
     }
+  }
+
+  // Of a key past fixed characters, the one start it gives: that many
+  // characters back from the byte steps it lies in (which begin one), and
+  // the leading byte steps back from there. False where there is none.
+  bool startBeforeCharacters(const SetKey& key, std::size_t p, std::size_t& start) const {
+    std::size_t q = p - (key.offset - key.bytesBefore - key.charactersBefore);
+    if (!isBoundary(text_, size_, q)) return false;
+    for (std::uint32_t n = 0; n < key.charactersBefore; ++n) {
+      if (q == 0) return false;
+      // The character before a boundary begins at the boundary before it.
+      do --q;
+      while (q > 0 && !isBoundary(text_, size_, q));
+    }
+    if (q < key.bytesBefore) return false;
+    start = q - key.bytesBefore;
+    return true;
   }
 
   const OnePass& pass_;

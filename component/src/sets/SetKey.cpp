@@ -44,7 +44,11 @@ Position positionOf(const TCharSet& accepted, std::uint8_t foldBit) {
 }
 
 // The positions of the steps before the first that takes any number of
-// bytes or whole characters; `whole` when they are all of the pattern.
+// bytes or whole characters; `whole` when they are all of the pattern. In
+// UTF-8 text a byte step is one byte of a character whichever its case
+// (a letter that folds to a form of another length, as "k" under Unicode
+// case, is a character step), so each of these positions lies at one
+// offset from the start; none past a character step does.
 std::vector<Position> leadingPositions(const SearchPlan& plan, std::uint8_t foldBit, bool& whole) {
   std::vector<Position> out;
   whole = true;
@@ -128,6 +132,43 @@ bool bestWindow(const std::vector<Position>& positions, unsigned width, bool wid
   return false;
 }
 
+// The rarest window of 4 bytes, one of them perhaps any byte, else 3 so
+// (2 keyable positions always make one, with the byte after them), within
+// the commonness a key may have.
+bool keyWindow(const std::vector<Position>& positions, Window& window, unsigned& width) {
+  window = Window{};
+  width = 4;
+  while (!bestWindow(positions, width, true, window))
+    if (--width < 3) return false;
+  return window.commonness <= kMostKeyCommonness;
+}
+
+// Fixed characters a key may lie past: a few, so that the starts a key
+// gives stay few.
+constexpr std::int64_t kMostCharactersBefore = 4;
+
+// Of a plan whose `leading` byte positions end at a fixed character step,
+// the positions of the fixed byte steps after its fixed character steps,
+// and in `characters` how many those take (0: none such).
+std::vector<Position> positionsAfterCharacters(const SearchPlan& plan, std::size_t leading, std::uint8_t foldBit,
+                                               std::uint32_t& characters) {
+  characters = 0;
+  std::vector<Position> out;
+  std::size_t k = 0, bytes = 0;
+  for (; k < plan.steps.size() && bytes < leading; ++k) bytes += static_cast<std::size_t>(plan.steps[k].count);
+  if (bytes != leading) return out;  // the leading positions ended within a step
+  std::int64_t count = 0;
+  for (; k < plan.steps.size() && plan.steps[k].characters && plan.steps[k].count > 0; ++k)
+    count += plan.steps[k].count;
+  if (count == 0 || count > kMostCharactersBefore) return out;
+  for (; k < plan.steps.size() && !plan.steps[k].characters && plan.steps[k].count > 0; ++k) {
+    const Position at = positionOf(plan.steps[k].accepted, foldBit);
+    for (std::int64_t n = 0; n < plan.steps[k].count && out.size() < kMostPositions; ++n) out.push_back(at);
+  }
+  characters = static_cast<std::uint32_t>(count);
+  return out;
+}
+
 }  // namespace
 
 std::uint8_t setFoldBit(CaseMode mode) noexcept { return mode == CaseMode::exact ? 0 : 0x20; }
@@ -140,20 +181,27 @@ SetKey keyFor(const SearchPlan& plan, std::uint8_t foldBit) {
   }
   bool whole = false;
   const std::vector<Position> positions = leadingPositions(plan, foldBit, whole);
-  // 4 bytes, one of them perhaps any byte, else 3 so (2 keyable positions
-  // always make one, with the byte after them).
   Window window;
-  unsigned width = 4;
-  while (!bestWindow(positions, width, true, window))
-    if (--width < 3) return key;
-  if (window.commonness > kMostKeyCommonness) return key;
+  unsigned width = 0;
+  const std::vector<Position>* keyed = &positions;
+  std::vector<Position> after;
+  if (!keyWindow(positions, window, width)) {
+    // Past a few fixed characters (UTF-8 text), the byte steps after them.
+    std::uint32_t characters = 0;
+    after = positionsAfterCharacters(plan, positions.size(), foldBit, characters);
+    if (characters == 0 || !keyWindow(after, window, width)) return key;
+    keyed = &after;
+    key.charactersBefore = characters;
+    key.bytesBefore = static_cast<std::uint32_t>(positions.size());
+  }
   const std::size_t from = window.from;
   key.kind = SetKey::Kind::keyed;
   key.width = width;
-  key.offset = static_cast<std::uint32_t>(from);
-  key.values = windowValues(positions, from, width, window.wide, foldBit);
+  key.offset = static_cast<std::uint32_t>(key.bytesBefore + key.charactersBefore + from);
+  key.values = windowValues(*keyed, from, width, window.wide, foldBit);
   key.commonness = window.commonness;
   key.length = static_cast<std::size_t>(plan.minLength);
+  key.characters = plan.hasCharacterSteps();
   bool decides = whole && positions.size() <= kHeadBytes && plan.maxLength == plan.minLength &&
                  !plan.hasCharacterSteps();
   for (std::size_t i = 0; i < positions.size() && i < kHeadBytes; ++i) {
@@ -165,8 +213,8 @@ SetKey keyFor(const SearchPlan& plan, std::uint8_t foldBit) {
     decides = decides && (at.any || (at.folded.size() == 1 && at.exact));
   }
   key.decided = decides;
-  for (std::size_t i = width; i < 8 && from + i < positions.size(); ++i) {
-    const Position& at = positions[from + i];
+  for (std::size_t i = width; i < 8 && from + i < keyed->size(); ++i) {
+    const Position& at = (*keyed)[from + i];
     if (at.folded.size() != 1) continue;
     key.windowMask |= std::uint64_t{0xFF} << (8 * i);
     key.windowValue |= std::uint64_t{at.folded[0]} << (8 * i);

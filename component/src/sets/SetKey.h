@@ -22,7 +22,14 @@ struct SetKey {
   };
   Kind kind = Kind::keyless;
   unsigned width = 0;        // 3 or 4 bytes
-  std::uint32_t offset = 0;  // of the key's first byte from the match's start
+  std::uint32_t offset = 0;  // of the key's first byte from the match's start, the least
+  // Fixed characters (UTF-8 text) between the leading byte steps and the
+  // run of byte steps the key lies in, `bytesBefore` bytes from the start:
+  // each 1 to 4 bytes, so the start lies as many characters back from that
+  // run, beyond bytesBefore, and the key up to 3 bytes a character further
+  // than `offset`. The head test covers the leading byte steps only.
+  std::uint32_t charactersBefore = 0;
+  std::uint32_t bytesBefore = 0;
   // Every value the key's bytes take once folded, byte i at bits 8i; a key
   // of 3 or 4 bytes may hold one position of every byte (a hole, or a byte
   // past the leading fixed steps).
@@ -39,9 +46,18 @@ struct SetKey {
   // A start that passes the head test is a match of `length` bytes and of
   // that length only; otherwise it is verified.
   bool decided = false;
+  // The pattern has character steps (UTF-8 text): a start must begin a
+  // character, and a candidate is verified by the span engine's character
+  // walk, as the key and the head test cover its leading byte steps only.
+  bool characters = false;
   std::size_t length = 0;  // the fewest bytes a match takes
   double commonness = 0;   // of the key, logged as Literal::commonness
 };
+
+// The farthest the key's first byte lies from the match's start.
+inline std::size_t farthestOffset(const SetKey& key) noexcept {
+  return std::size_t{key.offset} + 3 * std::size_t{key.charactersBefore};
+}
 
 // The byte or-ed into every text byte before it is compared: 0x20 where
 // `mode` folds case, else 0.

@@ -193,6 +193,29 @@ class CharacterSteps::Run {
     return starts.end;
   }
 
+  // Every start of `starts` tried as it stands, within the allowance.
+  std::optional<std::size_t> within(StartRange starts, Allowance& allowance) {
+    const auto fewest = static_cast<std::size_t>(std::max<std::int64_t>(program_.minLength_, 1));
+    if (length_ < fewest) return starts.end;
+    const std::size_t end = std::min(starts.end, length_ - fewest + 1);
+    filtered_ = false;
+    std::size_t passed = starts.begin;  // where the allowance last grew
+    for (std::size_t start = starts.begin; start < end; ++start) {
+      if (program_.startsAtCharacter_ && !isBoundary(text_, length_, start)) continue;
+      ++allowance.startsTried;
+      allowance.left += allowance.share * static_cast<double>(start - passed) - allowance.startCharge;
+      passed = start;
+      if (allowance.left < 0) return start;
+      const std::size_t before = walked_;
+      cap_ = walked_ + static_cast<std::size_t>(allowance.left);
+      const bool went = at(start);
+      allowance.left -= static_cast<double>(walked_ - before);
+      if (gaveUp_) return start;
+      if (!went) return std::nullopt;
+    }
+    return starts.end;
+  }
+
  private:
   // The next start at or after `from` whose byte may begin a match, from
   // the bits of the first bytes a window at a time (one scan of the window
@@ -202,6 +225,7 @@ class CharacterSteps::Run {
     while (from < end) {
       if (from < windowAt_ || from >= windowAt_ + kWindow || windowAt_ == kNoWindow) {
         windowAt_ = from;
+        window_.resize(kWindow / 64 + 1);
         membershipBits(*program_.firstBytes_, text_ + from, std::min(kWindow, length_ - from), window_.data());
         GLEANER_WORK(1 + kWindow / 32);
       }
@@ -265,6 +289,8 @@ class CharacterSteps::Run {
         windowAt_ = from;
         // One word past the window: a landing lies at most 63 bytes on.
         const std::size_t bytes = std::min(kWindow + 64, length_ - from);
+        window_.resize(kWords + 1);
+        landed_.resize(kWords + 2);
         for (std::size_t w = 0; w < kWords; ++w) window_[w] = ~std::uint64_t{0};
         for (const Landing& landing : program_.landings_) {
           std::fill(landed_.begin(), landed_.end(), 0);
@@ -315,12 +341,14 @@ class CharacterSteps::Run {
     }
     GLEANER_WORK(1 + (q - p) / 8);
     walked_ += q - p + 1;
+    if (walked_ > cap_) gaveUp_ = true;
     return q;
   }
 
   void fixed(std::size_t k, const Step& step, std::size_t limit) {
     for (const std::size_t p : reach_) {
       const std::size_t q = after(step, p, limit);
+      if (gaveUp_) return;
       if (q != 0 && live(k + 1, q)) next_.push_back(q);
     }
   }
@@ -349,6 +377,10 @@ class CharacterSteps::Run {
         const std::size_t n = step.characters ? passing(step, q, limit) : (q < limit && step.bytes[text_[q]] ? 1 : 0);
         if (n == 0 || !live(k, q + n)) break;
         q += n;
+        if (walked_ + (q - p) > cap_) {
+          gaveUp_ = true;
+          return;
+        }
       }
       walked = q + 1;
       walked_ += q - p + 1;
@@ -359,11 +391,11 @@ class CharacterSteps::Run {
   bool at(std::size_t start) {
     // While the steps are fixed there is one position, kept out of the lists.
     const std::vector<Step>& steps = program_.steps_;
-    const bool taken = program_.firstTaken_ && (guide_ || program_.firstBytes_);
+    const bool taken = program_.firstTaken_ && filtered_ && (guide_ || program_.firstBytes_);
     std::size_t k = taken ? 1 : 0, q = taken ? start + 1 : start;
     for (; k < steps.size() && steps[k].count > 0; ++k) {
       q = after(steps[k], q, length_ - static_cast<std::size_t>(steps[k].minAfter));
-      if (q == 0 || !live(k + 1, q)) return true;
+      if (q == 0 || gaveUp_ || !live(k + 1, q)) return true;
     }
     if (k == steps.size()) return receiver_.onMatches(start, q - start, q - start);
     reach_.assign(1, q);
@@ -376,7 +408,7 @@ class CharacterSteps::Run {
       else
         variable(k, step, limit);
       reach_.swap(next_);
-      if (reach_.empty()) return true;
+      if (reach_.empty() || gaveUp_) return true;
     }
     // Ascending ends: consecutive lengths go out as one batch.
     std::size_t i = reach_[0] == start ? 1 : 0;
@@ -397,10 +429,15 @@ class CharacterSteps::Run {
   const std::size_t* budget_;
   static constexpr std::size_t kNoWindow = ~std::size_t{0};
   std::size_t windowAt_ = kNoWindow;
-  std::vector<std::uint64_t> window_ = std::vector<std::uint64_t>(4096 / 64 + 1);
+  // Made at the first window: a run over a few starts (a set's candidate) needs none.
+  std::vector<std::uint64_t> window_;
   std::unique_ptr<FixedCharacterBits::Window> fixed_;  // made at the first window
-  std::vector<std::uint64_t> landed_ = std::vector<std::uint64_t>(4096 / 64 + 2);  // one landing's bits
+  std::vector<std::uint64_t> landed_;  // one landing's bits
   std::size_t walked_ = 0;
+  // A limited run: the walk gives its start up once walked_ passes cap_.
+  std::size_t cap_ = ~std::size_t{0};
+  bool gaveUp_ = false;
+  bool filtered_ = true;  // the starts come from the filters, which took the first byte
   std::vector<std::size_t> reach_, next_;
 };
 
@@ -455,6 +492,12 @@ class CharacterSteps::Prepared final : public PreparedText {
 bool CharacterSteps::search(std::string_view text, MatchReceiver& receiver, StartRange starts) const {
   if (neverMatches_ || steps_.empty()) return true;
   return Run(*this, text, receiver, nullptr).all(starts).has_value();
+}
+
+std::optional<std::size_t> CharacterSteps::searchWithin(std::string_view text, MatchReceiver& receiver,
+                                                        StartRange starts, Allowance& allowance) const {
+  if (neverMatches_ || steps_.empty()) return starts.end;
+  return Run(*this, text, receiver, nullptr).within(starts, allowance);
 }
 
 std::unique_ptr<const PreparedText> CharacterSteps::prepare(std::string_view text, const PrepareContext& context,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,22 @@ class CharacterSteps {
   // Every match in `text` whose start lies in `starts`; false when the
   // receiver stopped the search.
   bool search(std::string_view text, MatchReceiver& receiver, StartRange starts) const;
+
+  // What a limited search may walk, in bytes: `left` now, `share` more for
+  // each start it moves past, less `startCharge` for each start it tries.
+  // Kept by the caller from one search to the next over the same text.
+  struct Allowance {
+    double left;
+    double share;
+    double startCharge;
+    std::size_t startsTried = 0;
+  };
+  // Like search over a few starts (each tried, none filtered first), but
+  // gives up at a start whose walk would take more than the allowance
+  // leaves, having reported nothing of it: returns that start (starts.end
+  // when none), or nullopt when the receiver stopped the search.
+  std::optional<std::size_t> searchWithin(std::string_view text, MatchReceiver& receiver, StartRange starts,
+                                          Allowance& allowance) const;
 
   // The text for runs over ranges of starts: the plain walk while it costs
   // a few bytes a start, else, from there on, the walk guided by the

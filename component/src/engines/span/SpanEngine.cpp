@@ -575,7 +575,18 @@ bool SpanEngine::search(std::string_view text, MatchReceiver& receiver, StartRan
 
 std::optional<std::size_t> SpanEngine::searchWithin(std::string_view text, MatchReceiver& receiver,
                                                     StartRange starts, Scratch& scratch, WorkLimit& limit) const {
-  if (characters_) return characters_->search(text, receiver, starts) ? std::optional(starts.end) : std::nullopt;
+  if (characters_) {
+    // Each byte the character walk takes counts as one scanned; a start
+    // given up has reported none of its lengths.
+    CharacterSteps::Allowance allowance{
+        limit.left, limit.share,
+        limit.startCharge + limit.stepCharge * static_cast<double>(plan_->steps.size())};
+    const std::optional<std::size_t> at = characters_->searchWithin(text, receiver, starts, allowance);
+    limit.left = allowance.left;
+    limit.startsTried += allowance.startsTried;
+    limit.reportedLength = 0;
+    return at;
+  }
   if (plan_->neverMatches || steps_.empty()) return starts.end;
   return Run(*this, text, receiver, scratch, &limit).all(starts);
 }

@@ -76,6 +76,8 @@ class SpanEngine final : public Engine {
   // Like search, but gives up when a start would take the scan past the
   // limit: returns the first start whose matches were not reported
   // (starts.end when none), or nullopt when the receiver stopped the search.
+  // With character steps every start is tried as it stands, unfiltered: for
+  // a few starts (a set's candidates).
   std::optional<std::size_t> searchWithin(std::string_view text, MatchReceiver& receiver, StartRange starts,
                                           Scratch& scratch, WorkLimit& limit) const;
   bool filtered() const noexcept { return !filter_.empty(); }
