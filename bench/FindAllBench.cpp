@@ -347,12 +347,13 @@ void registerFindAll() {
         timeFindAll(s, logFile(), args, false, 60, 3);
       });
   // A set of patterns beside grep and ripgrep, which count the lines that
-  // match rather than the matches, in the C locale as find-all reads bytes;
-  // env finds them on PATH.
+  // match rather than the matches, all three reading bytes: grep and rg in
+  // the C locale (env finds them on PATH), find-all with --bytes, since it
+  // follows the locale the bench runs in.
   const std::string words = "find-all/words 512MiB -c -f " + std::to_string(kFilePatterns) + " patterns/";
   for (const char* jobs : {"-j1", "-j8"})
     add(words + jobs, [jobs](benchmark::State& s) {
-      timeFindAll(s, wordsFile(), {"-c", jobs, "-f", patternsFile().path().string()}, false, 60, 2);
+      timeFindAll(s, wordsFile(), {"--bytes", "-c", jobs, "-f", patternsFile().path().string()}, false, 60, 2);
     });
   for (const char* program : {"grep", "rg"})
     add(words + program + " (lines)", [program](benchmark::State& s) {
