@@ -199,14 +199,6 @@ CodeSet splitCodeElements(const std::string& body, std::int32_t opener, CaseMode
   return set;
 }
 
-// The bytes below 256 of a code set, as the report shows a class.
-TCharSet lowCodes(const CodeSet& codes) {
-  TCharSet chars;
-  for (const CodeSet::Range& r : codes.ranges())
-    if (r.lo < 256) chars.addRange(static_cast<std::uint8_t>(r.lo), static_cast<std::uint8_t>(std::min<char32_t>(r.hi, 255)));
-  return chars;
-}
-
 }  // namespace
 
 PatternItem compileCharacterClass(std::string_view text, std::int32_t& patternPos, char kind, CaseMode mode) {
@@ -231,7 +223,7 @@ PatternItem compileCharacterClass(std::string_view text, std::int32_t& patternPo
     const CodeSet set = splitCodeElements(body, opener, mode);
     item.codes = negated ? set.complement() : set;
   }
-  item.chars = lowCodes(item.codes);
+  item.chars = item.codes.bytesBelow(256);  // as the report shows a class
   return item;
 }
 

@@ -65,4 +65,11 @@ std::size_t CodeSet::maxBytes() const noexcept {
   return most;
 }
 
+TCharSet CodeSet::bytesBelow(char32_t end) const {
+  TCharSet bytes;
+  for (const Range& r : ranges_)
+    if (r.lo < end) bytes.addRange(static_cast<std::uint8_t>(r.lo), static_cast<std::uint8_t>(std::min<char32_t>(r.hi, end - 1)));
+  return bytes;
+}
+
 }  // namespace gleaner::detail

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compile/Utf8.h"
+#include "gleaner/TCharSet.h"
 
 namespace gleaner::detail {
 
@@ -36,6 +37,9 @@ class CodeSet {
   std::size_t maxBytes() const noexcept;
   // Whether only one-byte characters (ASCII) are members.
   bool onlyAscii() const noexcept { return !ranges_.empty() && ranges_.back().hi < 0x80; }
+  // The members below `end` (at most 256) as bytes: the ASCII characters
+  // (end 0x80), or the codes a byte keeps (end 256).
+  TCharSet bytesBelow(char32_t end) const;
   const std::vector<Range>& ranges() const noexcept { return ranges_; }
   friend bool operator==(const CodeSet&, const CodeSet&) = default;
 

@@ -67,9 +67,7 @@ std::vector<PatternItem> asBytesWhereAlike(const std::vector<PatternItem>& items
   beyondAscii.add(0x80, kCharacterEnd - 1);
   const auto toBytes = [](PatternItem& item, const CodeSet& codes) {
     item.characters = false;
-    item.chars = TCharSet();
-    for (const CodeSet::Range& r : codes.ranges())
-      if (r.lo < 0x80) item.chars.addRange(static_cast<std::uint8_t>(r.lo), static_cast<std::uint8_t>(std::min<char32_t>(r.hi, 0x7F)));
+    item.chars = codes.bytesBelow(0x80);
   };
   std::vector<CodeSet> widened(out.size());
   for (std::size_t k = 0; k < out.size(); ++k) {

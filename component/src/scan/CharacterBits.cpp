@@ -22,14 +22,6 @@ const ScanSet& highBytes() {
   return set;
 }
 
-// The ASCII members of `codes`.
-TCharSet asciiOf(const CodeSet& codes) {
-  TCharSet ascii;
-  for (const CodeSet::Range& r : codes.ranges())
-    if (r.lo < 0x80) ascii.addRange(static_cast<std::uint8_t>(r.lo), static_cast<std::uint8_t>(std::min<char32_t>(r.hi, 0x7F)));
-  return ascii;
-}
-
 // Calls visit(p, n, code) for every character of 128 or more that begins
 // in [from, to), at its first byte, in order.
 template <class Visit>
@@ -79,7 +71,7 @@ void characterLayout(const std::uint8_t* text, std::size_t length, const std::ar
 void charactersTaken(const std::uint8_t* text, std::size_t length, const CodeSet& codes,
                      const std::array<const std::uint64_t*, 4>& wide, const std::array<std::uint64_t*, 4>& out,
                      std::size_t from, std::size_t to) {
-  asciiBits(text, length, asciiOf(codes), out[0], from, to);
+  asciiBits(text, length, codes.bytesBelow(0x80), out[0], from, to);
   for (std::size_t n = 1; n < 4; ++n) std::fill(out[n] + from / 64, out[n] + (to + 63) / 64, 0);
   CodeSet beyondAscii;
   beyondAscii.add(0x80, kCharacterEnd - 1);
