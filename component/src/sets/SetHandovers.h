@@ -52,6 +52,19 @@ class ScratchPool {
   // An item no other thread holds, with counts for `patterns`.
   Item* take(std::size_t patterns);
   void give(Item* item);
+  // An item taken for the lease's life, given back however it ends.
+  class Lease {
+   public:
+    Lease(ScratchPool& pool, std::size_t patterns) : pool_(pool), item_(pool.take(patterns)) {}
+    ~Lease() { pool_.give(item_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Item* operator->() const noexcept { return item_; }
+
+   private:
+    ScratchPool& pool_;
+    Item* item_;
+  };
   const std::vector<std::unique_ptr<Item>>& items() const noexcept { return items_; }
 
  private:

@@ -99,12 +99,7 @@ std::vector<std::size_t> countKeyed(const SetState& set, std::string_view text, 
       chunks.count, threadsFor(set, chunks),
       [&](std::size_t k) {
         handovers.watch().checkpoint();
-        ScratchPool::Item* item = pool.take(counts.size());
-        struct Give {
-          ScratchPool& pool;
-          ScratchPool::Item* item;
-          ~Give() { pool.give(item); }
-        } give{pool, item};
+        const ScratchPool::Lease item(pool, counts.size());
         CountSink sink(item->counts);
         set.pass->run(text, chunks[k], sink, handovers, item->pass);
         perChunk[k] = sink.found;
@@ -187,12 +182,7 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
         [&](std::size_t k) {
           if (perChunk[k] > 0) {
             handovers.watch().checkpoint();
-            ScratchPool::Item* item = pool.take(0);
-            struct Give {
-              ScratchPool& pool;
-              ScratchPool::Item* item;
-              ~Give() { pool.give(item); }
-            } give{pool, item};
+            const ScratchPool::Lease item(pool, 0);
             RoomSink sink(list.data() + at[k], perChunk[k]);
             set.pass->run(text, chunks[k], sink, handovers, item->pass);
             if (sink.written != perChunk[k])
@@ -267,12 +257,7 @@ void SetCursor::stepKeyed() {
     std::vector<std::vector<Run>> found(ranges.size());
     parallelFor(ranges.size(), static_cast<unsigned>(ranges.size()), [&](std::size_t k) {
       handovers_.watch().checkpoint();
-      ScratchPool::Item* item = scratch_.take(0);
-      struct Give {
-        ScratchPool& pool;
-        ScratchPool::Item* item;
-        ~Give() { pool.give(item); }
-      } give{scratch_, item};
+      const ScratchPool::Lease item(scratch_, 0);
       RunSink<Run> sink(found[k]);
       set_->pass->run(text_, ranges[k], sink, handovers_, item->pass);
     });
