@@ -333,21 +333,10 @@ bool fits(std::size_t size) { return size <= EngineTuning{}.memoryCap; }
 
 }  // namespace
 
-std::optional<std::size_t> CharacterClasses::count(std::string_view text, const std::vector<StartRange>& starts,
-                                                   const GroupCounter::Context& context) const {
-  // The characters before the first start take no part in the count.
-  const std::size_t from = firstStart(text, starts);
-  if (!fits(text.size() - from)) return std::nullopt;
-  const std::string_view rest = text.substr(from);
-  const ClassText over = translate(rest, rest.size(), endsOf(starts, from, text.size()), context.watch, context.tasks);
-  GroupCounter::Context inner = context;
-  if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(starts, text.size())); };
-  return counter_->count(over.view(), rangesAt(starts, over.at, text.size()), inner);
-}
-
-std::optional<std::vector<std::size_t>> CharacterClasses::countEach(std::string_view text,
-                                                                    const std::vector<StartRange>& ranges,
-                                                                    const GroupCounter::Context& context) const {
+template <class Count>
+auto CharacterClasses::overClassText(std::string_view text, const std::vector<StartRange>& ranges,
+                                     const GroupCounter::Context& context, Count&& count) const
+    -> decltype(count(std::string_view(), ranges, context)) {
   // The characters before the first start take no part in the count.
   const std::size_t from = firstStart(text, ranges);
   if (!fits(text.size() - from)) return std::nullopt;
@@ -355,7 +344,24 @@ std::optional<std::vector<std::size_t>> CharacterClasses::countEach(std::string_
   const ClassText over = translate(rest, rest.size(), endsOf(ranges, from, text.size()), context.watch, context.tasks);
   GroupCounter::Context inner = context;
   if (context.startsDone) inner.startsDone = [&](std::size_t) { context.startsDone(bytesWithin(ranges, text.size())); };
-  return counter_->countEach(over.view(), rangesAt(ranges, over.at, text.size()), inner);
+  return count(over.view(), rangesAt(ranges, over.at, text.size()), inner);
+}
+
+std::optional<std::size_t> CharacterClasses::count(std::string_view text, const std::vector<StartRange>& starts,
+                                                   const GroupCounter::Context& context) const {
+  return overClassText(text, starts, context,
+                       [&](std::string_view over, const std::vector<StartRange>& at, const GroupCounter::Context& inner) {
+                         return counter_->count(over, at, inner);
+                       });
+}
+
+std::optional<std::vector<std::size_t>> CharacterClasses::countEach(std::string_view text,
+                                                                    const std::vector<StartRange>& ranges,
+                                                                    const GroupCounter::Context& context) const {
+  return overClassText(text, ranges, context,
+                       [&](std::string_view over, const std::vector<StartRange>& at, const GroupCounter::Context& inner) {
+                         return counter_->countEach(over, at, inner);
+                       });
 }
 
 double CharacterClasses::projectedDensity(std::string_view text, std::size_t probeBytes,

@@ -52,6 +52,13 @@ class CharacterClasses {
                       WorkWatch* watch, const TaskRunner* tasks = nullptr) const;
 
  private:
+  // What `count(class text, its ranges, context)` gives over the class text
+  // of `text` from the first of `ranges` on; nothing where that text would
+  // not fit. Defined beside its two callers.
+  template <class Count>
+  auto overClassText(std::string_view text, const std::vector<StartRange>& ranges,
+                     const GroupCounter::Context& context, Count&& count) const
+      -> decltype(count(std::string_view(), ranges, context));
   // The plan over class bytes of a plan with character steps, or null where
   // its characters form more than 256 classes or one of its byte steps
   // takes no whole characters alone. ASCII characters keep their bytes
