@@ -116,10 +116,11 @@ std::size_t ByteView::indexOf(std::size_t offset) const {
   return static_cast<std::size_t>(counted_[offset / 64] + bitsSet(leads & below));
 }
 
-void ByteView::inText(std::vector<Match>& matches) const {
+template <class Found>
+void ByteView::inText(std::vector<Found>& matches) const {
   if (!encoded_) return;
   AscendingIndex index(chars_);
-  for (Match& m : matches) {
+  for (Found& m : matches) {
     const std::size_t first = index.at(m.offset);
     const std::size_t end = m.offset + m.length;
     std::size_t length = 0;
@@ -134,9 +135,13 @@ void ByteView::inText(std::vector<Match>& matches) const {
     } else {
       length = indexOf(end) - first;
     }
-    m = {first, length};
+    m.offset = first;
+    m.length = length;
   }
 }
+
+template void ByteView::inText(std::vector<Match>& matches) const;
+template void ByteView::inText(std::vector<SetMatch>& matches) const;
 
 Match ByteView::inText(Match m) const {
   if (!encoded_) return m;

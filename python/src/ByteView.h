@@ -34,8 +34,9 @@ class ByteView {
   // A match of chars() in the text's own units: code points for a str.
   Match inText(Match m) const;
   // The same for every match of a list ordered by offset, in place, in one
-  // forward pass over chars(); needs no GIL.
-  void inText(std::vector<Match>& matches) const;
+  // forward pass over chars(); needs no GIL. Of Match and SetMatch lists.
+  template <class Found>
+  void inText(std::vector<Found>& matches) const;
   // text[offset:offset + length] as the text's own type, str or bytes; in
   // the text's own units.
   pybind11::object slice(std::size_t offset, std::size_t length) const;

@@ -16,6 +16,7 @@
 #include "ByteView.h"
 #include "Errors.h"
 #include "Interruptible.h"
+#include "IntTuples.h"
 #include "MatchIterator.h"
 #include "SetBinding.h"
 #include "StrPattern.h"
@@ -90,8 +91,7 @@ Core compile(py::handle pattern, bool strTexts, const std::string& caseName, boo
   }
 }
 
-// The list and its tuples made through the C API: pybind11's casts cost
-// more than the search for a list of many short matches.
+// The matches as (offset, length) tuples, listed through the C API.
 py::list findAll(const Core& core, py::handle text) {
   const ByteView bytes = core.view(text);
   const gleaner::Matcher& matcher = core.forText(bytes);
@@ -100,25 +100,8 @@ py::list findAll(const Core& core, py::handle text) {
     bytes.inText(matches);
     return matches;
   });
-  py::list out = py::reinterpret_steal<py::list>(PyList_New(static_cast<py::ssize_t>(found.size())));
-  if (!out) throw py::error_already_set();
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    PyObject* offset = PyLong_FromSize_t(found[i].offset);
-    PyObject* length = offset ? PyLong_FromSize_t(found[i].length) : nullptr;
-    PyObject* pair = length ? PyTuple_New(2) : nullptr;
-    if (!pair) {
-      Py_XDECREF(offset);
-      Py_XDECREF(length);
-      throw py::error_already_set();
-    }
-    PyTuple_SET_ITEM(pair, 0, offset);
-    PyTuple_SET_ITEM(pair, 1, length);
-    // A pair of ints holds no reference cycle: untracked, as the collector
-    // would leave it at its first pass, it costs the collections on the way nothing.
-    PyObject_GC_UnTrack(pair);
-    PyList_SET_ITEM(out.ptr(), static_cast<py::ssize_t>(i), pair);
-  }
-  return out;
+  return gleaner::python::listOfIntTuples<2>(
+      found.size(), [&](std::size_t i, std::size_t k) { return k == 0 ? found[i].offset : found[i].length; });
 }
 
 std::size_t count(const Core& core, py::handle text) {

@@ -16,6 +16,7 @@
 #include "ByteView.h"
 #include "Errors.h"
 #include "Interruptible.h"
+#include "IntTuples.h"
 #include "MatchIterator.h"
 #include "StrPattern.h"
 
@@ -101,49 +102,18 @@ SetCore compileSet(const py::tuple& patterns, std::optional<std::string> kind, c
   }
 }
 
-// Offsets and lengths in the text's own units, in one forward pass for the
-// list; needs no GIL.
-void inText(const ByteView& text, std::vector<SetMatch>& matches) {
-  if (!text.encoded()) return;
-  std::vector<Match> spans(matches.size());
-  for (std::size_t i = 0; i < matches.size(); ++i) spans[i] = {matches[i].offset, matches[i].length};
-  text.inText(spans);
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    matches[i].offset = spans[i].offset;
-    matches[i].length = spans[i].length;
-  }
-}
-
-// The list and its tuples made through the C API, as Matcher.find_all's.
+// The matches as (offset, length, index) tuples, listed as Matcher.find_all's.
 py::list findAll(const SetCore& core, py::handle text) {
   const ByteView bytes = core.view(text);
   const MatcherSet& set = core.forText(bytes);
   std::vector<SetMatch> found = interruptible(bytes.chars().size(), [&](std::stop_token stop) {
     std::vector<SetMatch> matches = set.findAll(bytes.chars(), stop);
-    inText(bytes, matches);
+    bytes.inText(matches);
     return matches;
   });
-  py::list out = py::reinterpret_steal<py::list>(PyList_New(static_cast<py::ssize_t>(found.size())));
-  if (!out) throw py::error_already_set();
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    PyObject* offset = PyLong_FromSize_t(found[i].offset);
-    PyObject* length = offset ? PyLong_FromSize_t(found[i].length) : nullptr;
-    PyObject* pattern = length ? PyLong_FromSize_t(found[i].pattern) : nullptr;
-    PyObject* triple = pattern ? PyTuple_New(3) : nullptr;
-    if (!triple) {
-      Py_XDECREF(offset);
-      Py_XDECREF(length);
-      Py_XDECREF(pattern);
-      throw py::error_already_set();
-    }
-    PyTuple_SET_ITEM(triple, 0, offset);
-    PyTuple_SET_ITEM(triple, 1, length);
-    PyTuple_SET_ITEM(triple, 2, pattern);
-    // Ints only, so no reference cycle: nothing for the collector to visit.
-    PyObject_GC_UnTrack(triple);
-    PyList_SET_ITEM(out.ptr(), static_cast<py::ssize_t>(i), triple);
-  }
-  return out;
+  return listOfIntTuples<3>(found.size(), [&](std::size_t i, std::size_t k) {
+    return k == 0 ? found[i].offset : k == 1 ? found[i].length : found[i].pattern;
+  });
 }
 
 std::vector<std::size_t> count(const SetCore& core, py::handle text) {
@@ -166,7 +136,7 @@ py::tuple findAllArrays(const SetCore& core, py::handle text) {
   std::int64_t* pattern = patterns.mutable_data();
   {
     py::gil_scoped_release released;
-    inText(bytes, found);
+    bytes.inText(found);
     for (std::size_t i = 0; i < found.size(); ++i) {
       offset[i] = static_cast<std::int64_t>(found[i].offset);
       length[i] = static_cast<std::int64_t>(found[i].length);
