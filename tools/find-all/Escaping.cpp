@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "compile/Utf8.h"
+
 namespace findall {
 namespace {
 
@@ -34,32 +36,11 @@ void appendEscaped(std::string& out, std::string_view bytes) {
 }
 
 bool isUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t more = 0;
-    std::uint32_t code = 0, least = 0;
-    if ((c & 0xE0) == 0xC0) {
-      more = 1, code = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2, code = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3, code = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) <= more) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-      code = code << 6 | (p[k] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    p += more + 1;
+  const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  for (std::size_t p = 0; p < bytes.size();) {
+    char32_t code = 0;
+    p += gleaner::detail::decodeAt(text, bytes.size(), p, code);
+    if (code >= gleaner::detail::kInvalidByte) return false;
   }
   return true;
 }
