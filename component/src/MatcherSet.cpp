@@ -3,11 +3,14 @@
 // the searches are those of sets/.
 #include "gleaner/MatcherSet.h"
 
+#include <cmath>
+
 #include "compile/ElementCompiler.h"
 #include "gleaner/SystemMemory.h"
 #include "gleaner/UGleaner.h"
 #include "search/MatcherState.h"
 #include "sets/SetSearch.h"
+#include "strategy/SetChoice.h"
 
 namespace gleaner {
 
@@ -33,19 +36,35 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
     }
     set->patterns.emplace_back(patterns[index]);
   }
-  set->pass = std::make_unique<detail::OnePass>(plans, options.caseMode, options.withinLines);
+  const std::uint8_t fold = detail::setFoldBit(options.caseMode);
+  std::vector<detail::SetKey> keys;
+  keys.reserve(plans.size());
+  for (const auto& plan : plans) keys.push_back(detail::keyFor(*plan, fold));
+  // The keyed patterns go to the one pass, or all to their own engines
+  // where so few would cost less there.
+  std::size_t keyed = 0;
+  double candidates = 0;
+  for (const detail::SetKey& key : keys) {
+    if (key.kind != detail::SetKey::Kind::keyed) continue;
+    ++keyed;
+    candidates += std::exp(key.commonness);
+  }
+  if (!detail::onePassPays(keyed, candidates) && !detail::AlwaysOnePass::active())
+    for (detail::SetKey& key : keys)
+      if (key.kind == detail::SetKey::Kind::keyed) key = detail::SetKey{};
   // A Matcher for each pattern that may need its own engine: those alone,
   // and those whose verification may give up. A pattern its key's head
   // test decides never does.
   set->matchers.resize(patterns.size());
   for (std::size_t index = 0; index < patterns.size(); ++index) {
-    const detail::SetKey& key = set->pass->key(index);
+    const detail::SetKey& key = keys[index];
     if (key.kind == detail::SetKey::Kind::never || (key.kind == detail::SetKey::Kind::keyed && key.decided))
       continue;
     MatchOptions own = options;
     if (options.progress) own.progress = detail::SetProgress::forPattern(index);
     set->matchers[index].emplace(patterns[index], std::move(own));
   }
+  set->pass = std::make_unique<detail::OnePass>(plans, std::move(keys), options.caseMode, options.withinLines);
   set->slotOf.assign(plans.size(), static_cast<std::size_t>(-1));
   for (std::size_t index = 0; index < plans.size(); ++index) {
     if (set->pass->key(index).kind != detail::SetKey::Kind::keyless) continue;

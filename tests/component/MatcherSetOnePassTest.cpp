@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gleaner/UGleaner.h"
+#include "strategy/SetChoice.h"
 #include "ErrorOf.h"
 #include "SeededRandom.h"
 #include "UnionOfMatchers.h"
@@ -20,6 +21,12 @@ namespace {
 using testing::errorOf;
 using testing::SeededRandom;
 using testing::unionOfMatchers;
+
+// The sets of these tests are small: their own engines would search them
+// one after another at less cost than the pass the tests are for.
+class MatcherSetOnePassTest : public ::testing::Test {
+  detail::AlwaysOnePass always_;
+};
 
 // Every search of the set against the union, on 1, 2 and 7 threads.
 void expectTheUnion(const std::vector<std::string>& patterns, const std::string& text, MatchOptions options) {
@@ -56,7 +63,7 @@ std::string wordsText(std::size_t size, std::uint64_t seed) {
   return text;
 }
 
-TEST(MatcherSetOnePassTest, KeyedVerifiedAndLonePatternsFindTheirMatchersMatches) {
+TEST_F(MatcherSetOnePassTest, KeyedVerifiedAndLonePatternsFindTheirMatchersMatches) {
   // Keys of 3 and 2 bytes at offsets 0 to 2, holes, classes, variable steps
   // after the key, prefixes and suffixes of one another, duplicates, and
   // patterns with no key worth scanning for (one letter, a leading "*").
@@ -79,7 +86,7 @@ TEST(MatcherSetOnePassTest, KeyedVerifiedAndLonePatternsFindTheirMatchersMatches
   }
 }
 
-TEST(MatcherSetOnePassTest, KeysAcrossChunksAndAtTheEndsOfTheText) {
+TEST_F(MatcherSetOnePassTest, KeysAcrossChunksAndAtTheEndsOfTheText) {
   // Each pattern planted a few bytes either side of every multiple of
   // 16 KiB (the chunks are powers of two of at least that), so that a key
   // falls in one chunk and its start in the one before; and at the very
@@ -106,7 +113,7 @@ TEST(MatcherSetOnePassTest, KeysAcrossChunksAndAtTheEndsOfTheText) {
   }
 }
 
-TEST(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEngine) {
+TEST_F(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEngine) {
   // "qz*[!,#32]x" from each "qz" runs to the next blank: within a stretch
   // of "y" hundreds of KiB long, each candidate would read the rest of the
   // stretch, far past what its verification may spend. Its candidates before the
@@ -127,7 +134,7 @@ TEST(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEngi
   }
 }
 
-TEST(MatcherSetOnePassTest, ManyThreeByteKeysKeepATableOfTheirOwn) {
+TEST_F(MatcherSetOnePassTest, ManyThreeByteKeysKeepATableOfTheirOwn) {
   // Every pair of some rarer letters, some with a hole after them: keys of
   // 3 bytes (the last any byte), too many to join the table of 4-byte keys
   // once for each fourth byte, beside a few patterns of 4-byte keys.
@@ -145,7 +152,7 @@ TEST(MatcherSetOnePassTest, ManyThreeByteKeysKeepATableOfTheirOwn) {
   }
 }
 
-TEST(MatcherSetOnePassTest, AStopAskedForByAReportEndsThePass) {
+TEST_F(MatcherSetOnePassTest, AStopAskedForByAReportEndsThePass) {
   // Keyed patterns only, over chunks that the threads may all have begun
   // before the first report: the stop ends the search all the same.
   const std::string text = wordsText(900 << 10, 5);
@@ -168,7 +175,7 @@ TEST(MatcherSetOnePassTest, AStopAskedForByAReportEndsThePass) {
     }
 }
 
-TEST(MatcherSetOnePassTest, ACursorMergesLongRunsOfLengthsInOrder) {
+TEST_F(MatcherSetOnePassTest, ACursorMergesLongRunsOfLengthsInOrder) {
   // From each "ab", "ab*" matches every length to the end of the text, so
   // that the runs of lengths of many starts and patterns interleave; the
   // cursor keeps each run as one, and hands out the lengths of the runs of
@@ -187,7 +194,7 @@ TEST(MatcherSetOnePassTest, ACursorMergesLongRunsOfLengthsInOrder) {
   }
 }
 
-TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
+TEST_F(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
   // Keys of bytes beyond ASCII, "k" (the Kelvin sign under unicode case),
   // and character steps ("?" is one character), which run alone.
   std::string text;
@@ -209,7 +216,7 @@ TEST(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
   }
 }
 
-TEST(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
+TEST_F(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
   // Keys from the byte steps before a character step ("caf" of "caf?"), or
   // after a few ("ilo" of "??ilo", its start two characters of 1 to 4 bytes,
   // or invalid bytes, back),

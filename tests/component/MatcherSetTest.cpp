@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "gleaner/UGleaner.h"
+#include "strategy/SetChoice.h"
 #include "ErrorOf.h"
 #include "SeededRandom.h"
 #include "UnionOfMatchers.h"
@@ -71,11 +73,15 @@ TEST(MatcherSetTest, FindsTheUnionOfItsPatternsMatchers) {
       const std::vector<SetMatch> expected = unionOfMatchers(patterns, text, options);
       std::vector<std::size_t> counts(patterns.size());
       for (const SetMatch& m : expected) ++counts[m.pattern];
-      for (const unsigned threads : {1u, 2u, 7u}) {
-        std::string trace = "threads " + std::to_string(threads) + ", patterns";
+      // Each thread count once as the set chooses (a small set may run its
+      // patterns on their own engines) and once in the one pass.
+      for (const auto& [threads, pass] : {std::pair{1u, false}, {2u, false}, {7u, false}, {1u, true}, {7u, true}}) {
+        std::string trace = "threads " + std::to_string(threads) + (pass ? ", one pass" : "") + ", patterns";
         for (const std::string& p : patterns) trace += " \"" + p + "\"";
         SCOPED_TRACE(trace);
         options.threads = threads;
+        std::optional<detail::AlwaysOnePass> always;
+        if (pass) always.emplace();
         const MatcherSet set(patterns, options);
         ASSERT_EQ(set.size(), patterns.size());
         EXPECT_EQ(set.count(text), counts);

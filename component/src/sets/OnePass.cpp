@@ -76,14 +76,9 @@ class HandedReceiver final : public MatchReceiver {
 
 }  // namespace
 
-OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, CaseMode mode, bool withinLines)
-    : keys_([&] {
-        std::vector<SetKey> keys;
-        keys.reserve(plans.size());
-        const std::uint8_t fold = setFoldBit(mode);
-        for (const auto& plan : plans) keys.push_back(keyFor(*plan, fold));
-        return keys;
-      }()),
+OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, std::vector<SetKey> keys, CaseMode mode,
+                 bool withinLines)
+    : keys_(std::move(keys)),
       table_(keys_, setFoldBit(mode)),
       withinLines_(withinLines),
       limit_(setVerifyLimit()),
@@ -192,6 +187,8 @@ class OnePass::Run {
     // match start of a pattern of characters.
     if (key.characters && !isBoundary(text_, size_, start)) return;
     if (key.decided) {
+      for (const SetKey::ClassCheck& check : key.classChecks)
+        if (!check.accepted.contains(text_[start + check.offset])) return;
       std::size_t last = key.length;
       if (pass_.withinLines_ && !keepsLineEnds(text_, size_, start, key.length, last)) return;
       sink_.onMatches(pattern, start, key.length, key.length);

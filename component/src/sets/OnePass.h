@@ -45,8 +45,10 @@ class SetHandover {
 
 class OnePass {
  public:
-  // One plan per pattern of the set, all in `mode`.
-  OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, CaseMode mode, bool withinLines);
+  // One plan per pattern of the set, all in `mode`, and its key (keyFor);
+  // those without one are left to their own engines.
+  OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, std::vector<SetKey> keys, CaseMode mode,
+          bool withinLines);
 
   const SetKey& key(std::size_t pattern) const noexcept { return keys_[pattern]; }
   bool keyed(std::size_t pattern) const noexcept { return keys_[pattern].kind == SetKey::Kind::keyed; }

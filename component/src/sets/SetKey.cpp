@@ -210,9 +210,14 @@ SetKey keyFor(const SearchPlan& plan, std::uint8_t foldBit) {
       key.headMask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
       key.headValue[i / 8] |= std::uint64_t{at.folded[0]} << (8 * (i % 8));
     }
-    decides = decides && (at.any || (at.folded.size() == 1 && at.exact));
+    if (at.any || (at.folded.size() == 1 && at.exact)) continue;
+    // A position of several values (a class, or a letter beside a byte of
+    // another), or of one folded value that not every byte folding to it
+    // takes, is checked on the raw byte.
+    key.classChecks.push_back({static_cast<std::uint32_t>(i), at.accepted});
   }
   key.decided = decides;
+  if (!decides) key.classChecks.clear();
   for (std::size_t i = width; i < 8 && from + i < keyed->size(); ++i) {
     const Position& at = (*keyed)[from + i];
     if (at.folded.size() != 1) continue;

@@ -43,8 +43,15 @@ struct SetKey {
   // the start & headMask[w]) == headValue[w].
   std::uint64_t headMask[2] = {0, 0};
   std::uint64_t headValue[2] = {0, 0};
-  // A start that passes the head test is a match of `length` bytes and of
-  // that length only; otherwise it is verified.
+  // The leading positions of several values, which the head test leaves
+  // out: a start of a decided pattern must show one of each one's bytes.
+  struct ClassCheck {
+    std::uint32_t offset;
+    TCharSet accepted;  // raw bytes
+  };
+  std::vector<ClassCheck> classChecks;
+  // A start that passes the head test and the class checks is a match of
+  // `length` bytes and of that length only; otherwise it is verified.
   bool decided = false;
   // The pattern has character steps (UTF-8 text): a start must begin a
   // character, and a candidate is verified by the span engine's character

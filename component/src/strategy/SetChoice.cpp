@@ -4,6 +4,19 @@
 
 namespace gleaner::detail {
 
+namespace {
+thread_local unsigned alwaysOnePass = 0;
+}  // namespace
+
+AlwaysOnePass::AlwaysOnePass() noexcept { ++alwaysOnePass; }
+AlwaysOnePass::~AlwaysOnePass() { --alwaysOnePass; }
+bool AlwaysOnePass::active() noexcept { return alwaysOnePass > 0; }
+
+bool onePassPays(std::size_t keyed, double candidatesPerByte) noexcept {
+  if (keyed > kMostPatternsWeighed) return true;
+  return kSetProbeCost + candidatesPerByte * kSetCandidateCost < static_cast<double>(keyed) * kOwnScanCost;
+}
+
 SpanEngine::WorkLimit setVerifyLimit(const EngineTuning& tuning) {
   SpanEngine::WorkLimit limit{};
   limit.left = tuning.spanSlack;

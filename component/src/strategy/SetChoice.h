@@ -7,8 +7,9 @@
 
 #include <cstddef>
 
-#include "plan/EngineTuning.h"
 #include "engines/span/SpanEngine.h"
+#include "plan/EngineTuning.h"
+#include "strategy/Cost.h"
 
 namespace gleaner::detail {
 
@@ -40,6 +41,38 @@ inline constexpr unsigned kMostKeyTableLog = 22;
 // 3-byte keys join the 4-byte table, once for each fourth byte, while that
 // makes at most this many entries: the scan then probes one table.
 inline constexpr std::size_t kMostWidenedKeyEntries = std::size_t{1} << 14;
+
+// The one pass reads every position of the text once, some 0.5 ns a byte
+// (its probe), and checks a candidate in some 14 ns; each pattern on its
+// own engine scans the text with its start filter, 32 starts at once, some
+// 0.04 ns a byte (1/16 in ScanCost, as its planner puts it), and verifies
+// what the filter passes as the pass would. In ScanCost, then: the probe,
+// a candidate, and the scan of one pattern on its own.
+inline constexpr ScanCost kSetProbeCost = 0.8;
+inline constexpr ScanCost kSetCandidateCost = 22;
+inline constexpr ScanCost kOwnScanCost = 1.0 / 16;
+// Past this many keyed patterns the pass pays whatever their keys: their
+// own scans cost 5 times its probe, and their filters pass the candidates
+// the pass would check.
+inline constexpr std::size_t kMostPatternsWeighed = 64;
+
+// Whether the one pass over `keyed` patterns, whose keys give
+// `candidatesPerByte` in all, costs less than their own engines' scans one
+// after another: over 64 MiB of words, 10 of the bench's patterns take
+// 34 ms in the pass and 25 one after another, 20 take 35 and 53.
+bool onePassPays(std::size_t keyed, double candidatesPerByte) noexcept;
+
+// For the tests of the pass: while one lives on a thread, the sets
+// compiled there search every keyed pattern in the one pass, whatever the
+// patterns would cost on their own.
+class AlwaysOnePass {
+ public:
+  AlwaysOnePass() noexcept;
+  ~AlwaysOnePass();
+  AlwaysOnePass(const AlwaysOnePass&) = delete;
+  AlwaysOnePass& operator=(const AlwaysOnePass&) = delete;
+  static bool active() noexcept;
+};
 
 // The verification of a pattern at its candidates, counted as the span
 // engine's try counts its work (EngineTuning): spanShare for each byte of
