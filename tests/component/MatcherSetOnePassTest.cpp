@@ -134,6 +134,16 @@ TEST_F(MatcherSetOnePassTest, APatternWhoseVerificationRunsFarIsHandedToItsOwnEn
   }
 }
 
+TEST_F(MatcherSetOnePassTest, AListOfMoreMatchesThanItKeepsListsTheRestAgain) {
+  // Runs of 16 "a" give some 100 matches of "aaa*[a]" every 17 bytes: the
+  // first chunk finds more than a million and is listed again into its
+  // place; the next keeps its few.
+  std::string text;
+  while (text.size() < (180 << 10)) text += "aaaaaaaaaaaaaaaa ";
+  text += std::string(300 << 10, '.') + "aab aaa";
+  expectTheUnion({"aaa*[a]", "aa?a", "aab"}, text, {});
+}
+
 TEST_F(MatcherSetOnePassTest, ManyThreeByteKeysKeepATableOfTheirOwn) {
   // Every pair of some rarer letters, some with a hole after them: keys of
   // 3 bytes (the last any byte), too many to join the table of 4-byte keys

@@ -62,6 +62,36 @@ class RoomSink final : public SetSink {
   std::size_t size_;
 };
 
+// Lists a chunk's matches and counts them by pattern; past `bound` matches
+// it drops the list and counts only.
+class ListSink final : public SetSink {
+ public:
+  ListSink(std::vector<SetMatch>& out, std::vector<std::size_t>& counts, std::size_t bound)
+      : out_(out), counts_(counts), bound_(bound) {}
+  void onMatches(std::size_t pattern, std::size_t offset, std::size_t first, std::size_t last) override {
+    counts_[pattern] += last - first + 1;
+    found += last - first + 1;
+    if (!keeps_) return;
+    if (found > bound_) {
+      keeps_ = false;
+      std::vector<SetMatch>().swap(out_);
+      return;
+    }
+    for (std::size_t length = first;; ++length) {
+      out_.push_back({offset, length, pattern});
+      if (length == last) return;
+    }
+  }
+  bool keeps() const noexcept { return keeps_; }
+  std::size_t found = 0;
+
+ private:
+  std::vector<SetMatch>& out_;
+  std::vector<std::size_t>& counts_;
+  std::size_t bound_;
+  bool keeps_ = true;
+};
+
 // Keeps the runs of lengths as they come, for a cursor.
 template <class Run>
 class RunSink final : public SetSink {
@@ -154,16 +184,54 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
   }
   const SearchStop stops{set.options.stop, stop};
   if (stops.requested()) throwStopped();
-  // Counted first, so that the list is refused before it is made and then
-  // made once at its size, each chunk of the keyed patterns writing its
-  // matches at its place; the counts and the lists are one search for
-  // progress, twice as many slots one after another.
+  // The keyed patterns' chunks keep their matches while they are few
+  // (kSetKeptMatches in all) and count them past that, so that a list of
+  // few matches takes one pass; the chunks that only counted are listed
+  // again into their place once the list is made at its size. The lists
+  // are refused before they are made where the counts pass the limit or
+  // the budget.
   const std::size_t slots = 1 + set.alone.size();
   SetProgress progress(set.options.progress, 2 * slots, text.size(), SetProgress::Order::oneAfterAnother);
   std::vector<std::size_t> counts(set.patterns.size(), 0);
   const SetHandovers handovers(set, text, stops);
+  const Chunks chunks(text.size(), set.threads);
   std::vector<std::size_t> perChunk;
-  if (set.pass->anyKeyed()) perChunk = countKeyed(set, text, handovers, progress, 0, counts);
+  std::vector<std::vector<SetMatch>> kept;
+  std::vector<char> relisted;  // by chunk: its matches counted, not kept
+  if (set.pass->anyKeyed()) {
+    perChunk.assign(chunks.count, 0);
+    kept.resize(chunks.count);
+    relisted.assign(chunks.count, 0);
+    const std::size_t bound = std::min(kSetKeptMatches, set.memoryBudget / sizeof(SetMatch));
+    ScratchPool pool;
+    std::atomic<std::size_t> done{0}, keeping{0};
+    parallelFor(
+        chunks.count, threadsFor(set, chunks),
+        [&](std::size_t k) {
+          handovers.watch().checkpoint();
+          const ScratchPool::Lease item(pool, counts.size());
+          std::vector<SetMatch>& list = kept[k];
+          ListSink sink(list, item->counts, bound);
+          set.pass->run(text, chunks[k], sink, handovers, item->pass);
+          perChunk[k] = sink.found;
+          // Kept where the chunk's list and those kept before it stay
+          // within the bound.
+          const bool keeps = sink.keeps() &&
+                             keeping.fetch_add(list.size(), std::memory_order_relaxed) + list.size() <= bound;
+          if (keeps) {
+            std::sort(list.begin(), list.end());
+          } else {
+            if (sink.keeps()) keeping.fetch_sub(list.size(), std::memory_order_relaxed);
+            std::vector<SetMatch>().swap(list);
+            relisted[k] = perChunk[k] > 0;
+          }
+          done.fetch_add(chunks[k].end - chunks[k].begin, std::memory_order_relaxed);
+        },
+        [&] { progress.report(0, done.load(std::memory_order_relaxed)); });
+    for (const auto& item : pool.items())
+      for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += item->counts[i];
+    handovers.watch().checkpoint();
+  }
   progress.report(0, text.size());
   countAlone(set, text, stop, progress, 0, counts);
   const std::size_t total = saturatingSum(counts);
@@ -174,21 +242,23 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
   for (std::size_t k = 0; k < perChunk.size(); ++k) at[k + 1] = at[k] + perChunk[k];
   const std::size_t keyed = at.back();
   if (keyed > 0) {
-    const Chunks chunks(text.size(), set.threads);
     ScratchPool pool;
     std::atomic<std::size_t> done{0};
     parallelFor(
         chunks.count, threadsFor(set, chunks),
         [&](std::size_t k) {
-          if (perChunk[k] > 0) {
+          const auto room = list.begin() + static_cast<std::ptrdiff_t>(at[k]);
+          if (!relisted[k]) {
+            std::copy(kept[k].begin(), kept[k].end(), room);
+            std::vector<SetMatch>().swap(kept[k]);
+          } else {
             handovers.watch().checkpoint();
             const ScratchPool::Lease item(pool, 0);
             RoomSink sink(list.data() + at[k], perChunk[k]);
             set.pass->run(text, chunks[k], sink, handovers, item->pass);
             if (sink.written != perChunk[k])
               throw std::logic_error("MatcherSet: a chunk found fewer matches than it counted");
-            std::sort(list.begin() + static_cast<std::ptrdiff_t>(at[k]),
-                      list.begin() + static_cast<std::ptrdiff_t>(at[k + 1]));
+            std::sort(room, room + static_cast<std::ptrdiff_t>(perChunk[k]));
           }
           done.fetch_add(chunks[k].end - chunks[k].begin, std::memory_order_relaxed);
         },

@@ -88,4 +88,9 @@ SpanEngine::WorkLimit setVerifyLimit(const EngineTuning& tuning = {});
 std::size_t setChunkStarts(std::size_t textSize, unsigned threads);
 inline constexpr std::size_t kSetCursorChunk = std::size_t{64} << 10;
 
+// A list keeps the matches of its first pass while they are at most this
+// many (24 MiB) and lists the chunks past that in a second pass, into the
+// list made at its size.
+inline constexpr std::size_t kSetKeptMatches = std::size_t{1} << 20;
+
 }  // namespace gleaner::detail
