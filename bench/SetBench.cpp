@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kTextSize = 64 * kMiB;
 constexpr std::size_t kMostPatterns = 10000;
+constexpr std::size_t kKeyless = 100;
 
 std::string& setText() {
   static std::string text;
@@ -37,9 +38,13 @@ const std::vector<std::string>& allPatterns() {
   return patterns;
 }
 
-std::vector<std::string> firstPatterns(std::size_t count) {
+// The first `count` of the main family, then the first `keyless` of the
+// family that the key rule leaves without a key.
+std::vector<std::string> firstPatterns(std::size_t count, std::size_t keyless) {
   const auto& all = allPatterns();
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)};
+  std::vector<std::string> out(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+  for (std::string& pattern : keylessSetPatterns(keyless)) out.push_back(std::move(pattern));
+  return out;
 }
 
 std::uint64_t residentBytes() {
@@ -55,6 +60,7 @@ enum class How { setCount, matchers, hyperscan, compileSet, compileHyperscan };
 struct Row {
   std::string name;
   std::size_t patterns;
+  std::size_t keyless;
   std::size_t size;
   How how;
   unsigned threads;
@@ -76,7 +82,7 @@ std::vector<std::string> regexesOf(const std::vector<std::string>& patterns) {
 }
 
 void runRow(benchmark::State& state, const Row& row) {
-  const std::vector<std::string> patterns = firstPatterns(row.patterns);
+  const std::vector<std::string> patterns = firstPatterns(row.patterns, row.keyless);
   const std::string_view text =
       row.how == How::compileSet || row.how == How::compileHyperscan
           ? std::string_view()
@@ -156,15 +162,22 @@ void registerSets() {
   for (auto [count, size] : {std::pair{std::size_t{100}, kTextSize}, {std::size_t{1000}, kTextSize},
                                    {kMostPatterns, 16 * kMiB}}) {
     const std::string workload = "sets/" + std::to_string(count) + " patterns/" + sizeName(size);
-    add({workload + "/count/t1", count, size, How::setCount, 1, 60, 2});
-    add({workload + "/count/t8", count, size, How::setCount, 8, 60, 2});
-    if (count == 1000) add({workload + "/matchers", count, size, How::matchers, 1, 60, 2});
-    add({workload + "/hyperscan", count, size, How::hyperscan, 1, 60, 3});
+    add({workload + "/count/t1", count, 0, size, How::setCount, 1, 60, 2});
+    add({workload + "/count/t8", count, 0, size, How::setCount, 8, 60, 2});
+    if (count == 1000) add({workload + "/matchers", count, 0, size, How::matchers, 1, 60, 2});
+    add({workload + "/hyperscan", count, 0, size, How::hyperscan, 1, 60, 3});
   }
+  // Patterns without a key, alone and beside the 1,000 of the main family
+  // (whose row over the same text is above).
+  const std::string keyless = "sets/keyless " + std::to_string(kKeyless) + " patterns/" + sizeName(16 * kMiB);
+  add({keyless + "/count/t1", 0, kKeyless, 16 * kMiB, How::setCount, 1, 60, 2});
+  add({keyless + "/matchers", 0, kKeyless, 16 * kMiB, How::matchers, 1, 60, 2});
+  const std::string mixed = "sets/1000 + " + std::to_string(kKeyless) + " keyless patterns/" + sizeName(kTextSize);
+  add({mixed + "/count/t1", 1000, kKeyless, kTextSize, How::setCount, 1, 60, 2});
   rows.back()->dropTextAfter = true;
   const std::string compile = "set-compile/" + std::to_string(kMostPatterns) + " patterns";
-  add({compile + "/MatcherSet", kMostPatterns, 0, How::compileSet, 1, 60, 2});
-  add({compile + "/hs_compile_multi", kMostPatterns, 0, How::compileHyperscan, 1, 60, 2});
+  add({compile + "/MatcherSet", kMostPatterns, 0, 0, How::compileSet, 1, 60, 2});
+  add({compile + "/hs_compile_multi", kMostPatterns, 0, 0, How::compileHyperscan, 1, 60, 2});
   for (const auto& row : rows)
     benchmark::RegisterBenchmark(row->name.c_str(), [r = row.get()](benchmark::State& s) { runRow(s, *r); })
         ->Iterations(1)

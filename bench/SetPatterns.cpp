@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "BenchInputs.h"
 #include "RegexTranslation.h"
@@ -95,6 +96,63 @@ std::vector<std::string> setPatterns(std::size_t count) {
       word += words[random.below(words.size())].substr(0, 3);
     }
     out.push_back(std::move(word));
+  }
+  return out;
+}
+
+namespace {
+
+// Letters common enough that two of them, neighbours, occur too often to be
+// a key: those of ranks summing to at most kMostPairRanks here.
+constexpr std::string_view kCommonLetters = "etaoins";
+constexpr std::size_t kMostPairRanks = 6;
+
+bool commonPair(char a, char b) {
+  const std::size_t ra = kCommonLetters.find(a), rb = kCommonLetters.find(b);
+  return ra != std::string_view::npos && rb != std::string_view::npos && ra + rb <= kMostPairRanks;
+}
+
+// Two neighbouring letters of a word drawn until one has a common pair.
+std::string commonPairOf(const std::vector<std::string>& words, testing::SeededRandom& random) {
+  for (;;) {
+    const std::string& word = words[random.below(words.size())];
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i + 1 < word.size(); ++i)
+      if (commonPair(word[i], word[i + 1])) at.push_back(i);
+    if (!at.empty()) return word.substr(at[random.below(at.size())], 2);
+  }
+}
+
+// "?[x-y]" of five letters around `letter`: too many values for a key
+// position.
+std::string classAround(char letter) {
+  const char first = static_cast<char>(std::clamp(letter - 2, int{'a'}, int{'z' - 4}));
+  return std::string("?[") + first + '-' + static_cast<char>(first + 4) + ']';
+}
+
+}  // namespace
+
+std::vector<std::string> keylessSetPatterns(std::size_t count) {
+  const auto& words = setVocabulary();
+  testing::SeededRandom random(100);
+  std::vector<std::string> out;
+  out.reserve(count);
+  while (out.size() < count) {
+    const std::size_t kind = random.below(4);
+    std::string pattern = kind == 1 ? "?" : kind == 2 ? kAnyButBlank : kind == 3 ? "??" : "";
+    if (kind == 0 || kind == 3) {
+      pattern += commonPairOf(words, random);
+    } else if (kind == 1) {
+      const std::string& word = words[random.below(words.size())];
+      const std::size_t at = random.below(word.size() - 1);
+      pattern += classAround(word[at]);
+      if (random.below(2) == 0) pattern += word[at + 1];
+      else pattern += classAround(word[at + 1]);
+    } else {
+      const std::string& word = words[random.below(words.size())];
+      pattern += word.substr(word.size() - 3);
+    }
+    out.push_back(std::move(pattern));
   }
   return out;
 }

@@ -23,6 +23,16 @@ std::string vocabularyText(std::size_t size);
 // the first three letters of another word, 30 % a plain word.
 std::vector<std::string> setPatterns(std::size_t count);
 
+// The first `count` patterns of a second fixed sequence from the vocabulary,
+// of shapes whose fixed bytes are too few or too common to give a key of
+// 3 or 4 rare bytes: 25 % two neighbouring letters of a word, 25 % "?" and
+// a class of five letters around a word's letter, then the next letter or
+// a class of five around it (`??[c-g]n`, `??[c-g]?[l-p]`), 25 % "*[!,#32]"
+// and the last three letters of a word, 25 % "??" and two neighbouring
+// letters of a word. Such two letters are both of "etaoins", their ranks
+// there summing to at most 6 ("te", "ao", "ne"; not "in" nor "so").
+std::vector<std::string> keylessSetPatterns(std::size_t count);
+
 // A pattern as Hyperscan's regex (to be compiled with HS_FLAG_DOTALL).
 std::string setRegex(const std::string& pattern);
 

@@ -300,6 +300,7 @@ def memory_table(rows):
 
 
 SET_WORKLOADS = [("100", "64MiB"), ("1000", "64MiB"), ("10000", "16MiB")]
+KEYLESS = 100  # patterns of the family without a key
 
 
 def set_workload(patterns, size):
@@ -473,6 +474,17 @@ class Targets:
             return
         self.lines.append(f"| {target} | {figure(r)} | stated |")
 
+    def stated_ratio(self, target, a, b, figure):
+        """t(a) / t(b), a figure without a limit: "stated" where both rows
+        ran, with `figure(ratio, row a, row b)` its text."""
+        value, why = self.ratio(a, b)
+        if value is None and why is None:
+            return
+        if value is None:
+            self.add(target, why, False)
+            return
+        self.lines.append(f"| {target} | {figure(value, self.row(a), self.row(b))} | stated |")
+
     def speedup_on_free_cores(self, target, name, threads, least):
         """t(1 thread) / t(`threads`) at least `least`; "n/a" where fewer
         cores than `threads` were free when the many-thread row began."""
@@ -627,6 +639,18 @@ def check_targets(rows, python_items):
                        f"{workload}/matchers", f"{workload}/count/t1", 20)
         t.speedup_on_free_cores(f"Pattern sets, {label}, `count`: 8 threads ≥ 5× faster than 1",
                                 f"{workload}/count", 8, 5)
+    keyless = set_workload(f"keyless {KEYLESS}", "16MiB")
+    mixed = set_workload(f"1000 + {KEYLESS} keyless", "64MiB")
+    t.stated_ratio(f"Pattern sets, {KEYLESS} keyless patterns over 16 MiB of words, 1 thread: `MatcherSet::count`"
+                   " against one `Matcher` after another",
+                   f"{keyless}/matchers", f"{keyless}/count/t1",
+                   lambda x, each, one: f"speed-up {x:.2f}× (set {time_cell(one, 1e-3)} ms, Matchers"
+                                        f" {time_cell(each, 1e-3)} ms)")
+    t.stated_ratio(f"Pattern sets, 1,000 patterns and {KEYLESS} keyless over 64 MiB of words, 1 thread: `count`"
+                   " against the 1,000 alone",
+                   f"{mixed}/count/t1", set_workload("1000", "64MiB") + "/count/t1",
+                   lambda x, both, alone: f"{x:.2f}× ({time_cell(both, 1e-3)} ms against"
+                                          f" {time_cell(alone, 1e-3)} ms)")
     t.at_most("Compile of 10,000 patterns: `MatcherSet` ≤ 0.2× `hs_compile_multi`",
               [("set-compile/10000 patterns/MatcherSet", "set-compile/10000 patterns/hs_compile_multi")], 0.2)
     t.stated("The memory a pattern costs: resident growth of a 10,000-pattern set over 10,000",
@@ -705,8 +729,13 @@ How the figures are made:
   vocabulary of the text they search (40 % a word with one letter turned into `?`, 30 % a word,
   `*[!,#32]` and the first three letters of another word, 30 % a plain word), run in a forked
   child as the growth rows are; Hyperscan compiles their regexes in one database with
-  `HS_FLAG_DOTALL`. grep and rg beside find-all `-f` run in the C locale over regexes of the same
-  patterns and count the lines that match, not the matches.
+  `HS_FLAG_DOTALL`. "keyless" rows take 100 patterns of a second such family, whose fixed bytes
+  are too few or too common for a key of 3 or 4 rare bytes (25 % two neighbouring common letters
+  of a word, as `te`; 25 % `?` and a class of five letters around a word's letter, then the next
+  letter or a class around it, as `??[c-g]n`; 25 % `*[!,#32]` and the last three letters of a
+  word; 25 % `??` and two common letters), alone or beside the 1,000 of the first. grep and rg
+  beside find-all `-f` run in the C locale over regexes of the same patterns and count the lines
+  that match, not the matches.
 - Targets are checked by the script against the rows they name; a row that did not run gives no
   target line.
 """

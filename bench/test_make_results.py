@@ -206,6 +206,24 @@ class SetTest(unittest.TestCase):
             self.assertEqual(self.verdict_of(rows, label, "8 threads"), "met")
         self.assertFalse(any("after another" in k for k in found))   # only at 1,000
 
+    def test_the_keyless_rows_are_stated_as_ratios(self):
+        keyless, mixed = "sets/keyless 100 patterns/16MiB", "sets/1000 + 100 keyless patterns/64MiB"
+        rows = [entry(f"{keyless}/count/t1/iterations:1/manual_time", 10.0, matches=5.0),
+                entry(f"{keyless}/matchers/iterations:1/manual_time", 80.0, matches=5.0),
+                entry(f"{mixed}/count/t1/iterations:1/manual_time", 150.0, matches=9.0)] + self.set_rows()
+        found = targets(rows)
+        line = next(v for k, v in found.items() if "100 keyless patterns" in k)
+        self.assertIn("speed-up 8.00× (set 10.0 ms, Matchers 80.0 ms)", line)
+        self.assertEqual(verdict(line), "stated")
+        line = next(v for k, v in found.items() if "100 keyless over 64 MiB" in k)
+        self.assertIn("1.50× (150 ms against 100 ms)", line)   # against the 1,000 alone
+        self.assertEqual(verdict(line), "stated")
+        rows[1] = failed(f"{keyless}/matchers/iterations:1/manual_time", "over 60 s")
+        line = next(v for k, v in targets(rows).items() if "100 keyless patterns" in k)
+        self.assertIn("over 60 s", line)
+        self.assertEqual(verdict(line), "not met")
+        self.assertFalse(any("keyless" in k for k in targets(rows[2:3])))   # no row to compare with
+
     def test_compile_against_hyperscan_and_the_memory_a_pattern_costs(self):
         def run(ours, **counters):
             return [entry(f"{self.COMPILE}/MatcherSet/iterations:1/manual_time", ours, **counters),
