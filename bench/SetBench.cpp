@@ -55,7 +55,7 @@ std::uint64_t residentBytes() {
   return 0;
 }
 
-enum class How { setCount, matchers, hyperscan, compileSet, compileHyperscan };
+enum class How { setCount, setList, matchers, matchersList, hyperscan, compileSet, compileHyperscan };
 
 struct Row {
   std::string name;
@@ -104,13 +104,19 @@ void runRow(benchmark::State& state, const Row& row) {
         return found;
       };
       break;
+    case How::setList:
+      work.setup = [&] { set.emplace(patterns, optionsOn(row.threads)); };
+      work.search = [&] { return std::uint64_t{set->findAll(text).size()}; };
+      break;
     case How::matchers:
+    case How::matchersList:
       work.setup = [&] {
         for (const std::string& pattern : patterns) matchers.emplace_back(pattern, optionsOn(1));
       };
       work.search = [&] {
         std::uint64_t found = 0;
-        for (const Matcher& matcher : matchers) found += matcher.count(text);
+        for (const Matcher& matcher : matchers)
+          found += row.how == How::matchers ? matcher.count(text) : matcher.findAll(text).size();
         return found;
       };
       break;
@@ -167,6 +173,15 @@ void registerSets() {
     if (count == 1000) add({workload + "/matchers", count, 0, size, How::matchers, 1, 60, 2});
     add({workload + "/hyperscan", count, 0, size, How::hyperscan, 1, 60, 3});
   }
+  // A set of a few patterns, whose own engines cost less one after another
+  // than the pass, and the lists beside the counts.
+  const std::string few = "sets/10 patterns/" + sizeName(kTextSize);
+  add({few + "/count/t1", 10, 0, kTextSize, How::setCount, 1, 60, 3});
+  add({few + "/matchers", 10, 0, kTextSize, How::matchers, 1, 60, 3});
+  add({few + "/findAll/t1", 10, 0, kTextSize, How::setList, 1, 60, 3});
+  add({few + "/matchers-findAll", 10, 0, kTextSize, How::matchersList, 1, 60, 3});
+  const std::string hundred = "sets/100 patterns/" + sizeName(kTextSize);
+  add({hundred + "/findAll/t1", 100, 0, kTextSize, How::setList, 1, 60, 2});
   // Patterns without a key, alone and beside the 1,000 of the main family
   // (whose row over the same text is above).
   const std::string keyless = "sets/keyless " + std::to_string(kKeyless) + " patterns/" + sizeName(16 * kMiB);

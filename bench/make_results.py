@@ -324,21 +324,24 @@ def sets_table(rows):
         return []
     out = ["Wall-clock ms per search over text of words drawn from the patterns' vocabulary; `count` is"
            " `MatcherSet::count`, \"Matchers\" one `Matcher` a pattern, each counting, one after another;"
-           " Hyperscan reports match ends only.", "",
+           " Hyperscan reports match ends only;"
+           " `findAll` lists them, the Matchers each with their own `findAll`.", "",
            "| Workload (matches) | `count`, 1 thread | `count`, 8 threads | 8 against 1 | Matchers | Hyperscan"
-           " multi | Gleaner / Hyperscan | Matchers / `count` |", "|---|---|---|---|---|---|---|---|"]
+           " multi | Gleaner / Hyperscan | Matchers / `count` | `findAll`, 1 thread | Matchers' `findAll` |",
+           "|---|---|---|---|---|---|---|---|---|---|"]
     for workload, cols in table.items():
-        one, eight, each, hs = (cols.get(k) for k in ("count/t1", "count/t8", "matchers", "hyperscan"))
-        found = next((r.counter("matches") for r in (one, eight, each) if r and r.counter("matches") is not None),
-                     None)
+        one, eight, each, hs, listed, eachListed = (
+            cols.get(k) for k in ("count/t1", "count/t8", "matchers", "hyperscan", "findAll/t1", "matchers-findAll"))
+        searches = (one, eight, each, listed, eachListed)
+        found = next((r.counter("matches") for r in searches if r and r.counter("matches") is not None), None)
         cells = [f"{escape(workload[len('sets/'):])} ({count_text(found)})"]
         # A search that counts otherwise than the first is wrong, whatever its time.
-        timed = [time_cell(r, 1e-3) for r in (one, eight, each)]
-        for k, r in enumerate((one, eight, each)):
+        timed = [time_cell(r, 1e-3) for r in searches]
+        for k, r in enumerate(searches):
             if r and not r.error and r.counter("matches") not in (None, found):
                 timed[k] += f" (counts {count_text(r.counter('matches'))})"
         cells += timed[:2] + [quotient(one, eight), timed[2], time_cell(hs, 1e-3)]
-        cells += [quotient(one, hs), quotient(each, one)]
+        cells += [quotient(one, hs), quotient(each, one), timed[3], timed[4]]
         out.append("| " + " | ".join(cells) + " |")
     return out
 
@@ -639,6 +642,14 @@ def check_targets(rows, python_items):
                        f"{workload}/matchers", f"{workload}/count/t1", 20)
         t.speedup_on_free_cores(f"Pattern sets, {label}, `count`: 8 threads ≥ 5× faster than 1",
                                 f"{workload}/count", 8, 5)
+    few = set_workload("10", "64MiB")
+    t.at_most("Pattern sets, 10 patterns over 64 MiB of words, 1 thread: `count` and `findAll` ≤ 1.2× one `Matcher`"
+              " after another",
+              [(f"{few}/count/t1", f"{few}/matchers"), (f"{few}/findAll/t1", f"{few}/matchers-findAll")], 1.2,
+              labels=["count", "findAll"])
+    hundred = set_workload("100", "64MiB")
+    t.at_most("Pattern sets, 100 patterns over 64 MiB of words, 1 thread: `findAll` ≤ 1.5× `count`",
+              [(f"{hundred}/findAll/t1", f"{hundred}/count/t1")], 1.5)
     keyless = set_workload(f"keyless {KEYLESS}", "16MiB")
     mixed = set_workload(f"1000 + {KEYLESS} keyless", "64MiB")
     t.stated_ratio(f"Pattern sets, {KEYLESS} keyless patterns over 16 MiB of words, 1 thread: `MatcherSet::count`"

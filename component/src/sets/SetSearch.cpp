@@ -233,9 +233,23 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
     handovers.watch().checkpoint();
   }
   progress.report(0, text.size());
-  countAlone(set, text, stop, progress, 0, counts);
+  // The patterns alone list their matches at once, as their Matchers list
+  // them in one search; the set refuses as soon as they pass its bounds.
+  const std::size_t most = std::min(set.options.matchLimit, set.memoryBudget / sizeof(SetMatch));
+  std::vector<std::vector<Match>> alone(set.alone.size());
+  {
+    const SetProgress::Scope scope(&progress);
+    progress.routePatterns(set.slotOf, 0);
+    std::size_t listed = saturatingSum(counts);
+    for (std::size_t a = 0; a < set.alone.size(); ++a) {
+      alone[a] = set.matchers[set.alone[a]]->findAll(text, stop);
+      counts[set.alone[a]] = alone[a].size();
+      listed += alone[a].size();
+      if (listed > most) throwTooManyMatches();
+    }
+  }
   const std::size_t total = saturatingSum(counts);
-  if (total > set.options.matchLimit || total > set.memoryBudget / sizeof(SetMatch)) throwTooManyMatches();
+  if (total > most) throwTooManyMatches();
 
   std::vector<SetMatch> list(total);
   std::vector<std::size_t> at(perChunk.size() + 1, 0);
@@ -266,20 +280,11 @@ std::vector<SetMatch> listSet(const SetState& set, std::string_view text, std::s
     handovers.watch().checkpoint();
   }
   progress.report(slots, text.size());
-  {
-    const SetProgress::Scope scope(&progress);
-    progress.routePatterns(set.slotOf, slots);
-    std::size_t next = keyed;
-    for (const std::size_t i : set.alone) {
-      if (counts[i] == 0) continue;
-      set.matchers[i]->forEach(
-          text,
-          [&](const Match& m) {
-            if (next == total) throw std::logic_error("MatcherSet: a pattern found more matches than it counted");
-            list[next++] = {m.offset, m.length, i};
-          },
-          stop);
-    }
+  std::size_t next = keyed;
+  for (std::size_t a = 0; a < set.alone.size(); ++a) {
+    for (const Match& m : alone[a]) list[next++] = {m.offset, m.length, set.alone[a]};
+    std::vector<Match>().swap(alone[a]);
+    progress.report(slots + 1 + a, text.size());
   }
   const auto middle = list.begin() + static_cast<std::ptrdiff_t>(keyed);
   if (middle != list.end()) {
