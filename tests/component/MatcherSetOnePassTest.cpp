@@ -277,5 +277,40 @@ TEST_F(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
   }
 }
 
+TEST_F(MatcherSetOnePassTest, Utf8TextMostlyOfAsciiTakesThePassOfBytesWhereItIsAscii) {
+  // Four chunks of 256 KiB (64 KiB for a cursor) of ASCII words, and
+  // characters beyond ASCII right at a chunk boundary, where a match of the
+  // chunk before ("caf" + "é") reaches them, across one, inside a chunk and
+  // at the very end: the chunks all of ASCII, as far as their matches
+  // reach, find with bytes what the others find with characters.
+  const char* words[] = {"cafe", "CAFE", "kilo", "KILO", "ete", "et", "caf", "cafe\r\n", "\t", "stra"};
+  SeededRandom random(23);
+  std::string text;
+  while (text.size() < (4 << 18)) {
+    text += words[random.below(std::size(words))];
+    text += random.below(7) ? " " : "\n";
+  }
+  text.resize(4 << 18);
+  const auto plant = [&](std::size_t at, const std::string& bytes) { text.replace(at, bytes.size(), bytes); };
+  plant((1 << 18) - 3, "caf\xC3\xA9");          // the character begins the next chunk
+  plant((1 << 18) + (1 << 16) - 2, "e\xC3\xA9 ");  // across a cursor's boundary, "e?" before it
+  plant((3 << 18) + 40000, "caf\xE2\x84\xAA \xC3\xA9t\xC3\xA9");  // inside a chunk
+  plant(text.size() - 6, " caf\xC3\xA9");
+  const std::vector<std::string> patterns = {"caf?", "?ilo", "k?lo", "e?e", "?t?", "c?f?", "??ilo", "e?\xC3\xA9",
+                                             "caf*[!,#32]", "?[a-f]fe", "caf?[\xC3\xA9]", "caf?[!,e]"};
+  const struct {
+    CaseMode mode;
+    bool withinLines;
+  } rows[] = {{CaseMode::exact, false}, {CaseMode::latin1, true}, {CaseMode::unicode, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(row.mode)) + (row.withinLines ? ", lines" : ""));
+    MatchOptions options;
+    options.text = TextMode::utf8;
+    options.caseMode = row.mode;
+    options.withinLines = row.withinLines;
+    expectTheUnion(patterns, text, options);
+  }
+}
+
 }  // namespace
 }  // namespace gleaner

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compile/Utf8.h"
+#include "sets/AsciiPlan.h"
 #include "strategy/SetChoice.h"
 
 namespace gleaner::detail {
@@ -77,7 +78,7 @@ class HandedReceiver final : public MatchReceiver {
 }  // namespace
 
 OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, std::vector<SetKey> keys, CaseMode mode,
-                 bool withinLines)
+                 bool withinLines, bool overAscii)
     : keys_(std::move(keys)),
       table_(keys_, setFoldBit(mode)),
       withinLines_(withinLines),
@@ -95,6 +96,28 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, st
     walks_[i] = HeadRunTail::of(*plans[i]);
     if (!walks_[i]) spans_[i] = std::make_unique<SpanEngine>(plans[i]);
   }
+  if (overAscii) makeAsciiPass(plans, mode);
+}
+
+void OnePass::makeAsciiPass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, CaseMode mode) {
+  std::vector<std::shared_ptr<const SearchPlan>> overAscii = plans;
+  std::vector<SetKey> keys = keys_;
+  const std::uint8_t fold = setFoldBit(mode);
+  bool any = false;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (!keyed(i)) continue;
+    std::shared_ptr<const SearchPlan> ascii = asciiPlanOf(*plans[i]);
+    if (!ascii) continue;
+    SetKey key = keyFor(*ascii, fold);
+    // A pattern whose ASCII form has no key keeps its own; one that matches
+    // no ASCII text has none there.
+    if (key.kind == SetKey::Kind::keyless) continue;
+    any = true;
+    asciiReach_ = std::max(asciiReach_, static_cast<std::size_t>(plans[i]->maxLength));
+    overAscii[i] = std::move(ascii);
+    keys[i] = std::move(key);
+  }
+  if (any) ascii_.reset(new OnePass(overAscii, std::move(keys), mode, withinLines_, false));
 }
 
 // One run over a range of starts.
@@ -110,15 +133,9 @@ class OnePass::Run {
         end_(std::min(starts.end, text.size())),
         sink_(sink),
         handover_(handover),
-        scratch_(scratch) {
-    if (scratch_.patterns.size() < pass_.keys_.size()) scratch_.patterns.resize(pass_.keys_.size());
-    if (++scratch_.stamp == 0) {
-      for (Scratch::Pattern& p : scratch_.patterns) p.stamp = 0;
-      scratch_.stamp = 1;
-    }
-    scratch_.given.clear();
-  }
+        scratch_(scratch) {}
 
+  // The scan of the range; the patterns given up go into scratch.given.
   void all() {
     if (begin_ >= end_) return;
     const std::size_t to = std::min(size_, end_ + pass_.table_.reach() + 1);
@@ -126,10 +143,6 @@ class OnePass::Run {
     if (!table.four().empty() && !table.three().empty()) scan<true, true>(begin_, to);
     else if (!table.four().empty()) scan<true, false>(begin_, to);
     else if (!table.three().empty()) scan<false, true>(begin_, to);
-    for (const Scratch::Given& given : scratch_.given) {
-      HandedReceiver receiver(sink_, given.pattern, given.start, given.reported, handover_.watch());
-      handover_.prepared(given.pattern).run(receiver, StartRange{given.start, end_});
-    }
   }
 
  private:
@@ -253,7 +266,70 @@ class OnePass::Run {
 void OnePass::run(std::string_view text, StartRange starts, SetSink& sink, const SetHandover& handover,
                   Scratch& scratch) const {
   if (!anyKeyed_) return;
-  Run(*this, text, starts, sink, handover, scratch).all();
+  const std::size_t begin = starts.begin, end = std::min(starts.end, text.size());
+  if (begin >= end) return;
+  // One run of the range, though it may be searched in stretches: a pattern
+  // given up in one is skipped in the rest, and handed over to the end.
+  if (scratch.patterns.size() < keys_.size()) scratch.patterns.resize(keys_.size());
+  if (++scratch.stamp == 0) {
+    for (Scratch::Pattern& p : scratch.patterns) p.stamp = 0;
+    scratch.stamp = 1;
+  }
+  scratch.given.clear();
+  if (!ascii_) {
+    Run(*this, text, {begin, end}, sink, handover, scratch).all();
+  } else {
+    forEachStretch(text, {begin, end}, [&](StartRange stretch, bool ascii) {
+      Run(ascii ? *ascii_ : *this, text, stretch, sink, handover, scratch).all();
+    });
+  }
+  for (const Scratch::Given& given : scratch.given) {
+    HandedReceiver receiver(sink, given.pattern, given.start, given.reported, handover.watch());
+    handover.prepared(given.pattern).run(receiver, StartRange{given.start, end});
+  }
+}
+
+template <class Visit>
+void OnePass::forEachStretch(std::string_view text, StartRange starts, Visit&& visit) const {
+  // A start takes the pass over ASCII where the asciiReach_ bytes from it
+  // (those in the text) are all ASCII, told a block of 64 at a time: a block
+  // with a byte beyond ASCII holds no such start, nor do the asciiReach_ - 1
+  // before it. Stretches of ASCII starts shorter than kLeastAsciiStretch go
+  // with the others, so that scattered characters beyond ASCII do not cut
+  // the range into many short runs.
+  constexpr std::size_t kBlock = 64;
+  const std::size_t reach = std::max<std::size_t>(asciiReach_, 1);
+  const std::size_t limit = std::min(text.size(), starts.end + reach - 1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t pos = starts.begin;  // the first start not yet visited
+  const auto clean = [&](std::size_t from, std::size_t to, std::size_t beyondEnd) {
+    // The ASCII starts of the clean bytes [from, to), to the text's end
+    // where they reach it (beyondEnd), and the others before them.
+    const std::size_t first = std::max(from, pos);
+    const std::size_t last = beyondEnd ? starts.end : std::min(starts.end, to + 1 >= reach ? to + 1 - reach : 0);
+    if (last <= first || last - first < kLeastAsciiStretch) return;
+    if (first > pos) visit(StartRange{pos, first}, false);
+    visit(StartRange{first, last}, true);
+    pos = last;
+  };
+  std::size_t run = starts.begin & ~(kBlock - 1);  // where the blocks of ASCII began
+  for (std::size_t at = run; at < limit && pos < starts.end; at += kBlock) {
+    const std::size_t to = std::min(limit, at + kBlock);
+    std::uint64_t high = 0;
+    if (to - at == kBlock) {
+      std::uint64_t w[kBlock / 8];
+      std::memcpy(w, bytes + at, kBlock);
+      for (const std::uint64_t word : w) high |= word;
+    } else {
+      for (std::size_t i = at; i < to; ++i) high |= bytes[i];
+    }
+    if ((high & 0x8080808080808080ull) == 0) continue;
+    clean(run, at, false);
+    run = to;
+  }
+  // The last blocks of ASCII reach as far as any start needs.
+  if (pos < starts.end) clean(run, limit, true);
+  if (pos < starts.end) visit(StartRange{pos, starts.end}, false);
 }
 
 }  // namespace gleaner::detail

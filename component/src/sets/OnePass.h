@@ -46,9 +46,12 @@ class SetHandover {
 class OnePass {
  public:
   // One plan per pattern of the set, all in `mode`, and its key (keyFor);
-  // those without one are left to their own engines.
+  // those without one are left to their own engines. Where keyed patterns
+  // of characters have bounded matches, a second pass over their plans of
+  // ASCII takes the ranges whose text is all ASCII.
   OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, std::vector<SetKey> keys, CaseMode mode,
-          bool withinLines);
+          bool withinLines)
+      : OnePass(plans, std::move(keys), mode, withinLines, true) {}
 
   const SetKey& key(std::size_t pattern) const noexcept { return keys_[pattern]; }
   bool keyed(std::size_t pattern) const noexcept { return keys_[pattern].kind == SetKey::Kind::keyed; }
@@ -77,6 +80,19 @@ class OnePass {
 
  private:
   class Run;
+
+  OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, std::vector<SetKey> keys, CaseMode mode,
+          bool withinLines, bool overAscii);
+  // The pass over ASCII text, where the keyed patterns of characters have
+  // plans of bytes there, and the bytes past a range's starts that must be
+  // ASCII too for it to take the range: the longest such match.
+  void makeAsciiPass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, CaseMode mode);
+  // Calls visit(stretch, ascii) for each stretch of `starts` in order, ascii
+  // where the pass over ASCII takes it.
+  template <class Visit>
+  void forEachStretch(std::string_view text, StartRange starts, Visit&& visit) const;
+  std::unique_ptr<const OnePass> ascii_;
+  std::size_t asciiReach_ = 0;
 
   std::vector<SetKey> keys_;
   KeyTable table_;

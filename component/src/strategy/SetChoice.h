@@ -88,6 +88,11 @@ SpanEngine::WorkLimit setVerifyLimit(const EngineTuning& tuning = {});
 std::size_t setChunkStarts(std::size_t textSize, unsigned threads);
 inline constexpr std::size_t kSetCursorChunk = std::size_t{64} << 10;
 
+// Starts of a range whose matches lie in ASCII text go to the pass over
+// ASCII in stretches of at least this many, the rest to the pass over
+// characters.
+inline constexpr std::size_t kLeastAsciiStretch = 128;
+
 // A list keeps the matches of its first pass while they are at most this
 // many (24 MiB) and lists the chunks past that in a second pass, into the
 // list made at its size.
