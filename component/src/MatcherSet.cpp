@@ -39,7 +39,11 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
   const std::uint8_t fold = detail::setFoldBit(options.caseMode);
   std::vector<detail::SetKey> keys;
   keys.reserve(plans.size());
-  for (const auto& plan : plans) keys.push_back(detail::keyFor(*plan, fold));
+  for (const auto& plan : plans) {
+    keys.push_back(detail::keyFor(*plan, fold));
+    if (keys.back().kind == detail::SetKey::Kind::keyless && detail::FilterGroup::takes(*plan))
+      keys.back().kind = detail::SetKey::Kind::filtered;
+  }
   // The keyed patterns go to the one pass, or all to their own engines
   // where so few would cost less there.
   std::size_t keyed = 0;
@@ -58,7 +62,8 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
   set->matchers.resize(patterns.size());
   for (std::size_t index = 0; index < patterns.size(); ++index) {
     const detail::SetKey& key = keys[index];
-    if (key.kind == detail::SetKey::Kind::never || (key.kind == detail::SetKey::Kind::keyed && key.decided))
+    if (key.kind == detail::SetKey::Kind::never || key.kind == detail::SetKey::Kind::filtered ||
+        (key.kind == detail::SetKey::Kind::keyed && key.decided))
       continue;
     MatchOptions own = options;
     if (options.progress) own.progress = detail::SetProgress::forPattern(index);

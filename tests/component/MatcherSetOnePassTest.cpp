@@ -312,5 +312,31 @@ TEST_F(MatcherSetOnePassTest, Utf8TextMostlyOfAsciiTakesThePassOfBytesWhereItIsA
   }
 }
 
+TEST_F(MatcherSetOnePassTest, PatternsTheirStartFiltersDecideAreSearchedTogether) {
+  // Fixed numbers of bytes of sets, no key: their starts are the conjunction
+  // of their sets' bits at offsets 0 to 63, across words, blocks of 16 KiB
+  // and chunks, up to the end of the text, and none ending on the CR of a
+  // CR LF within lines.
+  const std::string q62(62, '?');
+  const std::vector<std::string> dense = {"?",      "??",     "e?", "?[a,e]n", std::string(63, '?'),
+                                          std::string(64, '?'), "e" + q62 + "e", "?[!,a-z]", "?\r", "e"};
+  const std::string text = wordsText(40 << 10, 29);
+  const std::vector<std::string> rare = {"?[q,z]z", "q" + q62 + "z", "?[m-q]?[z,Q]", "z?", "?[!,a-y]?[z]"};
+  const std::string longer = wordsText(600 << 10, 31);
+  for (const bool withinLines : {false, true}) {
+    SCOPED_TRACE(withinLines ? "within lines" : "across lines");
+    MatchOptions options;
+    options.withinLines = withinLines;
+    expectTheUnion(dense, text, options);
+    expectTheUnion(rare, longer, options);
+  }
+  // Texts shorter than the longest match, and than one block's word.
+  const std::vector<std::string> shortTexts = {"e", "ee", "een", "e\r\n", std::string(63, 'e'), std::string(64, 'e')};
+  for (const std::string& shortText : shortTexts) {
+    SCOPED_TRACE(shortText.size());
+    expectTheUnion(dense, shortText, {});
+  }
+}
+
 }  // namespace
 }  // namespace gleaner

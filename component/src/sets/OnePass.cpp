@@ -96,7 +96,15 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, st
     walks_[i] = HeadRunTail::of(*plans[i]);
     if (!walks_[i]) spans_[i] = std::make_unique<SpanEngine>(plans[i]);
   }
-  if (overAscii) makeAsciiPass(plans, mode);
+  if (!overAscii) return;  // the pass over ASCII of another: the group runs there
+  makeAsciiPass(plans, mode);
+  std::vector<std::size_t> filtered;
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].kind == SetKey::Kind::filtered) filtered.push_back(i);
+  if (!filtered.empty()) {
+    group_ = std::make_unique<FilterGroup>(plans, filtered, withinLines_);
+    anyKeyed_ = true;
+  }
 }
 
 void OnePass::makeAsciiPass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, CaseMode mode) {
@@ -287,6 +295,7 @@ void OnePass::run(std::string_view text, StartRange starts, SetSink& sink, const
     HandedReceiver receiver(sink, given.pattern, given.start, given.reported, handover.watch());
     handover.prepared(given.pattern).run(receiver, StartRange{given.start, end});
   }
+  if (group_) group_->run(text, {begin, end}, sink);
 }
 
 template <class Visit>

@@ -14,6 +14,7 @@
 #include "engines/Engine.h"
 #include "engines/span/SpanEngine.h"
 #include "plan/SearchPlan.h"
+#include "sets/FilterGroup.h"
 #include "sets/HeadRunTail.h"
 #include "sets/KeyTable.h"
 #include "sets/SetKey.h"
@@ -26,6 +27,15 @@ namespace gleaner::detail {
 class SetSink {
  public:
   virtual void onMatches(std::size_t pattern, std::size_t offset, std::size_t first, std::size_t last) = 0;
+  // The matches of `length` at each start base + i whose bit i is set in
+  // bits[0, words): the same as onMatches for each in order.
+  virtual void onStartBits(std::size_t pattern, std::size_t base, const std::uint64_t* bits, std::size_t words,
+                           std::size_t length) {
+    forEachSetBit(base, bits, words, [&](std::size_t start) {
+      onMatches(pattern, start, length, length);
+      return true;
+    });
+  }
 
  protected:
   ~SetSink() = default;
@@ -93,6 +103,8 @@ class OnePass {
   void forEachStretch(std::string_view text, StartRange starts, Visit&& visit) const;
   std::unique_ptr<const OnePass> ascii_;
   std::size_t asciiReach_ = 0;
+  // The patterns without a key that their start filters decide.
+  std::unique_ptr<const FilterGroup> group_;
 
   std::vector<SetKey> keys_;
   KeyTable table_;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "scan/ScanSet.h"
 #include "search/SearchDriver.h"
 #include "search/SearchStop.h"
 #include "strategy/SetChoice.h"
@@ -37,6 +38,12 @@ class CountSink final : public SetSink {
   void onMatches(std::size_t pattern, std::size_t, std::size_t first, std::size_t last) override {
     counts_[pattern] += last - first + 1;
     found += last - first + 1;
+  }
+  void onStartBits(std::size_t pattern, std::size_t, const std::uint64_t* bits, std::size_t words,
+                   std::size_t) override {
+    const std::size_t n = countBits(bits, words);
+    counts_[pattern] += n;
+    found += n;
   }
   std::size_t found = 0;
 

@@ -88,6 +88,11 @@ SpanEngine::WorkLimit setVerifyLimit(const EngineTuning& tuning = {});
 std::size_t setChunkStarts(std::size_t textSize, unsigned threads);
 inline constexpr std::size_t kSetCursorChunk = std::size_t{64} << 10;
 
+// A pattern without a key whose start filter decides it (a fixed number
+// of bytes, each of a set) joins the pass's group of such filters where
+// its matches take at most this many bytes.
+inline constexpr std::size_t kMostGroupedLength = 64;
+
 // Starts of a range whose matches lie in ASCII text go to the pass over
 // ASCII in stretches of at least this many, the rest to the pass over
 // characters.
