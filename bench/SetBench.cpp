@@ -173,13 +173,16 @@ void registerSets() {
     if (count == 1000) add({workload + "/matchers", count, 0, size, How::matchers, 1, 60, 2});
     add({workload + "/hyperscan", count, 0, size, How::hyperscan, 1, 60, 3});
   }
-  // A set of a few patterns, whose own engines cost less one after another
-  // than the pass, and the lists beside the counts.
+  // Sets of a few patterns and a few dozen, whose keys are scanned 32
+  // positions at a time, and the lists beside the counts.
   const std::string few = "sets/10 patterns/" + sizeName(kTextSize);
   add({few + "/count/t1", 10, 0, kTextSize, How::setCount, 1, 60, 3});
   add({few + "/matchers", 10, 0, kTextSize, How::matchers, 1, 60, 3});
   add({few + "/findAll/t1", 10, 0, kTextSize, How::setList, 1, 60, 3});
   add({few + "/matchers-findAll", 10, 0, kTextSize, How::matchersList, 1, 60, 3});
+  const std::string dozens = "sets/30 patterns/" + sizeName(kTextSize);
+  add({dozens + "/count/t1", 30, 0, kTextSize, How::setCount, 1, 60, 3});
+  add({dozens + "/matchers", 30, 0, kTextSize, How::matchers, 1, 60, 3});
   const std::string hundred = "sets/100 patterns/" + sizeName(kTextSize);
   add({hundred + "/findAll/t1", 100, 0, kTextSize, How::setList, 1, 60, 2});
   // Patterns without a key, alone and beside the 1,000 of the main family

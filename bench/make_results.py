@@ -647,6 +647,12 @@ def check_targets(rows, python_items):
               " after another",
               [(f"{few}/count/t1", f"{few}/matchers"), (f"{few}/findAll/t1", f"{few}/matchers-findAll")], 1.2,
               labels=["count", "findAll"])
+    dozens = set_workload("30", "64MiB")
+    t.stated_ratio("Pattern sets, 30 patterns over 64 MiB of words, 1 thread: `MatcherSet::count` against one"
+                   " `Matcher` after another",
+                   f"{dozens}/matchers", f"{dozens}/count/t1",
+                   lambda x, each, one: f"speed-up {x:.2f}× (set {time_cell(one, 1e-3)} ms, Matchers"
+                                        f" {time_cell(each, 1e-3)} ms)")
     hundred = set_workload("100", "64MiB")
     t.at_most("Pattern sets, 100 patterns over 64 MiB of words, 1 thread: `findAll` ≤ 1.5× `count`",
               [(f"{hundred}/findAll/t1", f"{hundred}/count/t1")], 1.5)

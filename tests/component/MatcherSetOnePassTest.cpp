@@ -28,14 +28,17 @@ class MatcherSetOnePassTest : public ::testing::Test {
   detail::AlwaysOnePass always_;
 };
 
-// Every search of the set against the union, on 1, 2 and 7 threads.
+// Every search of the set against the union, on 1, 2 and 7 threads, the
+// keys scanned as the set chooses (32 positions at a time, for so few) and
+// by the key table.
 void expectTheUnion(const std::vector<std::string>& patterns, const std::string& text, MatchOptions options) {
   const std::vector<SetMatch> expected = unionOfMatchers(patterns, text, options);
   std::vector<std::size_t> counts(patterns.size());
   for (const SetMatch& m : expected) ++counts[m.pattern];
-  for (const unsigned threads : {1u, 2u, 7u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
+  for (const auto& [threads, byKeyTable] : {std::pair{1u, false}, {2u, false}, {7u, false}, {1u, true}, {7u, true}}) {
+    SCOPED_TRACE("threads " + std::to_string(threads) + (byKeyTable ? ", by the key table" : ""));
     options.threads = threads;
+    const detail::AlwaysOnePass scan(byKeyTable);
     const MatcherSet set(patterns, options);
     EXPECT_EQ(set.count(text), counts);
     EXPECT_EQ(set.findAll(text), expected);

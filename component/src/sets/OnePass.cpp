@@ -1,6 +1,7 @@
 #include "sets/OnePass.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "compile/Utf8.h"
@@ -81,10 +82,12 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, st
                  bool withinLines, bool overAscii)
     : keys_(std::move(keys)),
       table_(keys_, setFoldBit(mode)),
+      teddy_(keys_, setFoldBit(mode)),
       withinLines_(withinLines),
       limit_(setVerifyLimit()),
       share_(EngineTuning{}.spanShare) {
   const std::uint8_t fold = setFoldBit(mode);
+  byTeddy_ = !teddy_.empty() && TeddyFilter::available() && !AlwaysOnePass::byKeyTable();
   fold32_ = 0x01010101u * fold;
   fold64_ = 0x0101010101010101ull * fold;
   walks_.resize(plans.size());
@@ -147,6 +150,10 @@ class OnePass::Run {
   void all() {
     if (begin_ >= end_) return;
     const std::size_t to = std::min(size_, end_ + pass_.table_.reach() + 1);
+    if (pass_.byTeddy_) {
+      scanTeddy(begin_, to);
+      return;
+    }
     const KeyTable& table = pass_.table_;
     if (!table.four().empty() && !table.three().empty()) scan<true, true>(begin_, to);
     else if (!table.four().empty()) scan<true, false>(begin_, to);
@@ -185,6 +192,24 @@ class OnePass::Run {
       at(p, v);
     }
     for (; p < to; ++p) at(p, loadAt<std::uint32_t>(text_, size_, p));
+  }
+
+  void scanTeddy(std::size_t from, std::size_t to) {
+    constexpr std::size_t kRoom = 512;
+    std::size_t positions[kRoom];
+    std::uint8_t buckets[kRoom];
+    const TeddyFilter& teddy = pass_.teddy_;
+    for (std::size_t p = from; p < to;) {
+      std::size_t found = 0;
+      p = teddy.candidates(text_, size_, p, to, positions, buckets, kRoom, found);
+      for (std::size_t c = 0; c < found; ++c) {
+        const std::size_t at = positions[c];
+        const std::uint64_t bytes = loadAt<std::uint64_t>(text_, size_, at) | pass_.fold64_;
+        for (unsigned mask = buckets[c]; mask != 0; mask &= mask - 1)
+          for (const KeyTable::Entry& entry : teddy.bucket(static_cast<std::size_t>(std::countr_zero(mask))))
+            if ((bytes & entry.mask) == entry.value) candidate(entry.pattern, at);
+      }
+    }
   }
 
   void bucket(const KeyTable::Shape& shape, std::uint32_t word, std::size_t p) {

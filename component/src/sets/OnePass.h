@@ -18,6 +18,7 @@
 #include "sets/HeadRunTail.h"
 #include "sets/KeyTable.h"
 #include "sets/SetKey.h"
+#include "sets/TeddyFilter.h"
 
 namespace gleaner::detail {
 
@@ -108,6 +109,9 @@ class OnePass {
 
   std::vector<SetKey> keys_;
   KeyTable table_;
+  // The scan of few keys, where the machine runs it; else the table's.
+  TeddyFilter teddy_;
+  bool byTeddy_ = false;
   // Of each keyed pattern its head test does not decide, the walk of its
   // one variable step, else its span engine.
   std::vector<std::unique_ptr<const HeadRunTail>> walks_;

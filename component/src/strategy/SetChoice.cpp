@@ -6,15 +6,24 @@ namespace gleaner::detail {
 
 namespace {
 thread_local unsigned alwaysOnePass = 0;
+thread_local unsigned alwaysKeyTable = 0;
 }  // namespace
 
-AlwaysOnePass::AlwaysOnePass() noexcept { ++alwaysOnePass; }
-AlwaysOnePass::~AlwaysOnePass() { --alwaysOnePass; }
+AlwaysOnePass::AlwaysOnePass(bool byKeyTable) noexcept : byKeyTable_(byKeyTable) {
+  ++alwaysOnePass;
+  alwaysKeyTable += byKeyTable_;
+}
+AlwaysOnePass::~AlwaysOnePass() {
+  --alwaysOnePass;
+  alwaysKeyTable -= byKeyTable_;
+}
 bool AlwaysOnePass::active() noexcept { return alwaysOnePass > 0; }
+bool AlwaysOnePass::byKeyTable() noexcept { return alwaysKeyTable > 0; }
 
-bool onePassPays(std::size_t keyed, double candidatesPerByte) noexcept {
+bool onePassPays(std::size_t keyed, double candidatesPerByte, bool byTeddy) noexcept {
   if (keyed > kMostPatternsWeighed) return true;
-  return kSetProbeCost + candidatesPerByte * kSetCandidateCost < static_cast<double>(keyed) * kOwnScanCost;
+  const ScanCost probe = byTeddy ? kTeddyProbeCost : kSetProbeCost;
+  return probe + candidatesPerByte * kSetCandidateCost < static_cast<double>(keyed) * kOwnScanCost;
 }
 
 SpanEngine::WorkLimit setVerifyLimit(const EngineTuning& tuning) {

@@ -49,6 +49,11 @@ inline constexpr std::size_t kMostWidenedKeyEntries = std::size_t{1} << 14;
 // what the filter passes as the pass would. In ScanCost, then: the probe,
 // a candidate, and the scan of one pattern on its own.
 inline constexpr ScanCost kSetProbeCost = 0.8;
+// A set of at most kMostTeddyKeys keyed patterns is scanned 32 positions at
+// a time (TeddyFilter), where the machine has AVX2: its probe some 0.1 ns a
+// byte.
+inline constexpr std::size_t kMostTeddyKeys = 32;
+inline constexpr ScanCost kTeddyProbeCost = 0.15;
 inline constexpr ScanCost kSetCandidateCost = 22;
 inline constexpr ScanCost kOwnScanCost = 1.0 / 16;
 // Past this many keyed patterns the pass pays whatever their keys: their
@@ -60,18 +65,23 @@ inline constexpr std::size_t kMostPatternsWeighed = 64;
 // `candidatesPerByte` in all, costs less than their own engines' scans one
 // after another: over 64 MiB of words, 10 of the bench's patterns take
 // 34 ms in the pass and 25 one after another, 20 take 35 and 53.
-bool onePassPays(std::size_t keyed, double candidatesPerByte) noexcept;
+bool onePassPays(std::size_t keyed, double candidatesPerByte, bool byTeddy) noexcept;
 
 // For the tests of the pass: while one lives on a thread, the sets
 // compiled there search every keyed pattern in the one pass, whatever the
-// patterns would cost on their own.
+// patterns would cost on their own; with `byKeyTable`, by the key table's
+// scan however few they are.
 class AlwaysOnePass {
  public:
-  AlwaysOnePass() noexcept;
+  explicit AlwaysOnePass(bool byKeyTable = false) noexcept;
   ~AlwaysOnePass();
   AlwaysOnePass(const AlwaysOnePass&) = delete;
   AlwaysOnePass& operator=(const AlwaysOnePass&) = delete;
   static bool active() noexcept;
+  static bool byKeyTable() noexcept;
+
+ private:
+  bool byKeyTable_;
 };
 
 // The verification of a pattern at its candidates, counted as the span
