@@ -63,7 +63,10 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
   set->matchers.resize(patterns.size());
   for (std::size_t index = 0; index < patterns.size(); ++index) {
     const detail::SetKey& key = keys[index];
-    if (key.kind == detail::SetKey::Kind::never || key.kind == detail::SetKey::Kind::filtered ||
+    // The filter group hands a pattern with a leading run over where the
+    // run goes on far; it decides the others.
+    if (key.kind == detail::SetKey::Kind::never ||
+        (key.kind == detail::SetKey::Kind::filtered && !detail::FilterGroup::startsWithRun(*plans[index])) ||
         (key.kind == detail::SetKey::Kind::keyed && key.decided))
       continue;
     MatchOptions own = options;

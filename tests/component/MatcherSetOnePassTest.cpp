@@ -341,5 +341,37 @@ TEST_F(MatcherSetOnePassTest, PatternsTheirStartFiltersDecideAreSearchedTogether
   }
 }
 
+TEST_F(MatcherSetOnePassTest, PatternsOfALeadingRunAndATailAreSearchedTogether) {
+  // A run of a set, then a fixed tail: each tail pairs with every start of
+  // the run before it, across blocks and chunks, where the run reaches past
+  // a chunk's last start (the tails lie in the next), and where it goes on
+  // past 64 KiB (the pattern's own engine takes that chunk); a tail whose
+  // last byte is any byte at the very end of the text.
+  // A run from 250 KiB to 330 KiB: a cursor's chunk of 64 KiB ends at
+  // 256 KiB, and its run goes on 74 KiB past it; tails in the run before
+  // and after that end.
+  std::string text = wordsText(400 << 10, 37);
+  std::string run(80 << 10, 'a');
+  run.replace(2 << 10, 2, "ne");
+  run.replace(7 << 10, 2, "ne");
+  text.replace(250 << 10, run.size() + 1, run + " ");
+  // A run from 120 KiB to 200 KiB whose one tail lies past the 64 KiB from
+  // the chunk that ends at 128 KiB.
+  text.replace(120 << 10, 80 << 10, std::string((80 << 10) - 2, 'b') + "z ");
+  text += " aaan";
+  const std::vector<std::string> patterns = {"*[!,#32]e", "*[a-e]n?", "*[!,#32]qz", "*[!,#32]e?", "*[a]ne", "*[b]z",
+                                             "*[!, ]n"};
+  for (const bool withinLines : {false, true}) {
+    SCOPED_TRACE(withinLines ? "within lines" : "across lines");
+    MatchOptions options;
+    options.withinLines = withinLines;
+    expectTheUnion(patterns, text, options);
+  }
+  for (const std::string shortText : {"n", "an", "aan", " an", "e\r\n"}) {
+    SCOPED_TRACE(shortText);
+    expectTheUnion(patterns, shortText, {});
+  }
+}
+
 }  // namespace
 }  // namespace gleaner

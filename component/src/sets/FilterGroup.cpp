@@ -30,20 +30,35 @@ bool onlyAscii(const TCharSet& set) noexcept {
 // 8 KiB for 30 sets, stay in the first-level cache beside the text.
 constexpr std::size_t kBlockStarts = std::size_t{16} << 10;
 
-}  // namespace
-
-bool FilterGroup::takes(const SearchPlan& plan) {
-  if (plan.neverMatches || plan.steps.empty() || plan.hasCharacterSteps()) return false;
-  if (plan.maxLength != plan.minLength || plan.minLength <= 0 ||
-      plan.minLength > static_cast<std::int64_t>(kMostGroupedLength))
-    return false;
-  for (const PlanStep& step : plan.steps) {
-    if (step.count <= 0) return false;
+// Whether steps [from, end) are byte steps of fixed counts, at least one, in
+// all at most kMostGroupedLength bytes (in UTF-8 text, of ASCII bytes).
+bool fixedSteps(const SearchPlan& plan, std::size_t from) {
+  std::int64_t bytes = 0;
+  for (std::size_t k = from; k < plan.steps.size(); ++k) {
+    const PlanStep& step = plan.steps[k];
+    if (step.count <= 0 || step.characters) return false;
     // A match in UTF-8 text begins and ends with whole characters: steps of
     // ASCII bytes keep it so.
     if (plan.text == TextMode::utf8 && !onlyAscii(step.accepted)) return false;
+    bytes += step.count;
   }
-  return true;
+  return bytes > 0 && bytes <= static_cast<std::int64_t>(kMostGroupedLength);
+}
+
+}  // namespace
+
+bool FilterGroup::startsWithRun(const SearchPlan& plan) {
+  if (plan.neverMatches || plan.steps.size() < 2 || plan.hasCharacterSteps()) return false;
+  const PlanStep& run = plan.steps[0];
+  // A run of every byte would pair each start with every tail after it.
+  if (run.count != 0 || run.accepted.empty() || run.accepted == TCharSet::full()) return false;
+  if (plan.text == TextMode::utf8 && !onlyAscii(run.accepted)) return false;
+  return fixedSteps(plan, 1);
+}
+
+bool FilterGroup::takes(const SearchPlan& plan) {
+  if (plan.neverMatches || plan.steps.empty() || plan.hasCharacterSteps()) return false;
+  return fixedSteps(plan, 0) || startsWithRun(plan);
 }
 
 FilterGroup::FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& plans,
@@ -57,13 +72,22 @@ FilterGroup::FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& p
   };
   for (const std::size_t index : indices) {
     const SearchPlan& plan = *plans[index];
-    Member member{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(plan.minLength), {}};
+    const bool leadingRun = startsWithRun(plan);
+    Member member{static_cast<std::uint32_t>(index), 0, {}};
     std::uint32_t offset = 0;
-    for (const PlanStep& step : plan.steps)
-      for (std::int64_t n = 0; n < step.count; ++n, ++offset)
-        if (!(step.accepted == TCharSet::full())) member.tests.push_back({intern(step.accepted), offset});
+    for (std::size_t k = leadingRun ? 1 : 0; k < plan.steps.size(); ++k)
+      for (std::int64_t n = 0; n < plan.steps[k].count; ++n, ++offset)
+        if (!(plan.steps[k].accepted == TCharSet::full()))
+          member.tests.push_back({intern(plan.steps[k].accepted), offset});
+    member.length = offset;
     longest_ = std::max<std::size_t>(longest_, member.length);
-    members_.push_back(std::move(member));
+    if (leadingRun) {
+      member.run = intern(plan.steps[0].accepted);
+      member.outside = outsides_.intern(plan.steps[0].accepted.complement());
+      runMembers_.push_back(std::move(member));
+    } else {
+      members_.push_back(std::move(member));
+    }
   }
   if (withinLines_) {
     TCharSet cr, lf;
@@ -75,42 +99,124 @@ FilterGroup::FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& p
   for (std::uint32_t s = 0; s < sets; ++s) ordered_.push_back(&sets_[s]);
 }
 
-void FilterGroup::run(std::string_view text, StartRange starts, SetSink& sink) const {
+void FilterGroup::run(std::string_view text, StartRange starts, SetSink& sink,
+                      std::vector<std::size_t>& handed) const {
+  const std::size_t begin = starts.begin, end = std::min(starts.end, text.size());
+  if (begin >= end) return;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
-  const std::size_t end = std::min(starts.end, size);
-  // Bits of each set over a block's starts and the bytes their matches
-  // reach, a word to spare for the shifts; zero past the text.
+  // The tails of a leading run lie as far as the run from the range's last
+  // start goes; the blocks go on that far for them.
+  std::vector<std::size_t> lastTail = lastTails(text, begin, end, handed);
+  std::size_t farthest = members_.empty() ? begin : end;
+  for (const std::size_t last : lastTail)
+    if (last != npos) farthest = std::max(farthest, last);
+  // Bits of each set over a block and the bytes its matches reach, a word
+  // to spare for the shifts; zero past the text.
   const std::size_t words = (kBlockStarts + longest_ + 63) / 64 + 2;
   std::vector<std::uint64_t> bits(ordered_.size() * words);
-  std::vector<std::uint64_t*> outs(ordered_.size());
-  for (std::size_t s = 0; s < ordered_.size(); ++s) outs[s] = bits.data() + s * words;
   std::vector<std::uint64_t> found(kBlockStarts / 64), crlf(withinLines_ ? kBlockStarts / 64 : 0);
-  for (std::size_t from = starts.begin; from < end; from += kBlockStarts) {
-    const std::size_t to = std::min(end, from + kBlockStarts);
-    const std::size_t reach = std::min(size, to + longest_) - from;
+  std::vector<std::size_t> runFrom(runMembers_.size(), begin);
+  for (std::size_t from = begin; from < farthest; from += kBlockStarts) {
+    const std::size_t to = std::min(farthest, from + kBlockStarts);
     std::fill(bits.begin(), bits.end(), 0);
-    for (std::size_t s = 0; s < ordered_.size(); s += 4)
-      membershipBitsOfEach(ordered_.data() + s, std::min<std::size_t>(4, ordered_.size() - s), bytes + from, reach,
-                           outs.data() + s);
-    for (const Member& member : members_) {
-      // No start whose match would run past the text.
-      if (from + member.length > size) continue;
-      const std::size_t lastStart = std::min(to, size - member.length + 1);  // exclusive
-      const std::size_t used = (lastStart - from + 63) / 64;
-      std::fill_n(found.begin(), used, ~std::uint64_t{0});
-      for (const Test& test : member.tests) andShifted(found.data(), used, outs[test.set], test.offset);
-      if (withinLines_) {
-        // Not a match that ends on the CR of CR LF.
-        std::fill_n(crlf.begin(), used, ~std::uint64_t{0});
-        andShifted(crlf.data(), used, outs[carriageReturn_], member.length - 1);
-        andShifted(crlf.data(), used, outs[lineFeed_], member.length);
-        for (std::size_t w = 0; w < used; ++w) found[w] &= ~crlf[w];
+    std::uint64_t* outs[4];
+    const std::size_t reach = std::min(size, to + longest_) - from;
+    for (std::size_t s = 0; s < ordered_.size(); s += 4) {
+      const std::size_t n = std::min<std::size_t>(4, ordered_.size() - s);
+      for (std::size_t i = 0; i < n; ++i) outs[i] = bits.data() + (s + i) * words;
+      membershipBitsOfEach(ordered_.data() + s, n, bytes + from, reach, outs);
+    }
+    if (from < end) fixedInBlock(from, std::min(to, end), size, bits, words, sink, found, crlf);
+    runsInBlock(from, to, end, lastTail, runFrom, bits, words, sink, found, crlf);
+  }
+}
+
+void FilterGroup::keepLineEnds(std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf, std::size_t used,
+                               const std::vector<std::uint64_t>& bits, std::size_t words,
+                               std::uint32_t length) const {
+  // Not a match that ends on the CR of CR LF.
+  std::fill_n(crlf.begin(), used, ~std::uint64_t{0});
+  andShifted(crlf.data(), used, bits.data() + carriageReturn_ * words, length - 1);
+  andShifted(crlf.data(), used, bits.data() + lineFeed_ * words, length);
+  for (std::size_t w = 0; w < used; ++w) found[w] &= ~crlf[w];
+}
+
+void FilterGroup::fixedInBlock(std::size_t from, std::size_t to, std::size_t size,
+                               const std::vector<std::uint64_t>& bits, std::size_t words, SetSink& sink,
+                               std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf) const {
+  for (const Member& member : members_) {
+    // No start whose match would run past the text.
+    if (from + member.length > size) continue;
+    const std::size_t lastStart = std::min(to, size - member.length + 1);  // exclusive
+    const std::size_t used = (lastStart - from + 63) / 64;
+    std::fill_n(found.begin(), used, ~std::uint64_t{0});
+    for (const Test& test : member.tests) andShifted(found.data(), used, bits.data() + test.set * words, test.offset);
+    if (withinLines_) keepLineEnds(found, crlf, used, bits, words, member.length);
+    if ((lastStart - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((lastStart - from) % 64)) - 1;
+    bool any = false;
+    for (std::size_t w = 0; w < used && !any; ++w) any = found[w] != 0;
+    if (any) sink.onStartBits(member.pattern, from, found.data(), used, member.length);
+  }
+}
+
+std::vector<std::size_t> FilterGroup::lastTails(std::string_view text, std::size_t begin, std::size_t end,
+                                                std::vector<std::size_t>& handed) const {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
+  std::vector<std::size_t> lastTail(runMembers_.size(), 0);
+  for (std::size_t m = 0; m < runMembers_.size(); ++m) {
+    const Member& member = runMembers_[m];
+    const std::size_t limit = std::min(size, end + kMostRunPast);
+    const std::size_t outside = findFirstIn(outsides_[member.outside], bytes, end, limit);
+    if (outside == limit && limit < size) {
+      handed.push_back(member.pattern);
+      lastTail[m] = npos;
+      continue;
+    }
+    // Tails start from `begin` to the run's end (its first byte outside
+    // the set), within the text.
+    if (size < member.length) continue;
+    lastTail[m] = std::min(outside, size - member.length) + 1;
+    if (lastTail[m] <= begin) lastTail[m] = 0;
+  }
+  return lastTail;
+}
+
+void FilterGroup::runsInBlock(std::size_t from, std::size_t to, std::size_t end,
+                              const std::vector<std::size_t>& lastTail, std::vector<std::size_t>& runFrom,
+                              const std::vector<std::uint64_t>& bits, std::size_t words, SetSink& sink,
+                              std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf) const {
+  // A match is a start s, then a run of the leading set up to a tail's
+  // start q, then the tail: each q where the tail matches pairs with every
+  // start of the run before it, from the run's first byte (or the range's)
+  // to q (or the range's last start).
+  for (std::size_t m = 0; m < runMembers_.size(); ++m) {
+    const Member& member = runMembers_[m];
+    if (lastTail[m] == npos || lastTail[m] <= from) continue;
+    const std::size_t tails = std::min(to, lastTail[m]);  // exclusive
+    const std::size_t used = (tails - from + 63) / 64;
+    std::fill_n(found.begin(), used, ~std::uint64_t{0});
+    for (const Test& test : member.tests) andShifted(found.data(), used, bits.data() + test.set * words, test.offset);
+    if (withinLines_) keepLineEnds(found, crlf, used, bits, words, member.length);
+    if ((tails - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((tails - from) % 64)) - 1;
+    const std::uint64_t* in = bits.data() + member.run * words;
+    std::size_t& first = runFrom[m];
+    for (std::size_t w = 0; w < used; ++w) {
+      // The bytes of this word outside the run's set; each tail's run
+      // begins after the last such before it.
+      const std::uint64_t out = ~in[w];
+      const std::size_t base = from + w * 64;
+      for (std::uint64_t tailsHere = found[w]; tailsHere != 0; tailsHere &= tailsHere - 1) {
+        const unsigned bit = static_cast<unsigned>(std::countr_zero(tailsHere));
+        const std::uint64_t before = out & ((std::uint64_t{1} << bit) - 1);
+        const std::size_t q = base + bit;
+        const std::size_t runStart =
+            before ? std::max(first, base + (63 - static_cast<std::size_t>(std::countl_zero(before))) + 1) : first;
+        const std::size_t lastStart = std::min(q, end - 1);
+        if (runStart <= lastStart) sink.onStartRun(member.pattern, runStart, lastStart, q + member.length);
       }
-      if ((lastStart - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((lastStart - from) % 64)) - 1;
-      bool any = false;
-      for (std::size_t w = 0; w < used && !any; ++w) any = found[w] != 0;
-      if (any) sink.onStartBits(member.pattern, from, found.data(), used, member.length);
+      if (out != 0) first = std::max(first, base + (63 - static_cast<std::size_t>(std::countl_zero(out))) + 1);
     }
   }
 }

@@ -24,32 +24,59 @@ class FilterGroup {
  public:
   // Whether the group can take `plan`: a plan of byte steps of fixed counts
   // (in UTF-8 text, of ASCII bytes), matches of at most kMostGroupedLength
-  // bytes.
+  // bytes; or such a tail after a leading step of any number of bytes of a
+  // set short of every byte (`*[!,#32]ing`), which `startsWithRun`.
   static bool takes(const SearchPlan& plan);
+  static bool startsWithRun(const SearchPlan& plan);
 
   // The group of the patterns `indices` of `plans`, each one `takes`.
   FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& plans, const std::vector<std::size_t>& indices,
               bool withinLines);
 
-  bool empty() const noexcept { return members_.empty(); }
+  bool empty() const noexcept { return members_.empty() && runMembers_.empty(); }
 
-  // Every match of the group's patterns whose start lies in `starts`.
-  void run(std::string_view text, StartRange starts, SetSink& sink) const;
+  // Every match of the group's patterns whose start lies in `starts`, but
+  // for the patterns put in `handed`: those of a leading run whose run
+  // goes on too far past the starts (kMostRunPast), which their own
+  // engines search there.
+  void run(std::string_view text, StartRange starts, SetSink& sink, std::vector<std::size_t>& handed) const;
 
  private:
   struct Test {
     std::uint32_t set;     // in sets_
-    std::uint32_t offset;  // from the start
+    std::uint32_t offset;  // from the start, or from the tail's start
   };
   struct Member {
     std::uint32_t pattern;
-    std::uint32_t length;
+    std::uint32_t length;     // of the match, or of the tail
     std::vector<Test> tests;  // a position of any byte needs none
+    std::uint32_t run = 0;      // a leading run's set, in sets_
+    std::uint32_t outside = 0;  // its complement, in outsides_
   };
-  ScanSetTable sets_;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // Of the block of starts (or tails) [from, to), the matches of each
+  // fixed member, or of each member of a leading run up to its tails'
+  // end, `runFrom` the first start of the run that reaches the block.
+  void fixedInBlock(std::size_t from, std::size_t to, std::size_t size, const std::vector<std::uint64_t>& bits,
+                    std::size_t words, SetSink& sink, std::vector<std::uint64_t>& found,
+                    std::vector<std::uint64_t>& crlf) const;
+  void runsInBlock(std::size_t from, std::size_t to, std::size_t end, const std::vector<std::size_t>& lastTail,
+                   std::vector<std::size_t>& runFrom, const std::vector<std::uint64_t>& bits, std::size_t words,
+                   SetSink& sink, std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf) const;
+  // Where each member of a leading run stops taking tails for the starts
+  // before `end` (exclusive, 0: none), or npos where it is handed over.
+  std::vector<std::size_t> lastTails(std::string_view text, std::size_t begin, std::size_t end,
+                                     std::vector<std::size_t>& handed) const;
+  // found[0, used) &= the CR LF rule for matches of `length` from each start.
+  void keepLineEnds(std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf, std::size_t used,
+                    const std::vector<std::uint64_t>& bits, std::size_t words, std::uint32_t length) const;
+
+  ScanSetTable sets_;                    // whose bits a block makes
   std::vector<const ScanSet*> ordered_;  // sets_ by index
-  std::vector<Member> members_;
-  std::size_t longest_ = 0;
+  ScanSetTable outsides_;                // scanned for from a range's end
+  std::vector<Member> members_;          // of fixed length
+  std::vector<Member> runMembers_;       // of a leading run and a tail
+  std::size_t longest_ = 0;              // match or tail
   bool withinLines_ = false;
   std::uint32_t carriageReturn_ = 0, lineFeed_ = 0;  // sets, where withinLines_
 };

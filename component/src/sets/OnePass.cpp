@@ -320,7 +320,15 @@ void OnePass::run(std::string_view text, StartRange starts, SetSink& sink, const
     HandedReceiver receiver(sink, given.pattern, given.start, given.reported, handover.watch());
     handover.prepared(given.pattern).run(receiver, StartRange{given.start, end});
   }
-  if (group_) group_->run(text, {begin, end}, sink);
+  if (group_) {
+    std::vector<std::size_t>& handed = scratch.handed;
+    handed.clear();
+    group_->run(text, {begin, end}, sink, handed);
+    for (const std::size_t pattern : handed) {
+      HandedReceiver receiver(sink, pattern, begin, 0, handover.watch());
+      handover.prepared(pattern).run(receiver, StartRange{begin, end});
+    }
+  }
 }
 
 template <class Visit>

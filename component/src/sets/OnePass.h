@@ -37,6 +37,12 @@ class SetSink {
       return true;
     });
   }
+  // The matches that end at `matchEnd` and start at each of [first, last]:
+  // the same as onMatches for each start in order.
+  virtual void onStartRun(std::size_t pattern, std::size_t first, std::size_t last, std::size_t matchEnd) {
+    for (std::size_t start = first; start <= last; ++start)
+      onMatches(pattern, start, matchEnd - start, matchEnd - start);
+  }
 
  protected:
   ~SetSink() = default;
@@ -82,6 +88,7 @@ class OnePass {
     std::vector<Pattern> patterns;
     std::uint32_t stamp = 0;
     std::vector<Given> given;
+    std::vector<std::size_t> handed;  // by the filter group
     SpanEngine::Scratch span;
   };
 

@@ -45,6 +45,10 @@ class CountSink final : public SetSink {
     counts_[pattern] += n;
     found += n;
   }
+  void onStartRun(std::size_t pattern, std::size_t first, std::size_t last, std::size_t) override {
+    counts_[pattern] += last - first + 1;
+    found += last - first + 1;
+  }
   std::size_t found = 0;
 
  private:

@@ -102,6 +102,10 @@ inline constexpr std::size_t kSetCursorChunk = std::size_t{64} << 10;
 // of bytes, each of a set) joins the pass's group of such filters where
 // its matches take at most this many bytes.
 inline constexpr std::size_t kMostGroupedLength = 64;
+// Such a pattern may also begin with a run of a set of bytes (`*[!,#32]ing`);
+// where the run from a range's last start goes on past this many bytes, the
+// range's tails would lie that far: its own engine takes the range.
+inline constexpr std::size_t kMostRunPast = std::size_t{64} << 10;
 
 // Starts of a range whose matches lie in ASCII text go to the pass over
 // ASCII in stretches of at least this many, the rest to the pass over
