@@ -66,7 +66,7 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
     // The filter group hands a pattern with a leading run over where the
     // run goes on far; it decides the others.
     if (key.kind == detail::SetKey::Kind::never ||
-        (key.kind == detail::SetKey::Kind::filtered && !detail::FilterGroup::startsWithRun(*plans[index])) ||
+        (key.kind == detail::SetKey::Kind::filtered && detail::FilterGroup::decides(*plans[index])) ||
         (key.kind == detail::SetKey::Kind::keyed && key.decided))
       continue;
     MatchOptions own = options;

@@ -334,6 +334,11 @@ TEST_F(MatcherSetOnePassTest, PatternsTheirStartFiltersDecideAreSearchedTogether
     expectTheUnion(rare, longer, options);
   }
   // Texts shorter than the longest match, and than one block's word.
+  // Leading fixed bytes of sets before a variable step: the filter passes
+  // the starts, the pass verifies them, and hands a pattern whose
+  // verification runs long ("q*" takes the rest of the text from each q)
+  // to its own engine part way.
+  expectTheUnion({"?[0-9]*[0-9]", "a*b", "q*", "?[q,z]*z", "s*[!,#32]", "e*[!,a-z]e"}, wordsText(3 << 10, 41), {});
   const std::vector<std::string> shortTexts = {"e", "ee", "een", "e\r\n", std::string(63, 'e'), std::string(64, 'e')};
   for (const std::string& shortText : shortTexts) {
     SCOPED_TRACE(shortText.size());

@@ -56,10 +56,25 @@ bool FilterGroup::startsWithRun(const SearchPlan& plan) {
   return fixedSteps(plan, 1);
 }
 
-bool FilterGroup::takes(const SearchPlan& plan) {
-  if (plan.neverMatches || plan.steps.empty() || plan.hasCharacterSteps()) return false;
-  return fixedSteps(plan, 0) || startsWithRun(plan);
+bool FilterGroup::decides(const SearchPlan& plan) {
+  return !plan.neverMatches && !plan.steps.empty() && !plan.hasCharacterSteps() && fixedSteps(plan, 0);
 }
+
+bool FilterGroup::needsVerifying(const SearchPlan& plan) {
+  if (plan.neverMatches || plan.steps.empty() || plan.hasCharacterSteps() || decides(plan) || startsWithRun(plan))
+    return false;
+  std::int64_t bytes = 0;
+  bool selective = false;
+  for (const PlanStep& step : plan.steps) {
+    if (step.count <= 0) break;
+    if (plan.text == TextMode::utf8 && !onlyAscii(step.accepted)) return false;
+    selective = selective || !(step.accepted == TCharSet::full());
+    bytes += step.count;
+  }
+  return selective && bytes <= static_cast<std::int64_t>(kMostGroupedLength);
+}
+
+bool FilterGroup::takes(const SearchPlan& plan) { return decides(plan) || startsWithRun(plan) || needsVerifying(plan); }
 
 FilterGroup::FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& plans,
                          const std::vector<std::size_t>& indices, bool withinLines)
@@ -73,15 +88,18 @@ FilterGroup::FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& p
   for (const std::size_t index : indices) {
     const SearchPlan& plan = *plans[index];
     const bool leadingRun = startsWithRun(plan);
+    const bool verified = needsVerifying(plan);
     Member member{static_cast<std::uint32_t>(index), 0, {}};
     std::uint32_t offset = 0;
-    for (std::size_t k = leadingRun ? 1 : 0; k < plan.steps.size(); ++k)
+    for (std::size_t k = leadingRun ? 1 : 0; k < plan.steps.size() && plan.steps[k].count > 0; ++k)
       for (std::int64_t n = 0; n < plan.steps[k].count; ++n, ++offset)
         if (!(plan.steps[k].accepted == TCharSet::full()))
           member.tests.push_back({intern(plan.steps[k].accepted), offset});
     member.length = offset;
     longest_ = std::max<std::size_t>(longest_, member.length);
-    if (leadingRun) {
+    if (verified) {
+      verifiedMembers_.push_back(std::move(member));
+    } else if (leadingRun) {
       member.run = intern(plan.steps[0].accepted);
       member.outside = outsides_.intern(plan.steps[0].accepted.complement());
       runMembers_.push_back(std::move(member));
@@ -99,7 +117,7 @@ FilterGroup::FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& p
   for (std::uint32_t s = 0; s < sets; ++s) ordered_.push_back(&sets_[s]);
 }
 
-void FilterGroup::run(std::string_view text, StartRange starts, SetSink& sink,
+void FilterGroup::run(std::string_view text, StartRange starts, SetSink& sink, StartVerifier& verifier,
                       std::vector<std::size_t>& handed) const {
   const std::size_t begin = starts.begin, end = std::min(starts.end, text.size());
   if (begin >= end) return;
@@ -108,7 +126,7 @@ void FilterGroup::run(std::string_view text, StartRange starts, SetSink& sink,
   // The tails of a leading run lie as far as the run from the range's last
   // start goes; the blocks go on that far for them.
   std::vector<std::size_t> lastTail = lastTails(text, begin, end, handed);
-  std::size_t farthest = members_.empty() ? begin : end;
+  std::size_t farthest = members_.empty() && verifiedMembers_.empty() ? begin : end;
   for (const std::size_t last : lastTail)
     if (last != npos) farthest = std::max(farthest, last);
   // Bits of each set over a block and the bytes its matches reach, a word
@@ -127,7 +145,10 @@ void FilterGroup::run(std::string_view text, StartRange starts, SetSink& sink,
       for (std::size_t i = 0; i < n; ++i) outs[i] = bits.data() + (s + i) * words;
       membershipBitsOfEach(ordered_.data() + s, n, bytes + from, reach, outs);
     }
-    if (from < end) fixedInBlock(from, std::min(to, end), size, bits, words, sink, found, crlf);
+    if (from < end) {
+      fixedInBlock(from, std::min(to, end), size, bits, words, sink, found, crlf);
+      verifiedInBlock(from, std::min(to, end), size, bits, words, verifier, found);
+    }
     runsInBlock(from, to, end, lastTail, runFrom, bits, words, sink, found, crlf);
   }
 }
@@ -157,6 +178,23 @@ void FilterGroup::fixedInBlock(std::size_t from, std::size_t to, std::size_t siz
     bool any = false;
     for (std::size_t w = 0; w < used && !any; ++w) any = found[w] != 0;
     if (any) sink.onStartBits(member.pattern, from, found.data(), used, member.length);
+  }
+}
+
+void FilterGroup::verifiedInBlock(std::size_t from, std::size_t to, std::size_t size,
+                                  const std::vector<std::uint64_t>& bits, std::size_t words, StartVerifier& verifier,
+                                  std::vector<std::uint64_t>& found) const {
+  for (const Member& member : verifiedMembers_) {
+    if (from + member.length > size) continue;
+    const std::size_t lastStart = std::min(to, size - member.length + 1);  // exclusive
+    const std::size_t used = (lastStart - from + 63) / 64;
+    std::fill_n(found.begin(), used, ~std::uint64_t{0});
+    for (const Test& test : member.tests) andShifted(found.data(), used, bits.data() + test.set * words, test.offset);
+    if ((lastStart - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((lastStart - from) % 64)) - 1;
+    forEachSetBit(from, found.data(), used, [&](std::size_t start) {
+      verifier.verify(member.pattern, start);
+      return true;
+    });
   }
 }
 

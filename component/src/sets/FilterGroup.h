@@ -20,26 +20,43 @@ namespace gleaner::detail {
 
 class SetSink;
 
+// Verifies a start of a pattern its filter passed but does not decide.
+class StartVerifier {
+ public:
+  virtual void verify(std::size_t pattern, std::size_t start) = 0;
+
+ protected:
+  ~StartVerifier() = default;
+};
+
 class FilterGroup {
  public:
   // Whether the group can take `plan`: a plan of byte steps of fixed counts
   // (in UTF-8 text, of ASCII bytes), matches of at most kMostGroupedLength
   // bytes; or such a tail after a leading step of any number of bytes of a
   // set short of every byte (`*[!,#32]ing`), which `startsWithRun`.
+  // Or leading byte steps of fixed counts, one of a set short of every
+  // byte, before steps of any other kind (`?[0-9]*[0-9]`): its filter
+  // passes starts that a StartVerifier verifies.
   static bool takes(const SearchPlan& plan);
   static bool startsWithRun(const SearchPlan& plan);
+  static bool decides(const SearchPlan& plan);
+  static bool needsVerifying(const SearchPlan& plan);
 
   // The group of the patterns `indices` of `plans`, each one `takes`.
   FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& plans, const std::vector<std::size_t>& indices,
               bool withinLines);
 
-  bool empty() const noexcept { return members_.empty() && runMembers_.empty(); }
+  bool empty() const noexcept { return members_.empty() && runMembers_.empty() && verifiedMembers_.empty(); }
 
   // Every match of the group's patterns whose start lies in `starts`, but
   // for the patterns put in `handed`: those of a leading run whose run
   // goes on too far past the starts (kMostRunPast), which their own
   // engines search there.
-  void run(std::string_view text, StartRange starts, SetSink& sink, std::vector<std::size_t>& handed) const;
+  // The starts the filters of the patterns that need verifying pass go to
+  // `verifier`, in order for each pattern.
+  void run(std::string_view text, StartRange starts, SetSink& sink, StartVerifier& verifier,
+           std::vector<std::size_t>& handed) const;
 
  private:
   struct Test {
@@ -60,6 +77,8 @@ class FilterGroup {
   void fixedInBlock(std::size_t from, std::size_t to, std::size_t size, const std::vector<std::uint64_t>& bits,
                     std::size_t words, SetSink& sink, std::vector<std::uint64_t>& found,
                     std::vector<std::uint64_t>& crlf) const;
+  void verifiedInBlock(std::size_t from, std::size_t to, std::size_t size, const std::vector<std::uint64_t>& bits,
+                       std::size_t words, StartVerifier& verifier, std::vector<std::uint64_t>& found) const;
   void runsInBlock(std::size_t from, std::size_t to, std::size_t end, const std::vector<std::size_t>& lastTail,
                    std::vector<std::size_t>& runFrom, const std::vector<std::uint64_t>& bits, std::size_t words,
                    SetSink& sink, std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf) const;
@@ -76,6 +95,7 @@ class FilterGroup {
   ScanSetTable outsides_;                // scanned for from a range's end
   std::vector<Member> members_;          // of fixed length
   std::vector<Member> runMembers_;       // of a leading run and a tail
+  std::vector<Member> verifiedMembers_;  // length: of the leading fixed steps
   std::size_t longest_ = 0;              // match or tail
   bool withinLines_ = false;
   std::uint32_t carriageReturn_ = 0, lineFeed_ = 0;  // sets, where withinLines_

@@ -93,7 +93,8 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, st
   walks_.resize(plans.size());
   spans_.resize(plans.size());
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    if (!keyed(i)) continue;
+    const bool verified = keys_[i].kind == SetKey::Kind::filtered && FilterGroup::needsVerifying(*plans[i]);
+    if (!keyed(i) && !verified) continue;
     anyKeyed_ = true;
     if (keys_[i].decided) continue;
     walks_[i] = HeadRunTail::of(*plans[i]);
@@ -132,7 +133,7 @@ void OnePass::makeAsciiPass(const std::vector<std::shared_ptr<const SearchPlan>>
 }
 
 // One run over a range of starts.
-class OnePass::Run {
+class OnePass::Run final : public StartVerifier {
  public:
   Run(const OnePass& pass, std::string_view text, StartRange starts, SetSink& sink, const SetHandover& handover,
       Scratch& scratch)
@@ -240,6 +241,13 @@ class OnePass::Run {
       sink_.onMatches(pattern, start, key.length, key.length);
       return;
     }
+    verify(pattern, start);
+  }
+
+ public:
+  // Verifies a start of the range: by the walk of the pattern's run, else
+  // by its span engine, within its limit, past which the pattern is given up.
+  void verify(std::size_t pattern, std::size_t start) override {
     Scratch::Pattern& state = scratch_.patterns[pattern];
     if (state.stamp != scratch_.stamp) state = {scratch_.stamp, false, pass_.limit_.left, begin_};
     if (state.gaveUp) return;
@@ -267,6 +275,8 @@ class OnePass::Run {
       scratch_.given.push_back({pattern, start, limit.reportedLength});
     }
   }
+
+ private:
 
   // Of a key past fixed characters, the one start it gives: that many
   // characters back from the byte steps it lies in (which begin one), and
@@ -316,18 +326,19 @@ void OnePass::run(std::string_view text, StartRange starts, SetSink& sink, const
       Run(ascii ? *ascii_ : *this, text, stretch, sink, handover, scratch).all();
     });
   }
+  std::vector<std::size_t>& handed = scratch.handed;
+  handed.clear();
+  if (group_) {
+    Run verifier(*this, text, {begin, end}, sink, handover, scratch);
+    group_->run(text, {begin, end}, sink, verifier, handed);
+  }
   for (const Scratch::Given& given : scratch.given) {
     HandedReceiver receiver(sink, given.pattern, given.start, given.reported, handover.watch());
     handover.prepared(given.pattern).run(receiver, StartRange{given.start, end});
   }
-  if (group_) {
-    std::vector<std::size_t>& handed = scratch.handed;
-    handed.clear();
-    group_->run(text, {begin, end}, sink, handed);
-    for (const std::size_t pattern : handed) {
-      HandedReceiver receiver(sink, pattern, begin, 0, handover.watch());
-      handover.prepared(pattern).run(receiver, StartRange{begin, end});
-    }
+  for (const std::size_t pattern : handed) {
+    HandedReceiver receiver(sink, pattern, begin, 0, handover.watch());
+    handover.prepared(pattern).run(receiver, StartRange{begin, end});
   }
 }
 
