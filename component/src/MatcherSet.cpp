@@ -63,8 +63,8 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
   set->matchers.resize(patterns.size());
   for (std::size_t index = 0; index < patterns.size(); ++index) {
     const detail::SetKey& key = keys[index];
-    // The filter group hands a pattern with a leading run over where the
-    // run goes on far; it decides the others.
+    // The filter group decides a pattern of fixed bytes; one it verifies,
+    // or whose leading run goes on far, may go to its own engine.
     if (key.kind == detail::SetKey::Kind::never ||
         (key.kind == detail::SetKey::Kind::filtered && detail::FilterGroup::decides(*plans[index])) ||
         (key.kind == detail::SetKey::Kind::keyed && key.decided))

@@ -1,8 +1,10 @@
 // The one pass of a set over a range of starts: a scan of the text for the
-// keys of all its keyed patterns at once, each candidate checked by its
-// pattern's head test and, where that does not decide, verified at its
-// start within a limit (HeadRunTail, else the span engine). A pattern past its limit goes,
-// for the rest of the range, to its own engine (`SetHandover`).
+// keys of all its keyed patterns at once (TeddyFilter for a few, else the
+// KeyTable), each candidate checked by its pattern's head test and, where
+// that does not decide, verified at its start within a limit (HeadRunTail,
+// else the span engine); then the FilterGroup of the patterns without a
+// key. A pattern past its limit goes, for the rest of the range, to its own
+// engine (`SetHandover`).
 #pragma once
 
 #include <cstddef>
@@ -63,7 +65,8 @@ class SetHandover {
 class OnePass {
  public:
   // One plan per pattern of the set, all in `mode`, and its key (keyFor);
-  // those without one are left to their own engines. Where keyed patterns
+  // those without one go to the filter group where their kind is filtered,
+  // else to their own engines. Where keyed patterns
   // of characters have bounded matches, a second pass over their plans of
   // ASCII takes the ranges whose text is all ASCII.
   OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, std::vector<SetKey> keys, CaseMode mode,
@@ -111,7 +114,7 @@ class OnePass {
   void forEachStretch(std::string_view text, StartRange starts, Visit&& visit) const;
   std::unique_ptr<const OnePass> ascii_;
   std::size_t asciiReach_ = 0;
-  // The patterns without a key that their start filters decide.
+  // The patterns without a key that their start filters find.
   std::unique_ptr<const FilterGroup> group_;
 
   std::vector<SetKey> keys_;

@@ -16,10 +16,10 @@ namespace gleaner::detail {
 
 struct SetKey {
   enum class Kind : std::uint8_t {
-    never,    // no match in any text
+    never,     // no match in any text
     keyless,   // no key worth scanning for: the pattern runs alone
     keyed,
-    filtered,  // no key, but its start filter decides it: in the pass's FilterGroup
+    filtered,  // no key, but its start filter finds it: in the pass's FilterGroup
   };
   Kind kind = Kind::keyless;
   unsigned width = 0;        // 3 or 4 bytes

@@ -1,7 +1,7 @@
-// The searches of a MatcherSet over one text: the keyed patterns by the one
-// pass (OnePass), chunk by chunk of starts, on the search's threads; each
-// pattern without a key on its own Matcher; the matches merged by (offset,
-// length, pattern).
+// The searches of a MatcherSet over one text: the patterns of the one pass
+// (OnePass), chunk by chunk of starts, on the search's threads; each
+// pattern it leaves alone on its own Matcher; the matches merged by
+// (offset, length, pattern).
 #pragma once
 
 #include <cstddef>

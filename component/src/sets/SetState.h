@@ -25,7 +25,7 @@ struct SetState {
   // progress callback, one that reports to the set's search on this thread.
   std::vector<std::optional<Matcher>> matchers;
   std::unique_ptr<const OnePass> pass;
-  std::vector<std::size_t> alone;   // the patterns without a key, by index
+  std::vector<std::size_t> alone;   // the patterns the pass leaves to their Matchers, by index
   std::vector<std::size_t> slotOf;  // progress slot of each pattern alone (1 + its place in `alone`), else npos
   std::size_t memoryBudget = 0;     // options.memoryBudget, 0 resolved
   unsigned threads = 1;             // options.threads, 0 resolved
