@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -45,6 +46,23 @@ void expectTheUnion(const std::vector<std::string>& patterns, const std::string&
     std::vector<SetMatch> walked;
     for (const SetMatch& m : set.matches(text)) walked.push_back(m);
     EXPECT_EQ(walked, expected);
+  }
+}
+
+// expectTheUnion over UTF-8 text in each case mode, within lines or not.
+struct ModeRow {
+  CaseMode mode;
+  bool withinLines;
+};
+void expectTheUnionInUtf8(const std::vector<std::string>& patterns, const std::string& text,
+                          std::initializer_list<ModeRow> rows) {
+  for (const ModeRow& row : rows) {
+    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(row.mode)) + (row.withinLines ? ", lines" : ""));
+    MatchOptions options;
+    options.text = TextMode::utf8;
+    options.caseMode = row.mode;
+    options.withinLines = row.withinLines;
+    expectTheUnion(patterns, text, options);
   }
 }
 
@@ -220,13 +238,9 @@ TEST_F(MatcherSetOnePassTest, Utf8TextInEveryCaseMode) {
   }
   const std::vector<std::string> patterns = {"caf\xC3\xA9", "caf?", "kil", "\xC3\xA9t", "t\xC3\xA9", "stra",
                                              "?t?", "ilo", "SSE", "af\xC3\xA9 "};
-  for (const CaseMode mode : {CaseMode::exact, CaseMode::ascii, CaseMode::latin1, CaseMode::unicode}) {
-    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(mode)));
-    MatchOptions options;
-    options.text = TextMode::utf8;
-    options.caseMode = mode;
-    expectTheUnion(patterns, text, options);
-  }
+  expectTheUnionInUtf8(patterns, text,
+                       {{CaseMode::exact, false}, {CaseMode::ascii, false}, {CaseMode::latin1, false},
+                        {CaseMode::unicode, false}});
 }
 
 TEST_F(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
@@ -259,19 +273,9 @@ TEST_F(MatcherSetOnePassTest, PatternsOfCharactersAreKeyedByTheirLeadingBytes) {
       "caf?", "caf?[\xC3\xA9]", "\xC3\xA9t?", "er?or", "stra?", "tra?", "kil?", "?ilo", "caf*[!,#32]?x", "af?*[!,#32]x",
       "?[a,b]\xC3\xA9zq?", "caf", "caf?", "??ilo", "?\xC3\xA9zq", "??af", "e?\xC3\xA9zq",
   };
-  const struct {
-    CaseMode mode;
-    bool withinLines;
-  } rows[] = {{CaseMode::exact, false}, {CaseMode::ascii, false}, {CaseMode::latin1, true},
-              {CaseMode::unicode, false}, {CaseMode::unicode, true}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(row.mode)) + (row.withinLines ? ", lines" : ""));
-    MatchOptions options;
-    options.text = TextMode::utf8;
-    options.caseMode = row.mode;
-    options.withinLines = row.withinLines;
-    expectTheUnion(patterns, text, options);
-  }
+  expectTheUnionInUtf8(patterns, text,
+                       {{CaseMode::exact, false}, {CaseMode::ascii, false}, {CaseMode::latin1, true},
+                        {CaseMode::unicode, false}, {CaseMode::unicode, true}});
   // A text that ends inside a key, or inside the character after it.
   for (const std::string shortText : {"ca", "caf", "caf\xC3", "\xC3\xA9", "\xC3\xA9t\xE2\x84"}) {
     MatchOptions options;
@@ -301,18 +305,8 @@ TEST_F(MatcherSetOnePassTest, Utf8TextMostlyOfAsciiTakesThePassOfBytesWhereItIsA
   plant(text.size() - 6, " caf\xC3\xA9");
   const std::vector<std::string> patterns = {"caf?", "?ilo", "k?lo", "e?e", "?t?", "c?f?", "??ilo", "e?\xC3\xA9",
                                              "caf*[!,#32]", "?[a-f]fe", "caf?[\xC3\xA9]", "caf?[!,e]"};
-  const struct {
-    CaseMode mode;
-    bool withinLines;
-  } rows[] = {{CaseMode::exact, false}, {CaseMode::latin1, true}, {CaseMode::unicode, false}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE("case mode " + std::to_string(static_cast<int>(row.mode)) + (row.withinLines ? ", lines" : ""));
-    MatchOptions options;
-    options.text = TextMode::utf8;
-    options.caseMode = row.mode;
-    options.withinLines = row.withinLines;
-    expectTheUnion(patterns, text, options);
-  }
+  expectTheUnionInUtf8(patterns, text,
+                       {{CaseMode::exact, false}, {CaseMode::latin1, true}, {CaseMode::unicode, false}});
 }
 
 TEST_F(MatcherSetOnePassTest, PatternsTheirStartFiltersDecideAreSearchedTogether) {

@@ -147,7 +147,7 @@ void FilterGroup::run(std::string_view text, StartRange starts, SetSink& sink, S
     }
     if (from < end) {
       fixedInBlock(from, std::min(to, end), size, bits, words, sink, found, crlf);
-      verifiedInBlock(from, std::min(to, end), size, bits, words, verifier, found);
+      verifiedInBlock(from, std::min(to, end), size, bits, words, verifier, found, crlf);
     }
     runsInBlock(from, to, end, lastTail, runFrom, bits, words, sink, found, crlf);
   }
@@ -163,18 +163,27 @@ void FilterGroup::keepLineEnds(std::vector<std::uint64_t>& found, std::vector<st
   for (std::size_t w = 0; w < used; ++w) found[w] &= ~crlf[w];
 }
 
+std::size_t FilterGroup::conjunction(const Member& member, std::size_t from, std::size_t to, std::size_t size,
+                                     const std::vector<std::uint64_t>& bits, std::size_t words,
+                                     std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf,
+                                     bool lineEnds) const {
+  // No start whose bytes would run past the text.
+  if (from + member.length > size) return 0;
+  const std::size_t lastStart = std::min(to, size - member.length + 1);  // exclusive
+  if (lastStart <= from) return 0;
+  const std::size_t used = (lastStart - from + 63) / 64;
+  std::fill_n(found.begin(), used, ~std::uint64_t{0});
+  for (const Test& test : member.tests) andShifted(found.data(), used, bits.data() + test.set * words, test.offset);
+  if (lineEnds && withinLines_) keepLineEnds(found, crlf, used, bits, words, member.length);
+  if ((lastStart - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((lastStart - from) % 64)) - 1;
+  return used;
+}
+
 void FilterGroup::fixedInBlock(std::size_t from, std::size_t to, std::size_t size,
                                const std::vector<std::uint64_t>& bits, std::size_t words, SetSink& sink,
                                std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf) const {
   for (const Member& member : members_) {
-    // No start whose match would run past the text.
-    if (from + member.length > size) continue;
-    const std::size_t lastStart = std::min(to, size - member.length + 1);  // exclusive
-    const std::size_t used = (lastStart - from + 63) / 64;
-    std::fill_n(found.begin(), used, ~std::uint64_t{0});
-    for (const Test& test : member.tests) andShifted(found.data(), used, bits.data() + test.set * words, test.offset);
-    if (withinLines_) keepLineEnds(found, crlf, used, bits, words, member.length);
-    if ((lastStart - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((lastStart - from) % 64)) - 1;
+    const std::size_t used = conjunction(member, from, to, size, bits, words, found, crlf, true);
     bool any = false;
     for (std::size_t w = 0; w < used && !any; ++w) any = found[w] != 0;
     if (any) sink.onStartBits(member.pattern, from, found.data(), used, member.length);
@@ -183,14 +192,10 @@ void FilterGroup::fixedInBlock(std::size_t from, std::size_t to, std::size_t siz
 
 void FilterGroup::verifiedInBlock(std::size_t from, std::size_t to, std::size_t size,
                                   const std::vector<std::uint64_t>& bits, std::size_t words, StartVerifier& verifier,
-                                  std::vector<std::uint64_t>& found) const {
+                                  std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf) const {
+  // Their leading bytes alone: the verification keeps the line ends.
   for (const Member& member : verifiedMembers_) {
-    if (from + member.length > size) continue;
-    const std::size_t lastStart = std::min(to, size - member.length + 1);  // exclusive
-    const std::size_t used = (lastStart - from + 63) / 64;
-    std::fill_n(found.begin(), used, ~std::uint64_t{0});
-    for (const Test& test : member.tests) andShifted(found.data(), used, bits.data() + test.set * words, test.offset);
-    if ((lastStart - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((lastStart - from) % 64)) - 1;
+    const std::size_t used = conjunction(member, from, to, size, bits, words, found, crlf, false);
     forEachSetBit(from, found.data(), used, [&](std::size_t start) {
       verifier.verify(member.pattern, start);
       return true;
@@ -232,12 +237,10 @@ void FilterGroup::runsInBlock(std::size_t from, std::size_t to, std::size_t end,
   for (std::size_t m = 0; m < runMembers_.size(); ++m) {
     const Member& member = runMembers_[m];
     if (lastTail[m] == npos || lastTail[m] <= from) continue;
-    const std::size_t tails = std::min(to, lastTail[m]);  // exclusive
-    const std::size_t used = (tails - from + 63) / 64;
-    std::fill_n(found.begin(), used, ~std::uint64_t{0});
-    for (const Test& test : member.tests) andShifted(found.data(), used, bits.data() + test.set * words, test.offset);
-    if (withinLines_) keepLineEnds(found, crlf, used, bits, words, member.length);
-    if ((tails - from) % 64 != 0) found[used - 1] &= (std::uint64_t{1} << ((tails - from) % 64)) - 1;
+    // lastTail keeps every tail within the text.
+    const std::size_t used =
+        conjunction(member, from, std::min(to, lastTail[m]), lastTail[m] + member.length - 1, bits, words, found,
+                    crlf, true);
     const std::uint64_t* in = bits.data() + member.run * words;
     std::size_t& first = runFrom[m];
     for (std::size_t w = 0; w < used; ++w) {

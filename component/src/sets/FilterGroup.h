@@ -78,7 +78,14 @@ class FilterGroup {
                     std::size_t words, SetSink& sink, std::vector<std::uint64_t>& found,
                     std::vector<std::uint64_t>& crlf) const;
   void verifiedInBlock(std::size_t from, std::size_t to, std::size_t size, const std::vector<std::uint64_t>& bits,
-                       std::size_t words, StartVerifier& verifier, std::vector<std::uint64_t>& found) const;
+                       std::size_t words, StartVerifier& verifier, std::vector<std::uint64_t>& found,
+                       std::vector<std::uint64_t>& crlf) const;
+  // found[0, returned) := the starts in [from, to) whose bytes pass the
+  // member's tests and lie in the first `size` bytes of the text (and,
+  // with `lineEnds`, whose match ends on no CR of a CR LF).
+  std::size_t conjunction(const Member& member, std::size_t from, std::size_t to, std::size_t size,
+                          const std::vector<std::uint64_t>& bits, std::size_t words, std::vector<std::uint64_t>& found,
+                          std::vector<std::uint64_t>& crlf, bool lineEnds) const;
   void runsInBlock(std::size_t from, std::size_t to, std::size_t end, const std::vector<std::size_t>& lastTail,
                    std::vector<std::size_t>& runFrom, const std::vector<std::uint64_t>& bits, std::size_t words,
                    SetSink& sink, std::vector<std::uint64_t>& found, std::vector<std::uint64_t>& crlf) const;
