@@ -5,6 +5,7 @@
 #include "SetBench.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <fstream>
@@ -47,12 +48,11 @@ std::vector<std::string> firstPatterns(std::size_t count, std::size_t keyless) {
   return out;
 }
 
-std::uint64_t residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(std::strlen("VmRSS:"))) * 1024;
-  return 0;
+// The bytes the heap holds in use, its mapped blocks among them: unlike the
+// resident size, not hidden by memory earlier rows freed and the set reuses.
+std::uint64_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<std::uint64_t>(info.uordblks) + static_cast<std::uint64_t>(info.hblkhd);
 }
 
 enum class How { setCount, setList, matchers, matchersList, hyperscan, compileSet, compileHyperscan };
@@ -126,13 +126,12 @@ void runRow(benchmark::State& state, const Row& row) {
       work.search = [&] { return scanner->scan(text); };
       break;
     case How::compileSet:
-      // The resident growth of the first set built, while it is held, a
-      // pattern: later ones reuse what the first one freed.
+      // The heap the set holds once built, a pattern.
       what = "B/pattern";
       work.search = [&] {
-        const std::uint64_t before = residentBytes();
+        const std::uint64_t before = heapInUse();
         const MatcherSet built(patterns, optionsOn(1));
-        const std::uint64_t after = residentBytes();
+        const std::uint64_t after = heapInUse();
         if (!retained) retained = after > before ? (after - before) / patterns.size() : 0;
         benchmark::DoNotOptimize(built.size());
         return *retained;

@@ -670,7 +670,7 @@ def check_targets(rows, python_items):
                                           f" {time_cell(alone, 1e-3)} ms)")
     t.at_most("Compile of 10,000 patterns: `MatcherSet` ≤ 0.2× `hs_compile_multi`",
               [("set-compile/10000 patterns/MatcherSet", "set-compile/10000 patterns/hs_compile_multi")], 0.2)
-    t.stated("The memory a pattern costs: resident growth of a 10,000-pattern set over 10,000",
+    t.stated("The memory a pattern costs: the heap a 10,000-pattern set holds, over 10,000",
              "set-compile/10000 patterns/MatcherSet",
              lambda r: f"{sig(r.counter('B/pattern'))} bytes a pattern"
                        f" (peak of the build {sig(r.counter('peak_MiB'))} MiB)")
