@@ -26,8 +26,8 @@ bool onlyAscii(const TCharSet& set) noexcept {
   return true;
 }
 
-// The starts of a block a group's run takes at once: its sets' bits, some
-// 8 KiB for 30 sets, stay in the first-level cache beside the text.
+// The starts of a block a group's run takes at once: its sets' bits, 2 KiB
+// a set (60 KiB for 30), stay in the second-level cache beside the text.
 constexpr std::size_t kBlockStarts = std::size_t{16} << 10;
 
 // Whether steps [from, end) are byte steps of fixed counts, at least one, in

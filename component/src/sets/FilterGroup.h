@@ -1,9 +1,15 @@
-// The patterns of a set that no key finds but whose start filter decides
-// them: a fixed number of bytes, each of a set (a class, a letter, any
-// byte), as "te", "??[c-g]n" or "?". They are searched together, a block
-// of text at a time: the bits of each distinct byte set over the block are
-// made once, each byte read once for every four sets, and a pattern's
-// starts are the conjunction of its sets' bits at their offsets.
+// The patterns of a set that no key finds but whose start filter finds
+// them, searched together a block of text at a time: the bits of each
+// distinct byte set over the block are made once, each byte read once for
+// every four sets, and a pattern's starts are the conjunction of its sets'
+// bits at their offsets. Three kinds:
+// - fixed: a fixed number of bytes, each of a set (a class, a letter, any
+//   byte), as "te", "??[c-g]n" or "?"; the filter decides them;
+// - a leading run of a set short of every byte before such bytes, as
+//   "*[!,#32]ing": each tail pairs with the starts of the run before it;
+// - verified: such leading bytes, one of a set short of every byte, before
+//   steps of another kind, as "?[0-9]*[0-9]": a StartVerifier verifies the
+//   starts the filter passes.
 #pragma once
 
 #include <cstddef>
@@ -31,17 +37,13 @@ class StartVerifier {
 
 class FilterGroup {
  public:
-  // Whether the group can take `plan`: a plan of byte steps of fixed counts
-  // (in UTF-8 text, of ASCII bytes), matches of at most kMostGroupedLength
-  // bytes; or such a tail after a leading step of any number of bytes of a
-  // set short of every byte (`*[!,#32]ing`), which `startsWithRun`.
-  // Or leading byte steps of fixed counts, one of a set short of every
-  // byte, before steps of any other kind (`?[0-9]*[0-9]`): its filter
-  // passes starts that a StartVerifier verifies.
+  // Whether the group takes `plan`, as one of its three kinds: its byte
+  // steps of fixed counts (in UTF-8 text, of ASCII bytes) at most
+  // kMostGroupedLength bytes, and no step of characters.
   static bool takes(const SearchPlan& plan);
-  static bool startsWithRun(const SearchPlan& plan);
-  static bool decides(const SearchPlan& plan);
-  static bool needsVerifying(const SearchPlan& plan);
+  static bool decides(const SearchPlan& plan);        // fixed
+  static bool startsWithRun(const SearchPlan& plan);  // a leading run
+  static bool needsVerifying(const SearchPlan& plan);  // verified
 
   // The group of the patterns `indices` of `plans`, each one `takes`.
   FilterGroup(const std::vector<std::shared_ptr<const SearchPlan>>& plans, const std::vector<std::size_t>& indices,
@@ -52,9 +54,8 @@ class FilterGroup {
   // Every match of the group's patterns whose start lies in `starts`, but
   // for the patterns put in `handed`: those of a leading run whose run
   // goes on too far past the starts (kMostRunPast), which their own
-  // engines search there.
-  // The starts the filters of the patterns that need verifying pass go to
-  // `verifier`, in order for each pattern.
+  // engines search there. The starts the filters of the verified patterns
+  // pass go to `verifier`, in order for each pattern.
   void run(std::string_view text, StartRange starts, SetSink& sink, StartVerifier& verifier,
            std::vector<std::size_t>& handed) const;
 
