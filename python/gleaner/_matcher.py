@@ -100,27 +100,6 @@ class Matcher(ImmutableValue):
         return self._pattern
 
     @property
-    def case(self):
-        """ "exact", "latin1", "ascii" or "unicode"."""
-        return self._case
-
-    @property
-    def text(self):
-        """ "bytes" or "utf8" for a bytes pattern as given (None: "bytes"); None for a str one."""
-        return self._text
-
-    @property
-    def limit(self):
-        """The most matches one search hands out, or None."""
-        return self._limit
-
-    @property
-    def threads(self):
-        """Threads one search uses, as given; 0 lets the library take one per CPU, and it
-        takes at most 4 a CPU."""
-        return self._threads
-
-    @property
     def min_length(self):
         """The fewest characters (bytes for a bytes pattern) a match takes; 0 for an empty pattern."""
         return self._core.min_length

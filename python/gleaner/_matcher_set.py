@@ -74,26 +74,6 @@ class MatcherSet(ImmutableValue):
         """The patterns as given, a tuple of str or of bytes."""
         return self._patterns
 
-    @property
-    def case(self):
-        """ "exact", "latin1", "ascii" or "unicode"."""
-        return self._case
-
-    @property
-    def text(self):
-        """ "bytes" or "utf8" for bytes patterns as given (None: "bytes"); None for str ones."""
-        return self._text
-
-    @property
-    def limit(self):
-        """The most matches of all the patterns one search hands out, or None."""
-        return self._limit
-
-    @property
-    def threads(self):
-        """Threads one search uses, as given, as for a Matcher."""
-        return self._threads
-
     def __len__(self):
         return len(self._patterns)
 

@@ -1,16 +1,39 @@
-"""What Matcher and MatcherSet share as immutable values: equality and hash by their
-arguments, a repr that evaluates back, pickle, copy, and Name[str]/Name[bytes] at run time."""
+"""What Matcher and MatcherSet share as immutable values: their options' properties,
+equality and hash by their arguments, a repr that evaluates back, pickle, copy, and
+Name[str]/Name[bytes] at run time."""
 
 import types
 
 
 class ImmutableValue:
-    """A value class over its arguments. A subclass keeps __slots__ with _threads among
-    them, and defines _key() (what equality and hash compare), _first() (its first
-    argument, as repr shows it) and _rebuild (the function pickle calls with the first
-    argument and the options)."""
+    """A value class over its arguments. A subclass keeps __slots__ with _case, _limit,
+    _threads and _text among them, and defines _key() (what equality and hash compare),
+    _first() (its first argument, as repr shows it) and _rebuild (the function pickle
+    calls with the first argument and the options)."""
 
     __slots__ = ()
+
+    # The options, as given.
+    @property
+    def case(self):
+        """ "exact", "latin1", "ascii" or "unicode"."""
+        return self._case
+
+    @property
+    def text(self):
+        """ "bytes" or "utf8" for bytes patterns as given (None: "bytes"); None for str ones."""
+        return self._text
+
+    @property
+    def limit(self):
+        """The most matches one search hands out (of all the patterns of a set), or None."""
+        return self._limit
+
+    @property
+    def threads(self):
+        """Threads one search uses, as given; 0 lets the library take one per CPU, and it
+        takes at most 4 a CPU."""
+        return self._threads
 
     @classmethod
     def _value_type(cls):
