@@ -24,8 +24,18 @@ set(usage "Usage: find-all \\[OPTION\\]\\.\\.\\. PATTERN \\[FILE\\]\\.\\.\\.\nTr
 # (or matches it), and matches its standard error against a regular
 # expression ("^$" for none). SHELL runs it through sh with redirections
 # such as "<&-" (closed standard input) or ">/dev/full". SCRIPT runs a sh
-# script in which "$0" is find-all and $W the work folder. Every run has
+# script in which "$0" is find-all and $W the work folder (with_open_pipe
+# below). Every run has
 # LC_ALL=C unless ENV says otherwise, and 60 seconds at most.
+# A SCRIPT may call with_open_pipe WRITER SECONDS COMMAND...: runs COMMAND
+# under timeout, its standard input a fifo that the sh commands WRITER fill
+# and that stays open 30 s after, and returns COMMAND's status.
+set(open_pipe_function [=[with_open_pipe() {
+  f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"
+  (eval "$1"; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
+  shift; timeout "$@" <"$f"; rc=$?; kill $w; return $rc
+}
+]=])
 function(expect_run)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;INPUT;SHELL;SCRIPT;RC;STDOUT;STDOUT_MATCHES;STDERR" "ARGS;ENV")
   if(NOT DEFINED arg_INPUT)
@@ -36,7 +46,7 @@ function(expect_run)
     set(command sh -c "exec \"$0\" \"$@\" ${arg_SHELL}" ${command})
   elseif(DEFINED arg_SCRIPT)
     # From a file: a list would split the script at its semicolons.
-    file(WRITE "${WORK_DIR}/script.sh" "${arg_SCRIPT}\n")
+    file(WRITE "${WORK_DIR}/script.sh" "${open_pipe_function}${arg_SCRIPT}\n")
     set(command sh -c ". \"$W/script.sh\"" "${find_all}")
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "W=${WORK_DIR}" ${arg_ENV} ${command}
@@ -417,7 +427,7 @@ foreach(option IN ITEMS "-m 1" -q -l)
     set(out_of "(standard input)\n")
   endif()
   expect_run(NAME "${option} answers while the pipe stays open"
-    SCRIPT "f=\"$W/open.fifo\"; rm -f \"$f\"; mkfifo \"$f\"; (printf 'y\\n'; exec sleep 30) >\"$f\" 2>/dev/null </dev/null & w=$!; timeout 20 \"$0\" ${option} y <\"$f\"; rc=$?; kill $w; exit $rc"
+    SCRIPT "with_open_pipe \"printf 'y\\n'\" 20 \"$0\" ${option} y"
     RC 0 STDOUT "${out_of}")
 endforeach()
 # Unbounded: the stream is copied to a temporary file, and a part of it that
@@ -430,7 +440,7 @@ foreach(option IN ITEMS -q -l "-c -m 1")
     set(out_of "1\n")
   endif()
   expect_run(NAME "${option}, unbounded pattern: answers while the pipe stays open"
-    SCRIPT "f=\"$W/open.fifo\"; rm -f \"$f\"; mkfifo \"$f\"; (printf 'x error\\nz timeout\\n'; exec sleep 30) >\"$f\" 2>/dev/null </dev/null & w=$!; timeout 10 \"$0\" ${option} 'error*timeout' <\"$f\"; rc=$?; kill $w; exit $rc"
+    SCRIPT "with_open_pipe \"printf 'x error\\nz timeout\\n'\" 10 \"$0\" ${option} 'error*timeout'"
     RC 0 STDOUT "${out_of}")
 endforeach()
 # A part searched before the stream ends: its matches are not counted again,
@@ -450,18 +460,15 @@ expect_run(NAME "-m N of an unbounded pattern, a pipe read in parts"
 # match to come. The writer keeps the pipe open (a find-all that waits for
 # its end is stopped by timeout, and fails the row).
 expect_run(NAME "-m 1, unbounded pattern: printed while the pipe stays open"
-  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'x error\nz timeout\n'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
-timeout 20 "$0" -m 1 'error*timeout' <"$f"; rc=$?; kill $w; exit $rc]=]
+  SCRIPT [=[with_open_pipe "printf 'x error\nz timeout\n'" 20 "$0" -m 1 'error*timeout']=]
   RC 0 STDOUT "3;15\n")
 expect_run(NAME "a listing of an unbounded pattern read by head -n 1 ends while the pipe stays open"
-  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'x error\nz timeout\n timeout'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
-timeout 20 sh -c '"$0" "error*timeout" <"$1" | head -n 1' "$0" "$f"; rc=$?; kill $w; exit $rc]=]
+  SCRIPT [=[with_open_pipe "printf 'x error\nz timeout\n timeout'" 20 sh -c '"$0" "error*timeout" | head -n 1' "$0"]=]
   RC 0 STDOUT "3;15\n")
 # "a-x ax" alone holds 1;3 1;6 5;2, but start 1 stays open until the line
 # feed: its 1;8 comes before 5;2.
 expect_run(NAME "-m 3, unbounded pattern: an earlier start still open holds a later one back"
-  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'a-x ax'; sleep 1; printf -- '-x\nax'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
-timeout 20 "$0" -m 3 'a*[!,#10]x' <"$f"; rc=$?; kill $w; exit $rc]=]
+  SCRIPT [=[with_open_pipe "printf 'a-x ax'; sleep 1; printf -- '-x\nax'" 20 "$0" -m 3 'a*[!,#10]x']=]
   RC 0 STDOUT "1;3\n1;6\n1;8\n")
 # The same first N, and the same whole listing, as the file gives, with the
 # pipe read in two parts.
@@ -475,8 +482,7 @@ done
 cat "$W/piped"]=]
   RC 0 STDOUT "1:3;17\n1:3;23\n1:3;27\n1:3;33\n1:3;47\n2:1;9\n2:1;15\n2:1;19\n2:1;25\n2:1;39\n3:11;13\n")
 expect_run(NAME "a listing ends with its reader, not at its next write"
-  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'ab\n'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
-timeout 10 sh -c '"$0" "a?" <"$1" | head -n 1' "$0" "$f"; rc=$?; kill $w; exit $rc]=]
+  SCRIPT [=[with_open_pipe "printf 'ab\n'" 10 sh -c '"$0" "a?" | head -n 1' "$0"]=]
   RC 0 STDOUT "1;2\n")
 expect_run(NAME "a match is printed once it is final, before the stream ends"
   SCRIPT [=[i="$W/in.fifo"; o="$W/out.fifo"; rm -f "$i" "$o"; mkfifo "$i" "$o"

@@ -72,14 +72,13 @@ foreach(option IN ITEMS -q -l "-m 1")
     set(out_of "3;15;1\n")
   endif()
   expect_run(NAME "several patterns, ${option}: answers while the pipe stays open"
-    SCRIPT "f=\"$W/open.fifo\"; rm -f \"$f\"; mkfifo \"$f\"; (printf 'x error\\nz timeout\\n'; exec sleep 30) >\"$f\" 2>/dev/null </dev/null & w=$!; timeout 20 \"$0\" ${option} -e 'error*timeout' -e zz <\"$f\"; rc=$?; kill $w; exit $rc"
+    SCRIPT "with_open_pipe \"printf 'x error\\nz timeout\\n'\" 20 \"$0\" ${option} -e 'error*timeout' -e zz"
     RC 0 STDOUT "${out_of}")
 endforeach()
 # "a-x ax" alone holds 1;3;1 1;6;1 2;2;2 5;2;1, but start 1 of the first
 # pattern stays open until the line feed: its 1;8;1 comes before 2;2;2.
 expect_run(NAME "several patterns, -m 4: an earlier start still open holds a later one back"
-  SCRIPT [=[f="$W/open.fifo"; rm -f "$f"; mkfifo "$f"; (printf 'a-x ax'; sleep 1; printf -- '-x\nax'; exec sleep 30) >"$f" 2>/dev/null </dev/null & w=$!
-timeout 20 "$0" -m 4 -e 'a*[!,#10]x' -e '-?' <"$f"; rc=$?; kill $w; exit $rc]=]
+  SCRIPT [=[with_open_pipe "printf 'a-x ax'; sleep 1; printf -- '-x\nax'" 20 "$0" -m 4 -e 'a*[!,#10]x' -e '-?']=]
   RC 0 STDOUT "1;3;1\n1;6;1\n1;8;1\n2;2;2\n")
 expect_run(NAME "several patterns from a pipe read in parts list what the file lists"
   SCRIPT [=[printf 'x error a\nerror b timeout\nc timeout error\ntimeout -x\nerror\n' >"$W/log.txt"
