@@ -136,12 +136,26 @@ std::size_t scanForEnds(const hs_database_t* database, hs_scratch_t* scratch, st
   return ends;
 }
 
-}  // namespace
-
-struct HyperscanBlock::Handles {
+// A compiled database and its scratch, freed with it.
+struct HyperscanHandles {
   hs_database_t* database = nullptr;
   hs_scratch_t* scratch = nullptr;
+  HyperscanHandles() = default;
+  HyperscanHandles(const HyperscanHandles&) = delete;
+  HyperscanHandles& operator=(const HyperscanHandles&) = delete;
+  ~HyperscanHandles() {
+    hs_free_scratch(scratch);
+    hs_free_database(database);
+  }
+  // The scratch of the database once compiled.
+  void allocateScratch() {
+    if (hs_alloc_scratch(database, &scratch) != HS_SUCCESS) throw std::runtime_error("hs_alloc_scratch failed");
+  }
 };
+
+}  // namespace
+
+struct HyperscanBlock::Handles : HyperscanHandles {};
 
 HyperscanBlock::HyperscanBlock(const std::string& regex, bool mayBeEmpty)
     : handles_(std::make_unique<Handles>()) {
@@ -153,23 +167,16 @@ HyperscanBlock::HyperscanBlock(const std::string& regex, bool mayBeEmpty)
     hs_free_compile_error(error);
     throw std::runtime_error("hs_compile failed on " + regex + ": " + message);
   }
-  if (hs_alloc_scratch(handles_->database, &handles_->scratch) != HS_SUCCESS)
-    throw std::runtime_error("hs_alloc_scratch failed");
+  handles_->allocateScratch();
 }
 
-HyperscanBlock::~HyperscanBlock() {
-  hs_free_scratch(handles_->scratch);
-  hs_free_database(handles_->database);
-}
+HyperscanBlock::~HyperscanBlock() = default;
 
 std::size_t HyperscanBlock::scan(std::string_view text) {
   return scanForEnds(handles_->database, handles_->scratch, text);
 }
 
-struct HyperscanMulti::Handles {
-  hs_database_t* database = nullptr;
-  hs_scratch_t* scratch = nullptr;
-};
+struct HyperscanMulti::Handles : HyperscanHandles {};
 
 HyperscanMulti::HyperscanMulti(const std::vector<std::string>& regexes) : handles_(std::make_unique<Handles>()) {
   std::vector<const char*> expressions;
@@ -191,14 +198,10 @@ HyperscanMulti::HyperscanMulti(const std::vector<std::string>& regexes) : handle
     hs_free_compile_error(error);
     throw std::runtime_error("hs_compile_multi failed: " + message);
   }
-  if (hs_alloc_scratch(handles_->database, &handles_->scratch) != HS_SUCCESS)
-    throw std::runtime_error("hs_alloc_scratch failed");
+  handles_->allocateScratch();
 }
 
-HyperscanMulti::~HyperscanMulti() {
-  hs_free_scratch(handles_->scratch);
-  hs_free_database(handles_->database);
-}
+HyperscanMulti::~HyperscanMulti() = default;
 
 std::size_t HyperscanMulti::scan(std::string_view text) {
   return scanForEnds(handles_->database, handles_->scratch, text);
