@@ -53,8 +53,8 @@ std::shared_ptr<const detail::SetState> compileSet(const std::vector<std::string
     ++keyed;
     candidates += std::exp(key.commonness);
   }
-  const bool byTeddy = keyed <= detail::kMostTeddyKeys && detail::TeddyFilter::available();
-  if (!detail::onePassPays(keyed, candidates, byTeddy) && !detail::AlwaysOnePass::active())
+  if (!detail::onePassPays(keyed, candidates, detail::TeddyFilter::scans(keyed)) &&
+      !detail::AlwaysOnePass::active())
     for (detail::SetKey& key : keys)
       if (key.kind == detail::SetKey::Kind::keyed) key = detail::SetKey{};
   // A Matcher for each pattern that may need its own engine: those alone,

@@ -87,13 +87,16 @@ OnePass::OnePass(const std::vector<std::shared_ptr<const SearchPlan>>& plans, st
       limit_(setVerifyLimit()),
       share_(EngineTuning{}.spanShare) {
   const std::uint8_t fold = setFoldBit(mode);
-  byTeddy_ = !teddy_.empty() && TeddyFilter::available() && !AlwaysOnePass::byKeyTable();
+  byTeddy_ = !teddy_.empty() && !AlwaysOnePass::byKeyTable();
   fold32_ = 0x01010101u * fold;
   fold64_ = 0x0101010101010101ull * fold;
   walks_.resize(plans.size());
   spans_.resize(plans.size());
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    const bool verified = keys_[i].kind == SetKey::Kind::filtered && FilterGroup::needsVerifying(*plans[i]);
+    // The filter group, which verifies some of its patterns here, runs in
+    // the pass over every text, not in its pass over ASCII.
+    const bool verified =
+        overAscii && keys_[i].kind == SetKey::Kind::filtered && FilterGroup::needsVerifying(*plans[i]);
     if (!keyed(i) && !verified) continue;
     anyKeyed_ = true;
     if (keys_[i].decided) continue;

@@ -42,10 +42,11 @@ KeyBytes bytesOf(const SetKey& key, std::uint8_t foldBit) {
 
 }  // namespace
 
-bool TeddyFilter::available() noexcept {
+bool TeddyFilter::scans(std::size_t keys) noexcept {
 #ifdef GLEANER_TEDDY_AVX2
-  return hasAvx2;
+  return keys > 0 && keys <= kMostTeddyKeys && hasAvx2;
 #else
+  (void)keys;
   return false;
 #endif
 }
@@ -54,7 +55,7 @@ TeddyFilter::TeddyFilter(const std::vector<SetKey>& keys, std::uint8_t foldBit) 
   std::vector<std::size_t> keyed;
   for (std::size_t i = 0; i < keys.size(); ++i)
     if (keys[i].kind == SetKey::Kind::keyed) keyed.push_back(i);
-  if (keyed.empty() || keyed.size() > kMostTeddyKeys) return;
+  if (!scans(keyed.size())) return;
   empty_ = false;
   // Keys of like first bytes share a bucket, so that its nibble tables stay
   // narrow.

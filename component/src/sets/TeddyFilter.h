@@ -22,11 +22,12 @@ class TeddyFilter {
   static constexpr std::size_t kBuckets = 8;
   static constexpr std::size_t kPositions = 4;
 
-  // Whether this machine runs the filter (it needs AVX2).
-  static bool available() noexcept;
+  // Whether the filter scans for `keys` keys on this machine: some, at most
+  // kMostTeddyKeys, and AVX2 at hand.
+  static bool scans(std::size_t keys) noexcept;
 
   // The filter of the keyed patterns among `keys`, over text bytes folded
-  // by `foldBit`; empty where they are none or more than kMostTeddyKeys.
+  // by `foldBit`; empty where it does not scan for them.
   TeddyFilter(const std::vector<SetKey>& keys, std::uint8_t foldBit);
   bool empty() const noexcept { return empty_; }
 
